@@ -1,0 +1,101 @@
+#pragma once
+// The model runtime: compiles a model package (a folder with manifest.json and the tower's
+// weights as safetensors) into a compiled model, loads a compiled model by memory-mapping its one
+// weight file, and predicts from named multi-array features.
+//
+// A loaded Model is immutable and shared by every thread that predicts; all mutable memory of a
+// prediction lives in a Scratch, one per thread (or per call). Model::predict without a Scratch
+// uses one kept per calling thread.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Platform/MultiArray.hpp"
+
+namespace platform {
+
+// Any failure of compiling, loading or predicting; the message names what is wrong.
+class ModelError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct FeatureDescription {
+    std::string name;
+    std::vector<std::int64_t> shape;
+    ElementType type = ElementType::Float32;
+};
+
+struct ModelDescription {
+    std::string tower;  // "vision" or "text"
+    std::vector<FeatureDescription> inputs;
+    std::vector<FeatureDescription> outputs;
+};
+
+using Features = std::map<std::string, MultiArray>;
+
+// Reusable memory of one prediction at a time: activations, attention scores, im2col.
+// Grows to the largest model it served and keeps its pages, so repeated predictions touch no
+// fresh memory. Not thread-safe: one per thread.
+class Scratch {
+public:
+    Scratch() = default;
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    ~Scratch();
+
+    // At least `floats` floats, 64-byte aligned; earlier contents are not kept.
+    float* reserve(std::size_t floats);
+    std::size_t capacity() const noexcept { return capacity_; }
+
+private:
+    float* data_ = nullptr;
+    std::size_t capacity_ = 0;  // floats
+    std::size_t mappedBytes_ = 0;
+};
+
+class Model {
+public:
+    // Compiles the package folder into a new compiled model at `target`, which must not exist.
+    // Writes into a temporary name beside `target` and renames it into place, so `target` is
+    // either complete or absent. Throws ModelError naming what is wrong with the package.
+    static void compile(const std::filesystem::path& package, const std::filesystem::path& target);
+
+    // Compiles into a fresh folder under the system's temporary folder and returns its path
+    // (the caller moves it into place and owns it).
+    static std::filesystem::path compileToTemporary(const std::filesystem::path& package);
+
+    // Loads a compiled model; its weights are memory-mapped, read-only. Throws ModelError.
+    static std::shared_ptr<const Model> load(const std::filesystem::path& compiled);
+
+    Model(const Model&) = delete;
+    Model& operator=(const Model&) = delete;
+    ~Model();
+
+    const ModelDescription& description() const noexcept;
+
+    // Runs the model. `inputs` must hold every input of the description with its exact shape
+    // (float16 or float32 for images, int32 for token ids). `threads` = worker threads for this
+    // one call (1 = the calling thread only). Thread-safe: any number of calls at once, each with
+    // its own Scratch. Throws ModelError on a missing or mismatched input.
+    Features predict(const Features& inputs, Scratch& scratch, int threads = 1) const;
+    // Same, with the calling thread's own Scratch.
+    Features predict(const Features& inputs, int threads = 1) const;
+
+    // Floats of Scratch one prediction needs; number of multiply-adds times two of one forward.
+    std::size_t scratchFloats() const noexcept;
+    double flops() const noexcept;
+
+    struct Impl;
+
+private:
+    explicit Model(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform
