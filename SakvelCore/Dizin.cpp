@@ -1,0 +1,260 @@
+// Dizin: the per-catalog vector store on SQLite's C API. Opening prepares the schema
+// (WAL) and checks the recorded model; each write or delete is one transaction with
+// one prepared statement, rolled back whole on failure; reads never throw.
+
+#include "SakvelCore/Dizin.hpp"
+
+#include <sqlite3.h>
+
+#include <bit>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "Platform/Float16.hpp"
+
+namespace sakvel {
+namespace {
+
+constexpr const char* kSema =
+    "PRAGMA journal_mode=WAL;\n"
+    "CREATE TABLE IF NOT EXISTS bilgi (anahtar TEXT PRIMARY KEY, deger TEXT);\n"
+    "CREATE TABLE IF NOT EXISTS kare (uuid TEXT PRIMARY KEY, yol TEXT NOT NULL, durum TEXT "
+    "NOT NULL,\n"
+    "    hata TEXT, vektor BLOB, zaman REAL);";
+
+struct Sonlandir {
+    void operator()(sqlite3_stmt* s) const noexcept { sqlite3_finalize(s); }
+};
+using Komut = std::unique_ptr<sqlite3_stmt, Sonlandir>;
+
+Komut hazirla(sqlite3* db, const char* sql) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(s);
+        return nullptr;
+    }
+    return Komut(s);
+}
+
+// A text column; NULL gives none (only files changed by other software hold one).
+std::optional<std::string> sutunMetni(sqlite3_stmt* s, int i) {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+    if (!p) return std::nullopt;
+    return std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(s, i)));
+}
+
+int metinBagla(sqlite3_stmt* s, int i, const std::string& t) {
+    return sqlite3_bind_text64(s, i, t.data(), t.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+// binary16 little-endian bytes of v, 2 per value.
+int vektorBagla(sqlite3_stmt* s, int i, const std::vector<float>& v,
+                std::vector<std::uint16_t>& yarim) {
+    if (v.empty()) return sqlite3_bind_zeroblob(s, i, 0);  // an empty blob, not NULL
+    yarim.resize(v.size());
+    platform::halfBits(std::span<const float>(v), std::span<std::uint16_t>(yarim));
+    if constexpr (std::endian::native != std::endian::little) {
+        for (auto& h : yarim) {
+            std::byte b[2];
+            platform::storeHalfLE(h, b);
+            std::memcpy(&h, b, 2);
+        }
+    }
+    const std::uint64_t bayt = static_cast<std::uint64_t>(yarim.size()) * 2;
+    if (bayt > 0x7fffffffu) return SQLITE_TOOBIG;  // the byte count is a signed 32-bit number
+    return sqlite3_bind_blob(s, i, yarim.data(), static_cast<int>(bayt), SQLITE_TRANSIENT);
+}
+
+}  // namespace
+
+Dizin::Dizin(const std::filesystem::path& dosya, const std::string& model) {
+    // An absolute path, so that a name beginning with "file:" is never taken as a URI.
+    const std::filesystem::path yol = std::filesystem::absolute(dosya);
+    if (yol.has_parent_path()) std::filesystem::create_directories(yol.parent_path());
+
+    struct Birak {  // closes the connection when the constructor throws
+        Dizin* d;
+        ~Birak() {
+            if (d) {
+                sqlite3_close(d->db_);
+                d->db_ = nullptr;
+            }
+        }
+    } birak{this};
+
+    if (sqlite3_open(yol.c_str(), &db_) != SQLITE_OK) hataAt("açılamadı");
+    calistir(kSema, "komut");
+
+    if (deger("model") == "goruntu.mlpackage" && model == "so400m") {
+        calistir("UPDATE bilgi SET deger='so400m' WHERE anahtar='model'", "komut");
+    }
+    const std::optional<std::string> kayitli = deger("model");
+    if (kayitli && *kayitli != model) {
+        throw Hata("Dizin", 1,
+                   "Dizin bu dizin başka bir modelle oluşturulmuş (" + *kayitli +
+                       "); yeni model yeni dizin ister");
+    }
+    // The model id is bound, never spliced into the statement text.
+    Komut kaydet = hazirla(db_, "INSERT OR REPLACE INTO bilgi VALUES ('model', ?)");
+    if (!kaydet) hataAt("komut");
+    if (metinBagla(kaydet.get(), 1, model) != SQLITE_OK ||
+        sqlite3_step(kaydet.get()) != SQLITE_DONE) {
+        hataAt("komut");
+    }
+    birak.d = nullptr;
+}
+
+Dizin::~Dizin() {
+    if (db_) sqlite3_close(db_);
+}
+
+Dizin::Dizin(Dizin&& diger) noexcept : db_(std::exchange(diger.db_, nullptr)) {}
+
+Dizin& Dizin::operator=(Dizin&& diger) noexcept {
+    if (this != &diger) {
+        if (db_) sqlite3_close(db_);
+        db_ = std::exchange(diger.db_, nullptr);
+    }
+    return *this;
+}
+
+void Dizin::hataAt(const char* kisa) const {
+    const char* mesaj = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(SQLITE_NOMEM);
+    throw Hata("Dizin", 1, std::string("Dizin ") + kisa + ": " + mesaj);
+}
+
+void Dizin::calistir(const char* sql, const char* kisa) {
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) hataAt(kisa);
+}
+
+std::optional<std::string> Dizin::deger(const char* anahtar) const {
+    Komut s = hazirla(db_, "SELECT deger FROM bilgi WHERE anahtar=?");
+    if (!s) return std::nullopt;
+    if (sqlite3_bind_text(s.get(), 1, anahtar, -1, SQLITE_TRANSIENT) != SQLITE_OK) {
+        return std::nullopt;
+    }
+    if (sqlite3_step(s.get()) != SQLITE_ROW) return std::nullopt;
+    return sutunMetni(s.get(), 0);
+}
+
+namespace {
+
+std::unordered_set<std::string> kimlikTopla(sqlite3* db, const char* sql) {
+    std::unordered_set<std::string> kume;
+    Komut s = hazirla(db, sql);
+    if (!s) return kume;
+    while (sqlite3_step(s.get()) == SQLITE_ROW) {
+        if (auto uuid = sutunMetni(s.get(), 0)) kume.insert(std::move(*uuid));
+    }
+    return kume;
+}
+
+}  // namespace
+
+std::unordered_set<std::string> Dizin::bitenler() const {
+    return kimlikTopla(db_, "SELECT uuid FROM kare WHERE durum='tamam'");
+}
+
+std::unordered_set<std::string> Dizin::kimlikler() const {
+    return kimlikTopla(db_, "SELECT uuid FROM kare");
+}
+
+std::vector<Dizin::Sorunlu> Dizin::sorunlular() const {
+    std::vector<Sorunlu> satirlar;
+    Komut s = hazirla(
+        db_,
+        "SELECT uuid, yol, durum, IFNULL(hata,'') FROM kare WHERE durum!='tamam' ORDER BY yol");
+    if (!s) return satirlar;
+    while (sqlite3_step(s.get()) == SQLITE_ROW) {
+        // A row without an id names no photo: skipped. Other NULLs read as empty text.
+        auto uuid = sutunMetni(s.get(), 0);
+        if (!uuid) continue;
+        satirlar.push_back({std::move(*uuid), sutunMetni(s.get(), 1).value_or(""),
+                            sutunMetni(s.get(), 2).value_or(""),
+                            sutunMetni(s.get(), 3).value_or("")});
+    }
+    return satirlar;
+}
+
+namespace {
+
+// SQLite's message for a failed call that returned `kod` (SQLITE_OK: the last call
+// that set one on the connection). Taken before the rollback, which would replace it.
+std::string mesajAl(sqlite3* db, int kod) {
+    return kod == SQLITE_OK || sqlite3_errcode(db) == kod ? sqlite3_errmsg(db)
+                                                          : sqlite3_errstr(kod);
+}
+
+// Rolls back the open transaction, if any; its own failure is ignored.
+void geriAl(sqlite3* db) {
+    if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+// Ends a failed write or delete: the message first, then the statement, then the
+// transaction, so that the file keeps none of the batch.
+[[noreturn]] void basarisiz(sqlite3* db, int kod, const char* kisa, Komut& s) {
+    const std::string mesaj = mesajAl(db, kod);
+    s.reset();
+    geriAl(db);
+    throw Hata("Dizin", 1, std::string("Dizin ") + kisa + ": " + mesaj);
+}
+
+}  // namespace
+
+void Dizin::sil(std::span<const std::string> kimlikler) {
+    calistir("BEGIN", "komut");
+    Komut s = hazirla(db_, "DELETE FROM kare WHERE uuid=?");
+    if (!s) basarisiz(db_, SQLITE_OK, "silinemedi", s);
+    for (const std::string& uuid : kimlikler) {
+        sqlite3_reset(s.get());
+        int kod = metinBagla(s.get(), 1, uuid);
+        if (kod == SQLITE_OK) kod = sqlite3_step(s.get());
+        if (kod != SQLITE_DONE) basarisiz(db_, kod, "silinemedi", s);
+    }
+    s.reset();
+    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        basarisiz(db_, SQLITE_OK, "komut", s);
+    }
+}
+
+void Dizin::yaz(std::span<const std::pair<Kare, Sonuc>> sonuclar) {
+    calistir("BEGIN", "komut");
+    Komut s = hazirla(db_, "INSERT OR REPLACE INTO kare VALUES (?,?,?,?,?,?)");
+    if (!s) basarisiz(db_, SQLITE_OK, "yazılamadı", s);
+
+    const double zaman =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    std::vector<std::uint16_t> yarim;
+    for (const auto& [kare, sonuc] : sonuclar) {
+        sqlite3_stmt* k = s.get();
+        sqlite3_reset(k);
+        int kod = metinBagla(k, 1, kare.uuid);
+        if (kod == SQLITE_OK) kod = metinBagla(k, 2, kare.yol);
+        if (kod == SQLITE_OK) {
+            if (const auto* tamam = std::get_if<Sonuc::Tamam>(&sonuc.durum)) {
+                kod = sqlite3_bind_text(k, 3, "tamam", -1, SQLITE_STATIC);
+                if (kod == SQLITE_OK) kod = sqlite3_bind_null(k, 4);
+                if (kod == SQLITE_OK) kod = vektorBagla(k, 5, tamam->vektor, yarim);
+            } else {
+                const bool hataMi = std::holds_alternative<Sonuc::Hata>(sonuc.durum);
+                const std::string& neden = hataMi ? std::get<Sonuc::Hata>(sonuc.durum).neden
+                                                  : std::get<Sonuc::Bekliyor>(sonuc.durum).neden;
+                kod = sqlite3_bind_text(k, 3, hataMi ? "hata" : "bekliyor", -1, SQLITE_STATIC);
+                if (kod == SQLITE_OK) kod = metinBagla(k, 4, neden);
+                if (kod == SQLITE_OK) kod = sqlite3_bind_null(k, 5);
+            }
+        }
+        if (kod == SQLITE_OK) kod = sqlite3_bind_double(k, 6, zaman);
+        if (kod == SQLITE_OK) kod = sqlite3_step(k);
+        if (kod != SQLITE_DONE) basarisiz(db_, kod, "yazılamadı", s);
+    }
+    s.reset();
+    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        basarisiz(db_, SQLITE_OK, "komut", s);
+    }
+}
+
+}  // namespace sakvel
