@@ -1,0 +1,60 @@
+#pragma once
+// This machine's facts as Linux keeps them: /proc for the processor, the mount
+// table and the executable, uname for the kernel, statvfs for free space,
+// /sys/class/power_supply for the power source; systemd-logind over D-Bus keeps
+// the machine awake; freedesktop trash, FileManager1 and xdg-open for the desktop.
+
+#include "Platform/System/System.hpp"
+
+#include <map>
+#include <vector>
+
+namespace platform {
+
+class LinuxSystem : public System {
+public:
+    // Where the facts are read; tests point them at prepared folders.
+    struct Paths {
+        std::filesystem::path proc = "/proc";
+        std::filesystem::path powerSupply = "/sys/class/power_supply";
+        // Empty: the folder of /proc/self/exe.
+        std::filesystem::path executableFolder;
+    };
+
+    LinuxSystem();
+    explicit LinuxSystem(Paths paths);
+
+    std::optional<std::string> controlText(std::string_view name) const override;
+    std::optional<std::int64_t> controlInteger(std::string_view name) const override;
+    OsVersion osVersion() const override;
+    std::uint64_t physicalMemory() const override;
+    std::optional<std::uint64_t> availableBytes(const std::filesystem::path& folder) const override;
+    std::optional<std::string> powerSource() const override;
+    std::unique_ptr<Activity> keepAwake(const std::string& reason) override;
+    std::unique_ptr<Watch> watchMounts(std::function<void(const std::string&)> onMount) override;
+    bool moveToTrash(const std::filesystem::path& item) override;
+    bool revealInFileManager(const std::filesystem::path& item) override;
+    bool openUrl(const std::string& url) override;
+    std::optional<std::string> appVersion() const override;
+    std::optional<std::filesystem::path> resourcesFolder() const override;
+    std::filesystem::path executableFolder() const override;
+    std::optional<std::filesystem::path> applicationFor(std::string_view bundleId) const override;
+
+    // The pieces that read text, open for tests.
+    // The processor's name from /proc/cpuinfo text; empty when it names none.
+    static std::string processorName(std::string_view cpuinfo);
+    // "6.1.0-18-amd64" -> 6.1.0.
+    static OsVersion parseRelease(std::string_view release);
+    // Mount points of /proc/self/mountinfo text, each as often as it is mounted.
+    static std::map<std::string, int> mountPoints(std::string_view mountinfo);
+    // Names of the volumes whose mount count grew from before to after.
+    static std::vector<std::string> newVolumes(const std::map<std::string, int>& before,
+                                               const std::map<std::string, int>& after);
+    // The power source that a power_supply folder describes.
+    static std::string powerSourceIn(const std::filesystem::path& powerSupply);
+
+private:
+    Paths paths_;
+};
+
+}  // namespace platform

@@ -1,0 +1,256 @@
+// Linux facts: the text readers on prepared inputs, the power source on prepared
+// sysfs folders, a live mount in a private mount namespace, and a smoke run of the
+// real facts of this machine.
+
+#include "Platform/System/LinuxSystem.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sched.h>
+#include <stdlib.h>
+#include <sys/mount.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+namespace platform {
+namespace {
+namespace fs = std::filesystem;
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "sakvel-system-XXXXXX").string();
+        path_ = ::mkdtemp(pattern.data());
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+void write(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+}
+
+TEST(LinuxSystem, ProcessorNameFromCpuinfo) {
+    struct Case {
+        const char* cpuinfo;
+        const char* name;
+    } cases[] = {
+        {"processor\t: 0\nvendor_id\t: GenuineIntel\nmodel name\t: Intel(R) Core(TM) i7-8700\n"
+         "processor\t: 1\nmodel name\t: Intel(R) Core(TM) i7-8700\n",
+         "Intel(R) Core(TM) i7-8700"},
+        {"processor\t: 0\nBogoMIPS\t: 48.00\nCPU implementer\t: 0x41\n\nHardware\t: BCM2835\n",
+         "BCM2835"},
+        {"Processor\t: AArch64 Processor rev 4 (aarch64)\nHardware\t: Qualcomm\n",
+         "AArch64 Processor rev 4 (aarch64)"},
+        {"model name\t:\nHardware\t: Board\n", "Board"},  // an empty value is no name
+        {"processor\t: 0\nBogoMIPS\t: 48.00\n", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LinuxSystem::processorName(c.cpuinfo), c.name) << c.cpuinfo;
+}
+
+TEST(LinuxSystem, KernelReleaseNumbers) {
+    struct Case {
+        const char* release;
+        int major, minor, patch;
+    } cases[] = {
+        {"6.1.0-18-amd64", 6, 1, 0},
+        {"6.18.44-fc-v1607", 6, 18, 44},
+        {"5.15", 5, 15, 0},
+        {"14.2.1", 14, 2, 1},
+        {"", 0, 0, 0},
+        {"x.1", 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        auto v = LinuxSystem::parseRelease(c.release);
+        EXPECT_EQ(v.major, c.major) << c.release;
+        EXPECT_EQ(v.minor, c.minor) << c.release;
+        EXPECT_EQ(v.patch, c.patch) << c.release;
+    }
+}
+
+TEST(LinuxSystem, NewVolumesFromTheMountTable) {
+    const char* before =
+        "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+        "30 22 0:26 / /proc rw shared:5 - proc proc rw\n"
+        "41 22 8:17 / /media/ayse/Yedek rw shared:9 - ext4 /dev/sdb1 rw\n";
+    const char* after =
+        "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+        "30 22 0:26 / /proc rw shared:5 - proc proc rw\n"
+        "41 22 8:17 / /media/ayse/Yedek rw shared:9 - ext4 /dev/sdb1 rw\n"
+        "42 22 8:33 / /media/ayse/Foto\\040Ar\\134siv rw shared:10 - exfat /dev/sdc1 rw\n"
+        "43 41 0:40 / /media/ayse/Yedek rw shared:11 - tmpfs none rw\n";  // mounted over
+    auto b = LinuxSystem::mountPoints(before);
+    auto a = LinuxSystem::mountPoints(after);
+    EXPECT_EQ(a.at("/media/ayse/Foto Ar\\siv"), 1);
+    EXPECT_EQ(a.at("/media/ayse/Yedek"), 2);
+    EXPECT_EQ(LinuxSystem::newVolumes(b, a), (std::vector<std::string>{"Foto Ar\\siv", "Yedek"}));
+    // An unmount is no new volume, and neither is the root.
+    EXPECT_TRUE(LinuxSystem::newVolumes(a, b).empty());
+    EXPECT_TRUE(
+        LinuxSystem::newVolumes({}, LinuxSystem::mountPoints("1 0 8:1 / / rw - ext4 x rw\n"))
+            .empty());
+    EXPECT_TRUE(LinuxSystem::mountPoints("garbage\n\n1 2\n").empty());
+}
+
+TEST(LinuxSystem, PowerSourceFromPowerSupplies) {
+    struct Supply {
+        const char* name;
+        const char* type;
+        const char* file;  // "status" for batteries, "online" otherwise
+        const char* value;
+        const char* scope;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Supply> supplies;
+        std::string_view expected;
+    } cases[] = {
+        {"no supplies at all", {}, kAcPower},
+        {"battery discharging",
+         {{"BAT0", "Battery", "status", "Discharging", nullptr}},
+         kBatteryPower},
+        {"battery charging", {{"BAT0", "Battery", "status", "Charging", nullptr}}, kAcPower},
+        {"battery full, mains online",
+         {{"BAT0", "Battery", "status", "Full", nullptr}, {"AC", "Mains", "online", "1", nullptr}},
+         kAcPower},
+        {"discharging with mains online",
+         {{"BAT0", "Battery", "status", "Discharging", nullptr},
+          {"AC", "Mains", "online", "1", nullptr}},
+         kAcPower},
+        {"discharging with mains offline",
+         {{"BAT0", "Battery", "status", "Discharging", nullptr},
+          {"AC", "Mains", "online", "0", nullptr}},
+         kBatteryPower},
+        {"discharging with a USB-C charger online",
+         {{"BAT1", "Battery", "status", "Discharging", nullptr},
+          {"ucsi-source-psy-1", "USB", "online", "1", nullptr}},
+         kAcPower},
+        {"only a mouse battery discharging",
+         {{"hidpp_battery_0", "Battery", "status", "Discharging", "Device"}},
+         kAcPower},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        for (const auto& s : c.supplies) {
+            write(dir.path() / s.name / "type", std::string(s.type) + "\n");
+            write(dir.path() / s.name / s.file, std::string(s.value) + "\n");
+            if (s.scope) write(dir.path() / s.name / "scope", std::string(s.scope) + "\n");
+        }
+        EXPECT_EQ(LinuxSystem::powerSourceIn(dir.path()), c.expected) << c.what;
+    }
+    EXPECT_EQ(LinuxSystem::powerSourceIn("/nonexistent/power_supply"), kAcPower);
+}
+
+TEST(LinuxSystem, ResourcesFolderOnlyInAnInstalledLayout) {
+    TempDir prefix;
+    fs::create_directories(prefix.path() / "bin");
+    LinuxSystem::Paths paths;
+    paths.executableFolder = prefix.path() / "bin";
+    LinuxSystem system(paths);
+    EXPECT_FALSE(system.resourcesFolder());
+    fs::create_directories(prefix.path() / "share" / "sakvel");
+    ASSERT_TRUE(system.resourcesFolder());
+    EXPECT_EQ(*system.resourcesFolder(), prefix.path() / "share" / "sakvel");
+}
+
+TEST(LinuxSystem, RealFactsOfThisMachine) {
+    LinuxSystem system;
+    utsname u{};
+    ASSERT_EQ(uname(&u), 0);
+    std::string machine = u.machine;
+
+    auto brand = system.controlText("machdep.cpu.brand_string");
+    ASSERT_TRUE(brand);
+    EXPECT_FALSE(brand->empty());
+    EXPECT_FALSE(system.controlText("kern.unknown"));
+    auto arm64 = system.controlInteger("hw.optional.arm64");
+    if (machine == "aarch64")
+        EXPECT_EQ(arm64, 1);
+    else
+        EXPECT_FALSE(arm64);
+    EXPECT_EQ(system.osVersion().major, LinuxSystem::parseRelease(u.release).major);
+    EXPECT_GT(system.osVersion().major, 0);
+    EXPECT_GT(system.physicalMemory(), std::uint64_t{1} << 26);
+
+    TempDir dir;
+    auto available = system.availableBytes(dir.path());
+    ASSERT_TRUE(available);
+    EXPECT_GT(*available, 0u);
+    EXPECT_FALSE(system.availableBytes(dir.path() / "missing"));
+
+    auto power = system.powerSource();
+    ASSERT_TRUE(power);
+    EXPECT_TRUE(*power == kAcPower || *power == kBatteryPower);
+    EXPECT_TRUE(system.appVersion());
+    EXPECT_FALSE(system.applicationFor("com.adobe.LightroomClassicCC7"));
+
+    char self[4096] = {};
+    ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    EXPECT_EQ(system.executableFolder(), fs::path(self).parent_path());
+}
+
+TEST(LinuxSystem, ReportsAVolumeMountedWhileWatching) {
+    // A private mount namespace keeps the test's mount away from the machine.
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "no permission to mount here";
+    TempDir dir;
+    auto point = dir.path() / "Foto Arşivi";
+    fs::create_directories(point);
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> names;
+    LinuxSystem system;
+    {
+        auto watch = system.watchMounts([&](const std::string& name) {
+            std::lock_guard lock(mutex);
+            names.push_back(name);
+            changed.notify_all();
+        });
+        ASSERT_EQ(::mount("none", point.c_str(), "tmpfs", 0, nullptr), 0);
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, std::chrono::seconds(10), [&] { return !names.empty(); });
+        EXPECT_EQ(names, std::vector<std::string>{"Foto Arşivi"});
+    }
+    // After the watch ends, mounts are no longer reported.
+    ::umount(point.c_str());
+    ASSERT_EQ(::mount("none", point.c_str(), "tmpfs", 0, nullptr), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(names.size(), 1u);
+    }
+    ::umount(point.c_str());
+}
+
+TEST(LinuxSystem, MovesAnItemToTheTrash) {
+    TempDir dir;
+    auto item = dir.path() / "eski.txt";
+    write(item, "x");
+    auto data = dir.path() / "data";
+    fs::create_directories(data);
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    LinuxSystem system;
+    ASSERT_TRUE(system.moveToTrash(item));
+    EXPECT_FALSE(fs::exists(item));
+    EXPECT_FALSE(system.moveToTrash(item));  // nothing left to move
+}
+
+}  // namespace
+}  // namespace platform
