@@ -87,8 +87,9 @@ public:
     // Same, with the calling thread's own Scratch.
     Features predict(const Features& inputs, int threads = 1) const;
 
-    // Floats of Scratch one prediction needs; number of multiply-adds times two of one forward.
-    std::size_t scratchFloats() const noexcept;
+    // Floats of Scratch one prediction on `threads` threads needs; floating-point operations
+    // (two per multiply-add) of one forward.
+    std::size_t scratchFloats(int threads = 1) const noexcept;
     double flops() const noexcept;
 
     struct Impl;

@@ -1,0 +1,70 @@
+#pragma once
+// The layers both towers are built from: layer norm, multi-head attention, the MLP and the
+// pre-norm encoder layer. Weights point into the memory-mapped compiled model.
+
+#include <cstddef>
+
+namespace platform::layers {
+
+struct Norm {
+    const float* g = nullptr;
+    const float* b = nullptr;
+};
+
+struct Linear {
+    const float* W = nullptr;  // [out, in]
+    const float* b = nullptr;  // [out]
+    int in = 0;
+    int out = 0;
+};
+
+struct EncoderLayer {
+    Norm norm1;
+    Linear qkv;  // q, k and v projections stacked: [3 * width, width]
+    Linear proj;
+    Norm norm2;
+    Linear fc1;
+    Linear fc2;
+};
+
+// Sizes of one run of the encoder and the threads it may use.
+struct Dims {
+    int tokens = 0;
+    int width = 0;
+    int heads = 0;
+    int mlp = 0;
+    float eps = 1e-6f;
+    int threads = 1;
+};
+
+// Working memory of the encoder: x is the residual stream [tokens, width].
+struct Buffers {
+    float* x;       // [tokens, width]
+    float* h;       // [tokens, width]
+    float* qkv;     // [tokens, 3 * width]
+    float* attn;    // [tokens, width]
+    float* mid;     // [tokens, mlp]
+    float* scores;  // [min(heads, threads), tokens, tokens]
+};
+
+std::size_t bufferFloats(const Dims& d);
+// Carves the buffers out of `memory` (bufferFloats(d) floats); returns the first float after.
+float* carve(const Dims& d, float* memory, Buffers& b);
+
+void norm(const Norm& n, const float* x, float* y, int rows, int width, float eps, int threads);
+void linear(const Linear& l, const float* x, int rows, float* y, int threads);
+
+// Multi-head scaled dot-product attention of `nq` query rows over `nk` key/value rows;
+// q, k, v and out have `width` columns split into `heads` heads, row strides as given.
+// `scores` holds min(heads, threads) * nq * nk floats.
+void attention(const float* q, int ldq, int nq, const float* k, int ldk, const float* v, int ldv,
+               int nk, int width, int heads, float* scores, float* out, int ldo, int threads);
+
+// y = fc2(gelu(fc1(x))) for `rows` rows; mid holds rows * fc1.out floats.
+void mlp(const Linear& fc1, const Linear& fc2, const float* x, int rows, float* mid, float* y,
+         int threads);
+
+// One pre-norm encoder layer on b.x in place.
+void encoderLayer(const EncoderLayer& w, const Dims& d, const Buffers& b);
+
+}  // namespace platform::layers

@@ -1,0 +1,323 @@
+// Compiling, loading and running models.
+//
+// Compiled form: a folder "<name>.mlmodelc" holding one file, model.bin:
+//   bytes 0-7    "SKVLMDLC"
+//   8-11         format version (1), little-endian
+//   16-23, 24-31 offset and size of a JSON text {"manifest": ..., "tensors": [...]}
+//   32-39, 40-47 offset and size of the data area (4096-aligned)
+//   data         float32 tensors in the runtime's layout, each 64-byte aligned; the JSON gives
+//                each tensor's name, offset in the data area and number of floats.
+// The runtime's layout is the checkpoint's, except that each attention layer's q, k and v
+// projections are stacked into one qkv_proj tensor (one product instead of three) and the
+// patch convolution's weight is read as a [width, 3 * patch * patch] matrix.
+
+#include "Platform/Model/Model.hpp"
+
+#include <fcntl.h>
+#include <omp.h>
+#include <stdlib.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <simdjson.h>
+#include <unordered_map>
+
+#include "Platform/Model/Manifest.hpp"
+#include "Platform/Model/SafeTensors.hpp"
+#include "Platform/Model/Towers.hpp"
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kMagic[8] = {'S', 'K', 'V', 'L', 'M', 'D', 'L', 'C'};
+constexpr std::uint32_t kCompiledVersion = 1;
+constexpr const char* kCompiledFile = "model.bin";
+
+std::string shapeText(const std::vector<std::int64_t>& s) {
+    std::string t = "[";
+    for (std::size_t i = 0; i < s.size(); ++i) t += (i ? ", " : "") + std::to_string(s[i]);
+    return t + "]";
+}
+
+void putU64(std::byte* p, std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) p[i] = static_cast<std::byte>((v >> (8 * i)) & 0xff);
+}
+std::uint64_t getU64(const std::byte* p) {
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | static_cast<std::uint8_t>(p[i]);
+    return v;
+}
+
+// Checks the package and writes folder/model.bin.
+void writeCompiled(const fs::path& package, const fs::path& folder) {
+    const Manifest m = Manifest::read(package);
+    const std::string where = package.filename().string();
+    if (!fs::is_regular_file(package / m.weights))
+        throw ModelError(where + ": the weights file " + m.weights + " is missing");
+    const safetensors::File weights(package / m.weights);
+    const auto specs = tensorSpecs(m.arch);
+
+    // Check everything before writing anything.
+    std::string table = "[";
+    std::uint64_t offset = 0;
+    for (const auto& s : specs) {
+        for (const auto& src : s.sources) {
+            const auto* t = weights.find(src);
+            if (!t) throw ModelError(where + ": the tensor " + src + " is missing");
+            if (t->shape != s.sourceShape)
+                throw ModelError(where + ": the tensor " + src + " has the shape " + shapeText(t->shape) +
+                                 ", expected " + shapeText(s.sourceShape));
+            if (t->dtype != safetensors::DType::F32 && t->dtype != safetensors::DType::F16 &&
+                t->dtype != safetensors::DType::BF16)
+                throw ModelError(where + ": the tensor " + src + " has the dtype " +
+                                 safetensors::dtypeName(t->dtype) + "; F32, F16 or BF16 is needed");
+        }
+        std::uint64_t count = 1;
+        for (auto d : s.shape) count *= static_cast<std::uint64_t>(d);
+        table += std::string(table.size() > 1 ? "," : "") + "{\"name\":\"" + s.name +
+                 "\",\"offset\":" + std::to_string(offset) + ",\"count\":" + std::to_string(count) + "}";
+        offset += (count * 4 + 63) / 64 * 64;
+    }
+    table += "]";
+    const std::string json = "{\"manifest\":" + m.toJson() + ",\"tensors\":" + table + "}";
+    const std::uint64_t jsonOffset = 64;
+    const std::uint64_t dataOffset = (jsonOffset + json.size() + 4095) / 4096 * 4096;
+
+    const fs::path path = folder / kCompiledFile;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) throw ModelError("cannot write " + path.string());
+    std::array<std::byte, 64> head{};
+    std::memcpy(head.data(), kMagic, 8);
+    head[8] = static_cast<std::byte>(kCompiledVersion);
+    putU64(head.data() + 16, jsonOffset);
+    putU64(head.data() + 24, json.size());
+    putU64(head.data() + 32, dataOffset);
+    putU64(head.data() + 40, offset);
+    out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    out.write(json.data(), static_cast<std::streamsize>(json.size()));
+    const std::string padding(dataOffset - jsonOffset - json.size(), '\0');
+    out.write(padding.data(), static_cast<std::streamsize>(padding.size()));
+    std::vector<float> buf;
+    for (const auto& s : specs) {
+        std::vector<const safetensors::TensorInfo*> parts;
+        std::size_t count = 0;
+        for (const auto& src : s.sources) {
+            const auto* t = weights.find(src);
+            if (!t) throw ModelError(where + ": the tensor " + src + " is missing");
+            parts.push_back(t);
+            count += t->count();
+        }
+        buf.assign((count + 15) / 16 * 16, 0.0f);
+        std::size_t at = 0;
+        for (const auto* t : parts) {
+            weights.readFloats(*t, buf.data() + at);
+            at += t->count();
+        }
+        out.write(reinterpret_cast<const char*>(buf.data()), static_cast<std::streamsize>(buf.size() * 4));
+    }
+    out.flush();
+    if (!out) throw ModelError("cannot write " + path.string() + " (disk full?)");
+}
+
+// Removes a half-written folder when compiling fails.
+struct RemoveOnFailure {
+    fs::path path;
+    bool keep = false;
+    ~RemoveOnFailure() {
+        if (!keep) {
+            std::error_code ec;
+            fs::remove_all(path, ec);
+        }
+    }
+};
+
+// Sets the calling thread's OpenMP thread count (which the GEMM engine follows) for one call.
+struct ThreadCount {
+    int old;
+    explicit ThreadCount(int n) : old(omp_get_max_threads()) { omp_set_num_threads(n); }
+    ~ThreadCount() { omp_set_num_threads(old); }
+};
+
+}  // namespace
+
+// ---- Scratch ----
+
+Scratch::~Scratch() {
+    if (data_) ::munmap(data_, mappedBytes_);
+}
+
+float* Scratch::reserve(std::size_t floats) {
+    if (floats <= capacity_ && data_) return data_;
+    if (data_) ::munmap(data_, mappedBytes_);
+    data_ = nullptr;
+    capacity_ = 0;
+    const std::size_t huge = std::size_t{2} << 20;
+    const std::size_t bytes = (std::max<std::size_t>(floats, 16) * sizeof(float) + huge - 1) / huge * huge;
+    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    ::madvise(p, bytes, MADV_HUGEPAGE);  // fewer page faults where the kernel allows it
+    data_ = static_cast<float*>(p);
+    mappedBytes_ = bytes;
+    capacity_ = bytes / sizeof(float);
+    return data_;
+}
+
+// ---- Model ----
+
+struct Model::Impl {
+    const std::byte* map = nullptr;
+    std::size_t mapSize = 0;
+    Manifest manifest;
+    ModelDescription description;
+    struct Tensor {
+        const float* data;
+        std::uint64_t count;
+    };
+    std::unordered_map<std::string, Tensor> tensors;
+    std::optional<towers::Vision> vision;
+    std::optional<towers::Text> text;
+
+    ~Impl() {
+        if (map) ::munmap(const_cast<std::byte*>(map), mapSize);
+    }
+};
+
+Model::Model(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Model::~Model() = default;
+
+const ModelDescription& Model::description() const noexcept { return impl_->description; }
+
+void Model::compile(const fs::path& package, const fs::path& target) {
+    if (fs::exists(fs::symlink_status(target)))
+        throw ModelError("cannot compile to " + target.string() + ": something exists there");
+    static std::atomic<unsigned> counter{0};
+    const fs::path temp = target.parent_path() /
+                          ("." + target.filename().string() + ".derleniyor-" + std::to_string(::getpid()) +
+                           "-" + std::to_string(counter++));
+    fs::create_directory(temp);
+    RemoveOnFailure guard{temp};
+    writeCompiled(package, temp);
+    fs::rename(temp, target);
+    guard.keep = true;
+}
+
+fs::path Model::compileToTemporary(const fs::path& package) {
+    std::string pattern = (fs::temp_directory_path() / "sakvel-derleme-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        throw ModelError(std::string("cannot make a temporary folder: ") + std::strerror(errno));
+    RemoveOnFailure guard{pattern};
+    writeCompiled(package, pattern);
+    guard.keep = true;
+    return pattern;
+}
+
+std::shared_ptr<const Model> Model::load(const fs::path& compiled) {
+    const fs::path path = compiled / kCompiledFile;
+    const std::string where = compiled.filename().string();
+    auto impl = std::make_unique<Impl>();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw ModelError(where + ": no compiled model (" + path.string() + " cannot be opened)");
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 64) {
+        ::close(fd);
+        throw ModelError(where + ": the compiled model is damaged (too short)");
+    }
+    impl->mapSize = static_cast<std::size_t>(st.st_size);
+    void* p = ::mmap(nullptr, impl->mapSize, PROT_READ, MAP_SHARED, fd, 0);
+    ::close(fd);
+    if (p == MAP_FAILED) throw ModelError(where + ": cannot map the compiled model");
+    impl->map = static_cast<const std::byte*>(p);
+    const std::byte* m = impl->map;
+    const std::size_t size = impl->mapSize;
+    auto damaged = [&](const std::string& what) { return ModelError(where + ": the compiled model is damaged (" + what + ")"); };
+    if (std::memcmp(m, kMagic, 8) != 0) throw damaged("wrong signature");
+    if (static_cast<std::uint8_t>(m[8]) != kCompiledVersion)
+        throw ModelError(where + ": the compiled model has an unsupported format version");
+    const std::uint64_t jo = getU64(m + 16), js = getU64(m + 24), dOff = getU64(m + 32), ds = getU64(m + 40);
+    if (jo > size || js > size - jo || dOff > size || ds > size - dOff || dOff % 64 != 0)
+        throw damaged("truncated");
+
+    simdjson::dom::parser parser;
+    simdjson::padded_string text(reinterpret_cast<const char*>(m + jo), static_cast<std::size_t>(js));
+    simdjson::dom::element root, man;
+    simdjson::dom::array list;
+    if (parser.parse(text).get(root) || root["manifest"].get(man) || root["tensors"].get_array().get(list))
+        throw damaged("bad table of contents");
+    impl->manifest = Manifest::parse(simdjson::minify(man), where);
+    for (auto e : list) {
+        std::string_view name;
+        std::uint64_t off = 0, count = 0;
+        if (e["name"].get_string().get(name) || e["offset"].get_uint64().get(off) ||
+            e["count"].get_uint64().get(count) || off % 64 != 0 || off > ds || count > (ds - off) / 4)
+            throw damaged("bad tensor entry");
+        impl->tensors[std::string(name)] = {reinterpret_cast<const float*>(m + dOff + off), count};
+    }
+    for (const auto& s : tensorSpecs(impl->manifest.arch)) {
+        std::uint64_t want = 1;
+        for (auto d : s.shape) want *= static_cast<std::uint64_t>(d);
+        const auto it = impl->tensors.find(s.name);
+        if (it == impl->tensors.end()) throw damaged("tensor " + s.name + " is missing");
+        if (it->second.count != want)
+            throw damaged("tensor " + s.name + " has the wrong size");
+    }
+    const auto& tensors = impl->tensors;
+    const towers::Lookup lookup = [&tensors](const std::string& n) { return tensors.at(n).data; };
+    const Manifest& mf = impl->manifest;
+    if (mf.arch.tower == "vision")
+        impl->vision.emplace(mf.arch, lookup);
+    else
+        impl->text.emplace(mf.arch, static_cast<int>(mf.input.shape[1]), lookup);
+    impl->description = {mf.arch.tower, {mf.input}, {mf.output}};
+    return std::shared_ptr<const Model>(new Model(std::move(impl)));
+}
+
+std::size_t Model::scratchFloats(int threads) const noexcept {
+    return impl_->vision ? impl_->vision->scratchFloats(threads) : impl_->text->scratchFloats(threads);
+}
+
+double Model::flops() const noexcept {
+    return impl_->vision ? impl_->vision->flops() : impl_->text->flops();
+}
+
+Features Model::predict(const Features& inputs, Scratch& scratch, int threads) const {
+    const Manifest& mf = impl_->manifest;
+    const auto it = inputs.find(mf.input.name);
+    if (it == inputs.end()) throw ModelError("the input feature " + mf.input.name + " is missing");
+    const MultiArray& in = it->second;
+    if (in.shape() != mf.input.shape)
+        throw ModelError("the input feature " + mf.input.name + " has the shape " + shapeText(in.shape()) +
+                         ", expected " + shapeText(mf.input.shape));
+    threads = std::max(threads, 1);
+    ThreadCount tc(threads);
+    float* s = scratch.reserve(scratchFloats(threads));
+    MultiArray out(mf.output.shape, ElementType::Float32);
+    float* o = out.values<float>().data();
+    if (impl_->vision) {
+        if (in.type() == ElementType::Int32)
+            throw ModelError("the input feature " + mf.input.name + " must hold float16 or float32 values");
+        impl_->vision->forward(in.data(), in.type() == ElementType::Float16, s, threads, o);
+    } else {
+        if (in.type() != ElementType::Int32)
+            throw ModelError("the input feature " + mf.input.name + " must hold int32 values");
+        impl_->text->forward(in.values<std::int32_t>().data(), s, threads, o);
+    }
+    Features result;
+    result.emplace(mf.output.name, std::move(out));
+    return result;
+}
+
+Features Model::predict(const Features& inputs, int threads) const {
+    thread_local Scratch scratch;
+    return predict(inputs, scratch, threads);
+}
+
+}  // namespace platform

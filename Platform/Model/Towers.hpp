@@ -1,0 +1,59 @@
+#pragma once
+// The two towers' forward passes over weights held by name.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Platform/Model/Layers.hpp"
+#include "Platform/Model/Manifest.hpp"
+
+namespace platform::towers {
+
+// Looks a compiled tensor up by name; never null (the compiled model was checked at load).
+using Lookup = std::function<const float*(const std::string&)>;
+
+struct Vision {
+    Architecture arch;
+    const float* patchW;  // [width, 3 * patch * patch]
+    const float* patchB;
+    const float* position;  // [patches, width]
+    std::vector<layers::EncoderLayer> encoder;
+    layers::Norm post;
+    const float* probe;  // [width]
+    layers::Linear inProj;  // [3 * width, width]
+    layers::Linear outProj;
+    layers::Norm headNorm;
+    layers::Linear fc1, fc2;
+
+    Vision(const Architecture& a, const Lookup& w);
+    std::size_t scratchFloats(int threads) const;
+    double flops() const;
+    // pixels: [1, 3, n, n] as float16 bits (half = true) or floats; out: [width].
+    void forward(const void* pixels, bool half, float* scratch, int threads, float* out) const;
+};
+
+struct Text {
+    Architecture arch;
+    int length;  // tokens per input
+    const float* token;     // [vocab, width]
+    const float* position;  // [maxPositions, width]
+    std::vector<layers::EncoderLayer> encoder;
+    layers::Norm final;
+    layers::Linear head;
+
+    Text(const Architecture& a, int inputLength, const Lookup& w);
+    std::size_t scratchFloats(int threads) const;
+    double flops() const;
+    // ids: `length` token ids, each checked against the vocabulary; out: [projection].
+    void forward(const std::int32_t* ids, float* scratch, int threads, float* out) const;
+};
+
+// The encoder layers of a tower by the checkpoint's naming ("<prefix>encoder.layers.<i>.").
+std::vector<layers::EncoderLayer> encoderLayers(const Architecture& a, const std::string& prefix,
+                                                const Lookup& w);
+double encoderFlops(const Architecture& a, int tokens);
+
+}  // namespace platform::towers
