@@ -1,0 +1,42 @@
+#pragma once
+// Everything that waits for the user in a modal way: alerts with buttons, the folder
+// panel, bringing the application to the front. The state object and the services go
+// through this interface only, so they run and are tested without a screen; the
+// default implementation uses QMessageBox and QFileDialog. Main thread only.
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+namespace sakvel {
+
+struct Uyari {
+    QString mesaj;         // the bold message
+    QString bilgi;         // the informative text under it
+    QStringList dugmeler;  // button titles, the first confirms; empty: one default "OK" button
+    bool ikaz = false;     // warning style
+};
+
+struct KlasorPaneli {
+    QString dugme;  // title of the confirming button
+    QString mesaj;  // text shown in the panel; may be empty
+};
+
+class Etkilesim {
+public:
+    virtual ~Etkilesim() = default;
+
+    // Brings the application to the front.
+    virtual void oneGetir() = 0;
+    // Shows the alert modally and returns the index of the pressed button (0 for the
+    // first); -1 when it was closed without a button.
+    virtual int uyar(const Uyari& uyari) = 0;
+    // Lets the user choose or create a folder; its absolute path, or nothing when cancelled.
+    virtual std::optional<QString> klasorSec(const KlasorPaneli& panel) = 0;
+};
+
+// The implementation with Qt's message box and file dialog.
+std::shared_ptr<Etkilesim> qtEtkilesimi();
+
+}  // namespace sakvel

@@ -1,0 +1,240 @@
+// The loopback HTTP server: listening, one request per connection, parsing and replies.
+#include "Sakvel/Services/Sunucu.hpp"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <atomic>
+#include <cmath>
+#include <limits>
+
+#include "Sakvel/Services/AnaIplik.hpp"
+#include "Sakvel/Services/Destek.hpp"
+#include "SakvelCore/Hata.hpp"
+
+namespace sakvel {
+namespace {
+
+// The body length of a Content-Length value: optional sign and decimal digits, after
+// trimming spaces and tabs. Anything else, a negative value or one beyond 64 bits: 0.
+qint64 uzunlukDegeri(QStringView metin) {
+    qsizetype bas = 0;
+    qsizetype son = metin.size();
+    const auto bosluk = [](QChar c) { return c == u' ' || c == u'\t'; };
+    while (bas < son && bosluk(metin[bas])) ++bas;
+    while (son > bas && bosluk(metin[son - 1])) --son;
+    metin = metin.sliced(bas, son - bas);
+    bool eksi = false;
+    if (!metin.isEmpty() && (metin[0] == u'+' || metin[0] == u'-')) {
+        eksi = metin[0] == u'-';
+        metin = metin.sliced(1);
+    }
+    if (metin.isEmpty()) return 0;
+    qint64 deger = 0;
+    for (QChar c : metin) {
+        if (c < u'0' || c > u'9') return 0;
+        const int rakam = c.unicode() - u'0';
+        // Digits of a negative value may reach one further; the value still gives 0.
+        if (deger > (std::numeric_limits<qint64>::max() - rakam) / 10) {
+            if (!eksi) return 0;
+            deger = std::numeric_limits<qint64>::max();
+            continue;
+        }
+        deger = deger * 10 + rakam;
+    }
+    return eksi ? 0 : deger;
+}
+
+bool sonluMu(const QJsonValue& deger);
+
+bool sonluMu(const QJsonArray& dizi) {
+    for (const QJsonValue& d : dizi) {
+        if (!sonluMu(d)) return false;
+    }
+    return true;
+}
+
+bool sonluMu(const QJsonObject& nesne) {
+    for (auto it = nesne.begin(); it != nesne.end(); ++it) {
+        if (!sonluMu(it.value())) return false;
+    }
+    return true;
+}
+
+bool sonluMu(const QJsonValue& deger) {
+    switch (deger.type()) {
+        case QJsonValue::Double: return std::isfinite(deger.toDouble());
+        case QJsonValue::Array: return sonluMu(deger.toArray());
+        case QJsonValue::Object: return sonluMu(deger.toObject());
+        default: return true;
+    }
+}
+
+// One connection's answer: the first reply counts; when every copy of the `Yanitla`
+// is gone without a reply, the connection is closed without one.
+struct Bekleyen {
+    AnaIplik soket;
+    QTcpSocket* baglanti;
+    std::atomic<bool> bitti{false};
+
+    Bekleyen(QTcpSocket* s) : soket(s), baglanti(s) {}
+    ~Bekleyen() {
+        if (bitti.exchange(true)) return;
+        QTcpSocket* s = baglanti;
+        soket.gonder([s] {
+            s->abort();
+            s->deleteLater();
+        });
+    }
+
+    void yanitla(const QJsonObject& yanit) {
+        if (bitti.exchange(true)) return;
+        QTcpSocket* s = baglanti;
+        QByteArray baytlar = Sunucu::yanitBaytlari(yanit);
+        // The call runs only while the socket lives.
+        soket.gonder([s, baytlar = std::move(baytlar)] {
+            if (s->state() != QAbstractSocket::ConnectedState) {
+                s->deleteLater();
+                return;
+            }
+            s->write(baytlar);
+            s->disconnectFromHost();  // after the reply has gone out
+        });
+    }
+};
+
+}  // namespace
+
+Sunucu::Sunucu(Isleyici isleyici) : isleyici_(std::move(isleyici)) {}
+
+Sunucu::~Sunucu() {
+    if (!iplik_) return;
+    // The listener and its connections are children of the context object; they go
+    // on their own thread, and a reply that comes later finds its socket gone.
+    QObject* baglam = baglam_;
+    QMetaObject::invokeMethod(baglam, [baglam] { delete baglam; }, Qt::BlockingQueuedConnection);
+    iplik_->quit();
+    iplik_->wait();
+}
+
+QString Sunucu::baglantiDosyasi() { return destekKlasoru() + QStringLiteral("/baglanti.json"); }
+
+QByteArray Sunucu::baglantiMetni(quint16 kapi, qint64 pid) {
+    return "{\"kapi\":" + QByteArray::number(kapi) + ",\"pid\":" + QByteArray::number(pid) + "}";
+}
+
+void Sunucu::baslat() {
+    iplik_ = std::make_unique<QThread>();
+    iplik_->setObjectName(QStringLiteral("Sunucu"));
+    baglam_ = new QObject;
+    baglam_->moveToThread(iplik_.get());
+    iplik_->start();
+
+    QString hata;
+    int hataKodu = 0;
+    QMetaObject::invokeMethod(
+        baglam_,
+        [this, &hata, &hataKodu] {
+            auto* dinleyici = new QTcpServer(baglam_);
+            if (!dinleyici->listen(QHostAddress(QHostAddress::LocalHost), 0)) {
+                hata = dinleyici->errorString();
+                hataKodu = dinleyici->serverError();
+                delete dinleyici;
+                return;
+            }
+            dinleyici_ = dinleyici;
+            kapi_ = dinleyici->serverPort();
+            QObject::connect(dinleyici, &QTcpServer::newConnection, dinleyici, [this, dinleyici] {
+                while (QTcpSocket* baglanti = dinleyici->nextPendingConnection()) karsila(baglanti);
+            });
+            // The connection file; its problems are ignored.
+            const QString dosya = baglantiDosyasi();
+            QDir().mkpath(QFileInfo(dosya).absolutePath());
+            QSaveFile f(dosya);
+            if (f.open(QIODevice::WriteOnly)) {
+                f.write(baglantiMetni(*kapi_, QCoreApplication::applicationPid()));
+                f.commit();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+
+    if (!dinleyici_) {
+        QObject* baglam = baglam_;
+        QMetaObject::invokeMethod(baglam, [baglam] { delete baglam; }, Qt::BlockingQueuedConnection);
+        iplik_->quit();
+        iplik_->wait();
+        iplik_.reset();
+        baglam_ = nullptr;
+        throw Hata("QAbstractSocket", hataKodu, hata.toStdString());
+    }
+}
+
+void Sunucu::karsila(QTcpSocket* baglanti) {
+    // Received bytes stay in the socket's buffer and are parsed from the start after
+    // every arrival; once a request is complete the socket reads no further.
+    QObject::connect(baglanti, &QTcpSocket::disconnected, baglanti, &QObject::deleteLater);
+    QObject::connect(baglanti, &QTcpSocket::errorOccurred, baglanti, [baglanti] {
+        baglanti->abort();
+        baglanti->deleteLater();
+    });
+    auto okuma = std::make_shared<QMetaObject::Connection>();
+    *okuma = QObject::connect(baglanti, &QTcpSocket::readyRead, baglanti, [this, baglanti, okuma] {
+        std::optional<Istek> istek = coz(baglanti->peek(baglanti->bytesAvailable()));
+        if (!istek) return;
+        QObject::disconnect(*okuma);
+        // A full buffer stops reading: the peer closing its side no longer ends the
+        // connection before the reply is out.
+        baglanti->setReadBufferSize(1);
+        auto bekleyen = std::make_shared<Bekleyen>(baglanti);
+        isleyici_(istek->yol, istek->govde,
+                  [bekleyen](const QJsonObject& yanit) { bekleyen->yanitla(yanit); });
+    });
+}
+
+std::optional<Sunucu::Istek> Sunucu::coz(QByteArrayView veri) {
+    const qsizetype ayrac = veri.indexOf(QByteArrayView("\r\n\r\n"));
+    if (ayrac < 0) return std::nullopt;
+
+    QStringDecoder cozucu(QStringDecoder::Utf8,
+                          QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    const QString bas = cozucu.decode(veri.first(ayrac));
+    if (cozucu.hasError()) return std::nullopt;
+
+    const QStringList satirlar = bas.split(QStringLiteral("\r\n"));
+    const QStringList parcalar = satirlar.first().split(u' ', Qt::SkipEmptyParts);
+    if (parcalar.size() < 2) return Istek{};
+
+    qint64 uzunluk = 0;
+    for (const QString& satir : satirlar) {
+        if (satir.toLower().startsWith(QStringLiteral("content-length:"))) {
+            uzunluk = uzunlukDegeri(QStringView(satir).sliced(satir.indexOf(u':') + 1));
+            break;
+        }
+    }
+
+    const QByteArrayView govde = veri.sliced(ayrac + 4);
+    if (govde.size() < uzunluk) return std::nullopt;
+    Istek istek{parcalar[1], {}};
+    if (uzunluk > 0) {
+        const QJsonDocument belge = QJsonDocument::fromJson(govde.first(uzunluk).toByteArray());
+        if (belge.isObject()) istek.govde = belge.object();
+    }
+    return istek;
+}
+
+QByteArray Sunucu::yanitBaytlari(const QJsonObject& yanit) {
+    const QByteArray govde = sonluMu(yanit) ? QJsonDocument(yanit).toJson(QJsonDocument::Compact)
+                                            : QByteArray("{}");
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+           QByteArray::number(govde.size()) + "\r\nConnection: close\r\n\r\n" + govde;
+}
+
+}  // namespace sakvel

@@ -1,0 +1,76 @@
+#pragma once
+// The small HTTP/1.1 server the Lightroom plug-in talks to: it listens on 127.0.0.1
+// only, on a port the system picks, and writes that port and the process id to the
+// connection file "baglanti.json". One request per connection: the request is read up
+// to its Content-Length, its target and JSON body go to the handler, the handler's
+// JSON reply goes back with status 200 and the connection is closed.
+//
+// Threads: the listener and every connection live on the server's own network thread
+// (started by `baslat`, ended by the destructor). The handler is called there, once
+// per complete request; it must not block: it answers later, from any thread, through
+// the `Yanitla` it is given, so any number of requests may wait for their replies at
+// once. A `Yanitla` dropped without being called closes its connection without reply.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QJsonObject>
+#include <QString>
+#include <QtGlobal>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QObject;
+class QTcpServer;
+class QTcpSocket;
+class QThread;
+
+namespace sakvel {
+
+class Sunucu {
+public:
+    // A complete request: the target as sent (query string included) and the body object.
+    struct Istek {
+        QString yol;
+        QJsonObject govde;
+    };
+
+    // Sends the reply for one request; the first call counts. Callable on any thread.
+    using Yanitla = std::function<void(const QJsonObject& yanit)>;
+    // The request handler.
+    using Isleyici = std::function<void(const QString& yol, const QJsonObject& govde, Yanitla)>;
+
+    explicit Sunucu(Isleyici isleyici);
+    ~Sunucu();
+    Sunucu(const Sunucu&) = delete;
+    Sunucu& operator=(const Sunucu&) = delete;
+
+    // Starts listening on 127.0.0.1 with a port the system picks and writes the
+    // connection file. Throws sakvel::Hata when the listener cannot be made; then no
+    // file is written. Called once.
+    void baslat();
+
+    // The listening port; nothing before `baslat` succeeded.
+    std::optional<quint16> kapi() const { return kapi_; }
+
+    // Home + "Library/Application Support/Sakvel/baglanti.json".
+    static QString baglantiDosyasi();
+    // The connection file's bytes: {"kapi":<port>,"pid":<pid>}.
+    static QByteArray baglantiMetni(quint16 kapi, qint64 pid);
+    // Parses the bytes received so far: nothing while the request is incomplete.
+    static std::optional<Istek> coz(QByteArrayView veri);
+    // The reply bytes for a reply object: status line, headers and compact JSON body
+    // ("{}" when the object holds a number JSON cannot carry).
+    static QByteArray yanitBaytlari(const QJsonObject& yanit);
+
+private:
+    void karsila(QTcpSocket* baglanti);
+
+    Isleyici isleyici_;
+    std::unique_ptr<QThread> iplik_;
+    QObject* baglam_ = nullptr;  // lives on iplik_; parent of the listener
+    QTcpServer* dinleyici_ = nullptr;
+    std::optional<quint16> kapi_;
+};
+
+}  // namespace sakvel

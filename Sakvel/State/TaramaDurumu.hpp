@@ -1,0 +1,41 @@
+#pragma once
+// The scan state of the application: preparing (also the initial state and the state a
+// failed preparation leaves), ready, running (also after a failed scan), finished, or
+// paused with the reason shown to the user. It has no equality on purpose: code that
+// asks for a state looks at `tur()`.
+
+#include <QMetaType>
+#include <QString>
+
+namespace sakvel {
+
+class TaramaDurumu {
+public:
+    enum class Tur { duraklatildi, hazirlaniyor, hazir, suruyor, bitti };
+
+    static TaramaDurumu duraklatildi(QString neden) { return {Tur::duraklatildi, std::move(neden)}; }
+    static TaramaDurumu hazirlaniyor() { return {Tur::hazirlaniyor, {}}; }
+    static TaramaDurumu hazir() { return {Tur::hazir, {}}; }
+    static TaramaDurumu suruyor() { return {Tur::suruyor, {}}; }
+    static TaramaDurumu bitti() { return {Tur::bitti, {}}; }
+
+    TaramaDurumu() = default;  // preparing
+
+    Tur tur() const { return tur_; }
+    // The pause reason; empty for the other states.
+    const QString& neden() const { return neden_; }
+
+    // The text form of the diagnostic report: the case name, and for a pause the name
+    // followed by the reason in parentheses and double quotes: duraklatildi("Paused").
+    QString metin() const;
+
+private:
+    TaramaDurumu(Tur tur, QString neden) : tur_(tur), neden_(std::move(neden)) {}
+
+    Tur tur_ = Tur::hazirlaniyor;
+    QString neden_;
+};
+
+}  // namespace sakvel
+
+Q_DECLARE_METATYPE(sakvel::TaramaDurumu)
