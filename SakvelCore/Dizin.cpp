@@ -225,8 +225,7 @@ void Dizin::yaz(std::span<const std::pair<Kare, Sonuc>> sonuclar) {
     if (!s) basarisiz(db_, SQLITE_OK, "yazılamadı", s);
 
     const double zaman =
-        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
-            .count();
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     std::vector<std::uint16_t> yarim;
     for (const auto& [kare, sonuc] : sonuclar) {
         sqlite3_stmt* k = s.get();

@@ -9,10 +9,10 @@
 namespace sakvel {
 
 struct Kare {
-    std::string uuid;   // the photo's id in the catalog
-    std::string yol;    // absolute path of the file to embed (photo or its preview)
-    std::string bicim;  // file format as the plug-in reports it; carried, never interpreted
-    bool sanal = false; // true for a virtual copy
+    std::string uuid;    // the photo's id in the catalog
+    std::string yol;     // absolute path of the file to embed (photo or its preview)
+    std::string bicim;   // file format as the plug-in reports it; carried, never interpreted
+    bool sanal = false;  // true for a virtual copy
     std::optional<std::string> asil_uuid;  // a virtual copy's master photo id
     std::optional<std::int64_t> yerel;     // local photo number in the catalog
 

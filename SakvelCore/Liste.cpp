@@ -76,14 +76,20 @@ void utf8Denetle(const fs::path& dosya, std::string_view metin) {
 
 const char* tipAdi(element_type tip) {
     switch (tip) {
-        case element_type::ARRAY: return "an array";
-        case element_type::OBJECT: return "an object";
+        case element_type::ARRAY:
+            return "an array";
+        case element_type::OBJECT:
+            return "an object";
         case element_type::INT64:
         case element_type::UINT64:
-        case element_type::DOUBLE: return "a number";
-        case element_type::STRING: return "a string";
-        case element_type::BOOL: return "true or false";
-        case element_type::NULL_VALUE: return "null";
+        case element_type::DOUBLE:
+            return "a number";
+        case element_type::STRING:
+            return "a string";
+        case element_type::BOOL:
+            return "true or false";
+        case element_type::NULL_VALUE:
+            return "null";
     }
     return "a value";
 }
@@ -97,8 +103,8 @@ public:
         element kok;
         // The buffer is padded (see dosyayiOku), so the parser may read past the line.
         if (const auto hata = parser_.parse(satirMetni.data(), satirMetni.size(), false).get(kok)) {
-            at(ListeHatasi::Tur::bozukSatir, "", std::string("not valid JSON (") +
-                                                    simdjson::error_message(hata) + ")");
+            at(ListeHatasi::Tur::bozukSatir, "",
+               std::string("not valid JSON (") + simdjson::error_message(hata) + ")");
         }
         simdjson::dom::object nesne;
         if (kok.get(nesne)) {
@@ -150,8 +156,7 @@ private:
         return b;
     }
 
-    std::optional<std::string> secimliMetin(simdjson::dom::object nesne,
-                                            const char* uye) const {
+    std::optional<std::string> secimliMetin(simdjson::dom::object nesne, const char* uye) const {
         element deger;
         if (nesne.at_key(uye).get(deger) || deger.is_null()) return std::nullopt;
         std::string_view s;
@@ -159,13 +164,11 @@ private:
         return std::string(s);
     }
 
-    std::optional<std::int64_t> secimliTamsayi(simdjson::dom::object nesne,
-                                               const char* uye) const {
+    std::optional<std::int64_t> secimliTamsayi(simdjson::dom::object nesne, const char* uye) const {
         element deger;
         if (nesne.at_key(uye).get(deger) || deger.is_null()) return std::nullopt;
         if (deger.type() == element_type::UINT64) {
-            at(ListeHatasi::Tur::tipUyusmazligi, uye,
-               "does not fit a 64-bit signed integer");
+            at(ListeHatasi::Tur::tipUyusmazligi, uye, "does not fit a 64-bit signed integer");
         }
         std::int64_t n = 0;
         if (deger.type() != element_type::INT64 || deger.get(n)) {

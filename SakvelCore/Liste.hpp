@@ -24,9 +24,9 @@ namespace sakvel {
 class ListeHatasi : public std::runtime_error {
 public:
     enum class Tur {
-        bozukSatir,    // not valid JSON, or not a JSON object
-        eksikUye,      // a required member is absent
-        tipUyusmazligi // a member has the wrong JSON type (null for a required one too)
+        bozukSatir,     // not valid JSON, or not a JSON object
+        eksikUye,       // a required member is absent
+        tipUyusmazligi  // a member has the wrong JSON type (null for a required one too)
     };
 
     ListeHatasi(Tur tur, std::size_t satir, std::string uye, const std::string& mesaj)

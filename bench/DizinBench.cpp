@@ -118,8 +118,7 @@ void hamYaz(const fs::path& dosya, bool tekIslem) {
     }
     Ham ham(dosya);
     sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(ham.db, "INSERT OR REPLACE INTO kare VALUES (?,?,?,?,?,?)", -1, &s,
-                       nullptr);
+    sqlite3_prepare_v2(ham.db, "INSERT OR REPLACE INTO kare VALUES (?,?,?,?,?,?)", -1, &s, nullptr);
     if (tekIslem) sqlite3_exec(ham.db, "BEGIN", nullptr, nullptr, nullptr);
     for (int n = 0, b = 0; n < kSatir; ++b) {
         if (!tekIslem) sqlite3_exec(ham.db, "BEGIN", nullptr, nullptr, nullptr);

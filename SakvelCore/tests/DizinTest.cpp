@@ -155,8 +155,8 @@ TEST_F(DizinTest, ModelCheckAndMigration) {
     struct Durum {
         std::optional<std::string> kayitli;  // the model recorded before the open
         std::string istenen;
-        std::string hata;       // expected error text, "" when the open succeeds
-        std::string sonrasi;    // the record after the open
+        std::string hata;     // expected error text, "" when the open succeeds
+        std::string sonrasi;  // the record after the open
     };
     const std::vector<Durum> durumlar = {
         {std::nullopt, "so400m", "", "so400m"},
@@ -195,8 +195,9 @@ TEST_F(DizinTest, OldStoreRecordIsMigratedOnlyForSo400m) {
     // A store made before model ids existed (written here by hand).
     {
         Baglanti b(dosya_);
-        b.calistir("CREATE TABLE bilgi (anahtar TEXT PRIMARY KEY, deger TEXT);"
-                   "INSERT INTO bilgi VALUES ('model','goruntu.mlpackage')");
+        b.calistir(
+            "CREATE TABLE bilgi (anahtar TEXT PRIMARY KEY, deger TEXT);"
+            "INSERT INTO bilgi VALUES ('model','goruntu.mlpackage')");
     }
     EXPECT_EQ(hataMetni([&] { Dizin(dosya_, "base"); }),
               kUyusmazlik + "goruntu.mlpackage" + kUyusmazlikSonu);
@@ -219,8 +220,7 @@ TEST_F(DizinTest, WritesEachResultInItsStoredForm) {
             {kare("bos"), Sonuc::tamam({})},
             {kare("ö'q"), Sonuc::hata("")},
         });
-        const double simdi =
-            std::chrono::duration<double>(once.time_since_epoch()).count();
+        const double simdi = std::chrono::duration<double>(once.time_since_epoch()).count();
         Baglanti b(dosya_);
         EXPECT_EQ(b.satirlar("SELECT uuid, yol, durum, hata, typeof(vektor) FROM kare ORDER BY "
                              "rowid"),
@@ -285,11 +285,11 @@ TEST_F(DizinTest, ReadsAndDeletes) {
     EXPECT_EQ(d.bitenler(), (Kume{"t1", "t2"}));
     EXPECT_EQ(d.kimlikler(), (Kume{"t1", "t2", "h1", "h2", "h3", "w1"}));
     // Ordered by path, byte order of the UTF-8 text.
-    EXPECT_EQ(d.sorunlular(), (std::vector<Dizin::Sorunlu>{
-                                  {"h3", "/B.jpg", "hata", ""},
-                                  {"h2", "/a.jpg", "hata", "r2"},
-                                  {"h1", "/b.jpg", "hata", "r1"},
-                                  {"w1", "/Ç.jpg", "bekliyor", "Disk bağlı değil: D"}}));
+    EXPECT_EQ(d.sorunlular(),
+              (std::vector<Dizin::Sorunlu>{{"h3", "/B.jpg", "hata", ""},
+                                           {"h2", "/a.jpg", "hata", "r2"},
+                                           {"h1", "/b.jpg", "hata", "r1"},
+                                           {"w1", "/Ç.jpg", "bekliyor", "Disk bağlı değil: D"}}));
 
     d.sil(std::vector<std::string>{"h1", "yok", "t2", "h1"});  // unknown ids are no error
     d.sil(std::vector<std::string>{});
@@ -358,10 +358,10 @@ TEST_F(DizinTest, WriteMeetingAnotherWriterFailsAtOnceWithTheBusyMessage) {
 TEST_F(DizinTest, FileThatIsNotAStoreGivesTheStoreError) {
     const std::string cop(8192, 'x');
     std::ofstream(dosya_, std::ios::binary) << cop;
-    EXPECT_EQ(hataMetni([&] { Dizin(dosya_, "so400m"); }),
-              "Dizin komut: file is not a database");
+    EXPECT_EQ(hataMetni([&] { Dizin(dosya_, "so400m"); }), "Dizin komut: file is not a database");
     std::string simdi(cop.size() + 1, '\0');
-    std::ifstream(dosya_, std::ios::binary).read(simdi.data(), static_cast<std::streamsize>(simdi.size()));
+    std::ifstream(dosya_, std::ios::binary)
+        .read(simdi.data(), static_cast<std::streamsize>(simdi.size()));
     simdi.resize(fs::file_size(dosya_));
     EXPECT_EQ(simdi, cop) << "file changed";
 
@@ -392,8 +392,7 @@ TEST_F(DizinTest, NullsAndOddValuesFromOtherSoftwareDoNotStopReads) {
     }
     // A NULL model record counts as none: the store takes the requested model.
     Dizin d(dosya_, "so400m");
-    EXPECT_EQ(Baglanti(dosya_).deger("SELECT deger FROM bilgi WHERE anahtar='model'"),
-              "so400m");
+    EXPECT_EQ(Baglanti(dosya_).deger("SELECT deger FROM bilgi WHERE anahtar='model'"), "so400m");
     // Rows without an id are left out; other NULL texts read as empty.
     EXPECT_EQ(d.bitenler(), Kume{"iyi"});
     EXPECT_EQ(d.kimlikler(), (Kume{"yolsuz", "durumsuz", "42", "iyi"}));

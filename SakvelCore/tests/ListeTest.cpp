@@ -157,7 +157,8 @@ TEST_F(ListeTest, BadLineFailsBothReadersNamingLineAndMember) {
         {R"({"uuid":"\ud800","yol":"/a","bicim":"X","sanal":false})", Tur::bozukSatir, ""},
     };
     // Two good records and an empty line come first: the bad one is line 4.
-    const std::string onu = satir("ok1", false, R"(,"yerel":1)") + "\n\n" + satir("ok2", false) + "\n";
+    const std::string onu =
+        satir("ok1", false, R"(,"yerel":1)") + "\n\n" + satir("ok2", false) + "\n";
     for (const Durum& d : durumlar) {
         SCOPED_TRACE(d.satir);
         yaz(onu + d.satir + "\n" + satir("ok3", false) + "\n");
@@ -187,7 +188,7 @@ TEST_F(ListeTest, BadLineFailsBothReadersNamingLineAndMember) {
 TEST_F(ListeTest, TextThatIsNotUtf8IsAFileErrorNamingTheLine) {
     // Bad bytes inside an ignored member still spoil the file.
     for (const std::string& kotu : {std::string("\xff"), std::string("\xc3("),
-                                   std::string("\xed\xa0\x80"), std::string("\xe2\x82")}) {
+                                    std::string("\xed\xa0\x80"), std::string("\xe2\x82")}) {
         SCOPED_TRACE(testing::PrintToString(kotu));
         yaz(satir("a", false) + "\n" + satir("b", false, R"(,"not":")" + kotu + "\"") + "\n");
         for (int okuMu = 0; okuMu < 2; ++okuMu) {
