@@ -1,0 +1,418 @@
+// The search index: loading from a store file, look-ups, ranked search and groups of
+// near-identical photos. The scoring kernels are in Puanlama*.cpp.
+//
+// Loading keeps a row only when it has an id and a vector of the index's width (the
+// value count of the first row with a vector); a trailing odd byte is ignored. The
+// ranked search scores every row with 8 workers, worker k taking rows k, k + 8, ...;
+// each worker keeps the best candidates of its own rows and the caller merges them,
+// which gives the same list as a stable sort of all candidates by falling score.
+
+#include "SakvelCore/AramaDizini.hpp"
+
+#include <cblas.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <new>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+
+#include "Platform/Float16.hpp"
+#include "SakvelCore/Hata.hpp"
+#include "SakvelCore/Puanlama.hpp"
+
+namespace sakvel {
+
+// A growable block of half floats. Grows with realloc, which for large blocks remaps
+// pages instead of copying them, so loading a large store needs no second copy.
+struct AramaDizini::Blok {
+    std::uint16_t* veri = nullptr;
+    std::size_t sayi = 0;
+    std::size_t kapasite = 0;
+
+    Blok() = default;
+    Blok(const Blok&) = delete;
+    Blok& operator=(const Blok&) = delete;
+    ~Blok() { std::free(veri); }
+
+    void yerAc(std::size_t gereken) {
+        if (gereken <= kapasite) return;
+        std::size_t yeni = std::max<std::size_t>(kapasite * 2, 4096);
+        while (yeni < gereken) yeni *= 2;
+        if (yeni > std::numeric_limits<std::size_t>::max() / sizeof(std::uint16_t)) {
+            throw std::bad_alloc();
+        }
+        void* p = std::realloc(veri, yeni * sizeof(std::uint16_t));
+        if (p == nullptr) throw std::bad_alloc();
+        veri = static_cast<std::uint16_t*>(p);
+        kapasite = yeni;
+    }
+
+    // Appends e values given as little-endian binary16 bytes.
+    void ekle(const void* baytlar, std::size_t e) {
+        yerAc(sayi + e);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(veri + sayi, baytlar, e * sizeof(std::uint16_t));
+        } else {
+            const auto* b = static_cast<const std::byte*>(baytlar);
+            for (std::size_t i = 0; i < e; ++i) veri[sayi + i] = platform::loadHalfLE(b + 2 * i);
+        }
+        sayi += e;
+    }
+
+    void sigdir() {
+        if (sayi == kapasite || sayi == 0) return;
+        if (void* p = std::realloc(veri, sayi * sizeof(std::uint16_t))) {
+            veri = static_cast<std::uint16_t*>(p);
+            kapasite = sayi;
+        }
+    }
+};
+
+namespace {
+
+constexpr std::uint32_t kYok = std::numeric_limits<std::uint32_t>::max();
+constexpr unsigned kIsci = 8;
+
+struct BaglantiKapat {
+    void operator()(sqlite3* db) const noexcept { sqlite3_close(db); }
+};
+struct IfadeBitir {
+    void operator()(sqlite3_stmt* st) const noexcept { sqlite3_finalize(st); }
+};
+
+std::size_t ozet(std::string_view s) noexcept { return std::hash<std::string_view>{}(s); }
+
+}  // namespace
+
+AramaDizini::AramaDizini(const std::filesystem::path& dosya) : vektorler_(std::make_unique<Blok>()) {
+    std::unique_ptr<sqlite3, BaglantiKapat> db;
+    {
+        sqlite3* ham = nullptr;
+        const int rc = sqlite3_open_v2(dosya.c_str(), &ham, SQLITE_OPEN_READONLY, nullptr);
+        db.reset(ham);  // closed on every path, also when the open failed
+        if (rc != SQLITE_OK) throw Hata("Arama", 1, "Dizin açılamadı: " + dosya.string());
+    }
+    std::unique_ptr<sqlite3_stmt, IfadeBitir> ifade;
+    {
+        sqlite3_stmt* ham = nullptr;
+        const int rc = sqlite3_prepare_v2(
+            db.get(), "SELECT uuid, vektor FROM kare WHERE durum='tamam'", -1, &ham, nullptr);
+        ifade.reset(ham);
+        if (rc != SQLITE_OK) {
+            throw Hata("Arama", 2, std::string("Dizin okunamadı: ") + sqlite3_errmsg(db.get()));
+        }
+    }
+    std::size_t genislik = 0;
+    // A step that gives anything but a row ends loading with what was read.
+    while (sqlite3_step(ifade.get()) == SQLITE_ROW) {
+        // A row without an id cannot be named in any answer: it is not loaded and does
+        // not decide the width.
+        if (sqlite3_column_type(ifade.get(), 0) == SQLITE_NULL) continue;
+        const void* blob = sqlite3_column_blob(ifade.get(), 1);
+        const auto bayt = static_cast<std::size_t>(std::max(0, sqlite3_column_bytes(ifade.get(), 1)));
+        const std::size_t e = bayt / 2;
+        // NULL, empty and one-byte blobs hold no value.
+        if (blob == nullptr || e == 0) continue;
+        if (genislik == 0) genislik = e;
+        if (e != genislik) continue;
+        if (kimlikler_.size() >= kYok - 1) break;  // row numbers are 32-bit
+        const auto* metin = sqlite3_column_text(ifade.get(), 0);
+        const auto uzunluk = static_cast<std::size_t>(sqlite3_column_bytes(ifade.get(), 0));
+        kimlikler_.emplace_back(reinterpret_cast<const char*>(metin), metin ? uzunluk : 0);
+        // The blob pointer stays valid: only the text column was converted since.
+        vektorler_->ekle(blob, e);
+    }
+    ifade.reset();
+    db.reset();
+    boyut_ = kimlikler_.empty() ? 0 : genislik;
+    vektorler_->sigdir();
+    siraKur();
+}
+
+AramaDizini::AramaDizini(std::vector<std::string> kimlikler,
+                         std::span<const std::uint16_t> vektorler, std::size_t boyut)
+    : kimlikler_(std::move(kimlikler)), vektorler_(std::make_unique<Blok>()) {
+    if (kimlikler_.size() >= kYok - 1 || (boyut == 0 && !kimlikler_.empty()) ||
+        vektorler.size() != kimlikler_.size() * boyut) {
+        throw std::invalid_argument("AramaDizini: vectors and ids do not match");
+    }
+    boyut_ = kimlikler_.empty() ? 0 : boyut;
+    if (!vektorler.empty()) {
+        vektorler_->yerAc(vektorler.size());
+        std::memcpy(vektorler_->veri, vektorler.data(), vektorler.size_bytes());
+        vektorler_->sayi = vektorler.size();
+    }
+    siraKur();
+}
+
+AramaDizini::~AramaDizini() = default;
+AramaDizini::AramaDizini(AramaDizini&&) noexcept = default;
+AramaDizini& AramaDizini::operator=(AramaDizini&&) noexcept = default;
+
+void AramaDizini::siraKur() {
+    const std::size_t n = kimlikler_.size();
+    std::size_t boy = 16;
+    while (boy < 2 * n) boy *= 2;
+    tablo_.assign(boy, 0);
+    const std::size_t maske = boy - 1;
+    std::vector<std::uint32_t> sonuncu;  // for a repeated id: the last row of its chain
+    for (std::size_t i = 0; i < n; ++i) {
+        std::size_t yer = ozet(kimlikler_[i]) & maske;
+        while (tablo_[yer] != 0 && kimlikler_[tablo_[yer] - 1] != kimlikler_[i]) {
+            yer = (yer + 1) & maske;
+        }
+        if (tablo_[yer] == 0) {
+            tablo_[yer] = static_cast<std::uint32_t>(i + 1);
+            continue;
+        }
+        const std::uint32_t ilk = tablo_[yer] - 1;  // the first row of this id wins
+        if (sonraki_.empty()) {
+            sonraki_.assign(n, kYok);
+            sonuncu.assign(n, kYok);
+        }
+        const std::uint32_t son = sonuncu[ilk] == kYok ? ilk : sonuncu[ilk];
+        sonraki_[son] = static_cast<std::uint32_t>(i);
+        sonuncu[ilk] = static_cast<std::uint32_t>(i);
+    }
+}
+
+std::optional<std::size_t> AramaDizini::sira(std::string_view uuid) const noexcept {
+    const std::size_t maske = tablo_.size() - 1;
+    for (std::size_t yer = ozet(uuid) & maske; tablo_[yer] != 0; yer = (yer + 1) & maske) {
+        if (kimlikler_[tablo_[yer] - 1] == uuid) return tablo_[yer] - 1;
+    }
+    return std::nullopt;
+}
+
+template <class F>
+void AramaDizini::satirlariGez(std::string_view uuid, F&& f) const {
+    const auto ilk = sira(uuid);
+    if (!ilk) return;
+    for (auto r = static_cast<std::uint32_t>(*ilk); r != kYok;
+         r = sonraki_.empty() ? kYok : sonraki_[r]) {
+        f(r);
+    }
+}
+
+std::optional<std::vector<float>> AramaDizini::vektor(std::string_view uuid) const {
+    const auto r = sira(uuid);
+    if (!r) return std::nullopt;
+    std::vector<float> v(boyut_);
+    platform::halfValues({vektorler_->veri + *r * boyut_, boyut_}, v);
+    return v;
+}
+
+namespace {
+
+struct Aday {
+    float puan;
+    std::uint32_t satir;
+};
+
+// Whether a ranks before b: higher score first, a score that is not a number after
+// every number, equal scores in row order.
+inline bool once(const Aday& a, const Aday& b) noexcept {
+    const bool aNan = std::isnan(a.puan);
+    const bool bNan = std::isnan(b.puan);
+    if (aNan != bNan) return bNan;
+    if (!aNan && a.puan != b.puan) return a.puan > b.puan;
+    return a.satir < b.satir;
+}
+
+// The best k candidates of a stream of rows given in ascending row order, as a heap
+// whose front is the worst kept candidate.
+class EnIyiler {
+public:
+    EnIyiler(std::vector<Aday>& yigin, std::size_t k) : yigin_(yigin), k_(k) {}
+
+    void ekle(float puan, std::uint32_t satir) {
+        if (yigin_.size() == k_) {
+            // Rows arrive in ascending order, so a tie with the worst kept one loses.
+            const float en_kotu = yigin_.front().puan;
+            if (!std::isnan(en_kotu)) {
+                if (!(puan > en_kotu)) return;
+            } else if (std::isnan(puan)) {
+                return;
+            }
+            std::pop_heap(yigin_.begin(), yigin_.end(), once);
+            yigin_.back() = {puan, satir};
+            std::push_heap(yigin_.begin(), yigin_.end(), once);
+        } else {
+            yigin_.push_back({puan, satir});
+            std::push_heap(yigin_.begin(), yigin_.end(), once);
+        }
+    }
+
+private:
+    std::vector<Aday>& yigin_;
+    std::size_t k_;
+};
+
+// Runs f(0) ... f(7) on 8 threads (the caller's thread is one of them) and waits.
+// When a thread cannot be started its share runs on the caller's thread.
+template <class F>
+void sekizIsci(F& f) {
+    std::array<std::thread, kIsci> isciler;
+    std::array<bool, kIsci> basladi{};
+    for (unsigned k = 1; k < kIsci; ++k) {
+        try {
+            isciler[k] = std::thread([&f, k] { f(k); });
+            basladi[k] = true;
+        } catch (const std::system_error&) {
+        }
+    }
+    f(0);
+    for (unsigned k = 1; k < kIsci; ++k) {
+        if (basladi[k]) {
+            isciler[k].join();
+        } else {
+            f(k);
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<AramaDizini::Sonuc> AramaDizini::ara(
+    std::span<const float> sorgu, std::int64_t adet, const std::unordered_set<std::string>& haric,
+    const std::optional<std::unordered_set<std::string>>& kapsam) const {
+    const std::size_t n = kimlikler_.size();
+    if (adet <= 0 || n == 0 || sorgu.size() < boyut_ || (kapsam && kapsam->empty())) return {};
+
+    // The query, rounded to half precision once and widened for the kernels.
+    std::vector<std::uint16_t> yarim(boyut_);
+    platform::halfBits(sorgu.first(boyut_), yarim);
+    std::vector<float> q(boyut_);
+    platform::halfValues(yarim, q);
+
+    // Candidates: by look-ups of the given ids, not of every row. An id that occurs on
+    // several rows marks all of them.
+    std::vector<std::uint8_t> aday;
+    if (kapsam || !haric.empty()) {
+        aday.assign(n, kapsam ? 0 : 1);
+        if (kapsam) {
+            for (const auto& id : *kapsam) satirlariGez(id, [&](std::uint32_t r) { aday[r] = 1; });
+        }
+        for (const auto& id : haric) satirlariGez(id, [&](std::uint32_t r) { aday[r] = 0; });
+    }
+
+    const std::size_t k = static_cast<std::size_t>(
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(adet), n));
+    std::array<std::vector<Aday>, kIsci> secilen;
+    for (unsigned w = 0; w < kIsci; ++w) {
+        const std::size_t seritte = n > w ? (n - w + kIsci - 1) / kIsci : 0;
+        secilen[w].reserve(std::min(k, seritte));
+    }
+
+    const puanlama::Cekirdek cekirdek = puanlama::enHizli();
+    const std::uint16_t* veri = vektorler_->veri;
+    const std::size_t boyut = boyut_;
+    auto isci = [&](unsigned w) noexcept {
+        // Worker w scores rows w, w + 8, w + 16, ... in slices that stay in cache and
+        // keeps the best k of them.
+        constexpr std::size_t kDilim = 256;
+        float puanlar[kDilim];
+        EnIyiler enIyiler(secilen[w], k);
+        const std::size_t seritte = n > w ? (n - w + kIsci - 1) / kIsci : 0;
+        for (std::size_t m0 = 0; m0 < seritte; m0 += kDilim) {
+            const std::size_t sayi = std::min(kDilim, seritte - m0);
+            const std::size_t ilk = w + m0 * kIsci;
+            cekirdek(veri, boyut, q.data(), ilk, kIsci, sayi, puanlar);
+            for (std::size_t m = 0; m < sayi; ++m) {
+                const auto satir = static_cast<std::uint32_t>(ilk + m * kIsci);
+                if (!aday.empty() && aday[satir] == 0) continue;
+                enIyiler.ekle(puanlar[m], satir);
+            }
+        }
+    };
+    sekizIsci(isci);
+
+    std::vector<Aday> hepsi;
+    std::size_t toplam = 0;
+    for (const auto& s : secilen) toplam += s.size();
+    hepsi.reserve(toplam);
+    for (const auto& s : secilen) hepsi.insert(hepsi.end(), s.begin(), s.end());
+    std::sort(hepsi.begin(), hepsi.end(), once);
+    if (hepsi.size() > k) hepsi.resize(k);
+
+    std::vector<Sonuc> sonuc;
+    sonuc.reserve(hepsi.size());
+    for (const Aday& a : hepsi) sonuc.push_back({kimlikler_[a.satir], a.puan});
+    return sonuc;
+}
+
+AramaDizini::Gruplar AramaDizini::gruplar(const std::optional<std::vector<std::string>>& liste,
+                                           float esik) const {
+    // Selection: all rows in order, or the listed ids that have a row, in list order;
+    // an id listed twice is selected twice.
+    std::vector<std::uint32_t> secili;
+    if (liste) {
+        secili.reserve(liste->size());
+        for (const auto& id : *liste) {
+            if (const auto r = sira(id)) secili.push_back(static_cast<std::uint32_t>(*r));
+        }
+    } else {
+        secili.resize(kimlikler_.size());
+        for (std::size_t i = 0; i < secili.size(); ++i) secili[i] = static_cast<std::uint32_t>(i);
+    }
+    Gruplar sonuc;
+    sonuc.taranmamis =
+        liste ? static_cast<std::int64_t>(liste->size()) - static_cast<std::int64_t>(secili.size())
+              : 0;
+    const std::size_t a = secili.size();
+    constexpr std::size_t kIntSiniri = static_cast<std::size_t>(std::numeric_limits<int>::max());
+    // The matrix product takes 32-bit sizes; no real catalog comes near them.
+    if (a < 2 || a > kIntSiniri || boyut_ > kIntSiniri) return sonuc;
+
+    const std::size_t d_ = boyut_;
+    std::vector<float> x(a * d_);
+    for (std::size_t r = 0; r < a; ++r) {
+        platform::halfValues({vektorler_->veri + secili[r] * d_, d_}, {x.data() + r * d_, d_});
+    }
+    constexpr std::size_t kBlok = 256;
+    std::vector<std::uint8_t> kullanildi(a, 0);
+    std::vector<float> c(kBlok * a);
+    const int k = static_cast<int>(d_);
+
+    for (std::size_t d = 0; d < a; d += kBlok) {
+        const std::size_t m = std::min(kBlok, a - d);
+        if (std::all_of(kullanildi.begin() + static_cast<std::ptrdiff_t>(d),
+                        kullanildi.begin() + static_cast<std::ptrdiff_t>(d + m),
+                        [](std::uint8_t u) { return u != 0; })) {
+            continue;
+        }
+        // C[i][c] = X[d + i] . X[d + c] for the block's rows against every later row.
+        const std::size_t genis = a - d;
+        const float* blok = x.data() + d * d_;
+        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, static_cast<int>(m),
+                    static_cast<int>(genis), k, 1.0f, blok, k, blok, k, 0.0f, c.data(),
+                    static_cast<int>(genis));
+        for (std::size_t i = 0; i < m; ++i) {
+            const std::size_t j = d + i;
+            if (kullanildi[j]) continue;
+            kullanildi[j] = 1;
+            std::vector<std::string> grup{kimlikler_[secili[j]]};
+            const float* satir = c.data() + i * genis;
+            for (std::size_t j2 = j + 1; j2 < a; ++j2) {
+                // A similarity that is not a number fails the test and never joins.
+                if (!kullanildi[j2] && esik <= satir[j2 - d]) {
+                    kullanildi[j2] = 1;
+                    grup.push_back(kimlikler_[secili[j2]]);
+                }
+            }
+            if (grup.size() >= 2) sonuc.gruplar.push_back(std::move(grup));
+        }
+    }
+    return sonuc;
+}
+
+}  // namespace sakvel
