@@ -1,0 +1,171 @@
+// Internal building blocks of the tokenizer: UTF-8 and Unicode character classes, the regex
+// wrapper, hash tables for the vocabulary and the merges, and the four stages of the pipeline
+// (normalizer, pre-tokenizer, model, post-processor) as small interfaces. Every stage is
+// immutable after loading, so one tokenizer serves any number of threads.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace platform::tok {
+
+// ---- UTF-8 and character classes ----
+
+// Decodes the code point at `i` of valid UTF-8; `len` receives its byte length.
+char32_t decodeAt(std::string_view s, std::size_t i, std::size_t& len);
+void appendUtf8(std::string& out, char32_t c);
+// Valid UTF-8 copy of `s`, each invalid sequence replaced by U+FFFD.
+std::string sanitizeUtf8(std::string_view s);
+
+bool isWhitespace(char32_t c);     // White_Space property
+bool isAlphanumeric(char32_t c);   // Alphabetic or a number
+bool isNumeric(char32_t c);        // general categories Nd, Nl, No
+bool isPunctuation(char32_t c);    // general categories P*
+bool isOther(char32_t c);          // general categories C*
+bool isCombiningMark(char32_t c);  // general category Mn
+bool isWordChar(char32_t c);       // what a regex \w matches
+
+// Lower-cases each code point alone (no context), full mappings.
+std::string lowercaseEachChar(std::string_view s);
+
+// ---- Regex (Oniguruma, Ruby syntax, UTF-8) ----
+
+class Regex {
+public:
+    // Throws std::runtime_error with Oniguruma's message when the pattern does not compile.
+    explicit Regex(const std::string& pattern);
+    static std::string escape(std::string_view literal);
+    Regex(const Regex&) = delete;
+    Regex& operator=(const Regex&) = delete;
+    ~Regex();
+    // Successive non-overlapping matches (begin, end) in byte offsets.
+    std::vector<std::pair<std::size_t, std::size_t>> findAll(std::string_view text) const;
+
+private:
+    void* regex_ = nullptr;
+};
+
+// ---- Hash tables ----
+
+// Token text -> id, open addressing over one arena of the texts.
+class VocabMap {
+public:
+    void reserve(std::size_t n);
+    // False when the text is already present (the first id stays).
+    bool insert(std::string_view text, std::int32_t id);
+    std::int32_t find(std::string_view text) const;  // -1 when absent
+    std::size_t size() const { return count_; }
+
+private:
+    struct Slot {
+        std::uint64_t hash = 0;
+        std::uint32_t offset = 0;
+        std::uint32_t length = 0;
+        std::int32_t id = -1;
+    };
+    void grow();
+    std::vector<Slot> slots_;
+    std::string arena_;
+    std::size_t count_ = 0;
+};
+
+// (left id, right id) -> (rank, merged id).
+class MergeMap {
+public:
+    void reserve(std::size_t n);
+    void insertOrAssign(std::int32_t left, std::int32_t right, std::uint32_t rank, std::int32_t merged);
+    // False when the pair has no merge.
+    bool find(std::int32_t left, std::int32_t right, std::uint32_t& rank, std::int32_t& merged) const;
+
+private:
+    struct Slot {
+        std::uint64_t key = ~std::uint64_t{0};
+        std::uint32_t rank = 0;
+        std::int32_t merged = 0;
+    };
+    void grow();
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
+};
+
+// ---- Pipeline pieces ----
+
+// A part of the text on its way through the pipeline. `first`: it starts at the beginning of
+// the original text. `id` >= 0: already an added token, left alone by the later stages.
+struct Piece {
+    std::string text;
+    bool first = false;
+    std::int32_t id = -1;
+};
+
+enum class SplitBehavior { Removed, Isolated, MergedWithPrevious, MergedWithNext, Contiguous };
+
+// A match list covering a whole text: (begin, end, is a match), in order.
+struct Span {
+    std::size_t begin;
+    std::size_t end;
+    bool match;
+};
+// Spans from non-overlapping match ranges.
+std::vector<Span> spansFromMatches(std::string_view text,
+                                   const std::vector<std::pair<std::size_t, std::size_t>>& matches);
+// Spans where each character satisfying `pred` is a match of its own.
+template <class Pred>
+std::vector<Span> spansFromChars(std::string_view text, Pred pred) {
+    std::vector<Span> spans;
+    if (text.empty()) {
+        spans.push_back({0, 0, false});
+        return spans;
+    }
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t len = 0;
+        char32_t c = decodeAt(text, i, len);
+        if (pred(c)) {
+            if (last < i) spans.push_back({last, i, false});
+            spans.push_back({i, i + len, true});
+            last = i + len;
+        }
+        i += len;
+    }
+    if (last < text.size()) spans.push_back({last, text.size(), false});
+    return spans;
+}
+// Splits `piece` by `spans` with `behavior`, appending the non-empty parts to `out`.
+void splitPiece(const Piece& piece, std::vector<Span> spans, SplitBehavior behavior,
+                std::vector<Piece>& out);
+
+class Normalizer {
+public:
+    virtual ~Normalizer() = default;
+    virtual void normalize(std::string& text) const = 0;
+};
+
+class PreTokenizer {
+public:
+    virtual ~PreTokenizer() = default;
+    // Splits each piece without an id further; pieces with ids pass through unchanged.
+    virtual void split(std::vector<Piece>& pieces) const = 0;
+};
+
+class Model {
+public:
+    virtual ~Model() = default;
+    virtual void tokenize(std::string_view word, std::vector<std::int32_t>& out) const = 0;
+    virtual std::int32_t tokenId(std::string_view token) const = 0;
+    virtual std::size_t size() const = 0;
+};
+
+class PostProcessor {
+public:
+    virtual ~PostProcessor() = default;
+    // Number of ids added around a single sequence.
+    virtual std::size_t addedTokens() const = 0;
+    virtual void process(std::vector<std::int32_t>& ids) const = 0;
+};
+
+}  // namespace platform::tok

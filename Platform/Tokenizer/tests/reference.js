@@ -1,0 +1,60 @@
+// Prints the reference ids for every corpus line as JSON lines, or writes a tokenizer.json
+// variant whose post-processor appends "<eos>".
+//   node reference.js encode <corpus.txt> <name>=<tokenizer.json> ...
+//   node reference.js eos-variant <source tokenizer.json> <target tokenizer.json>
+'use strict';
+const fs = require('fs');
+const path = require('path');
+
+const [mode, ...args] = process.argv.slice(2);
+
+if (mode === 'eos-variant') {
+    const [source, target] = args;
+    const json = JSON.parse(fs.readFileSync(source, 'utf8'));
+    json.post_processor = {
+        type: 'TemplateProcessing',
+        single: [{Sequence: {id: 'A', type_id: 0}}, {SpecialToken: {id: '<eos>', type_id: 0}}],
+        pair: [{Sequence: {id: 'A', type_id: 0}}, {Sequence: {id: 'B', type_id: 1}},
+               {SpecialToken: {id: '<eos>', type_id: 1}}],
+        special_tokens: {'<eos>': {id: '<eos>', ids: [1], tokens: ['<eos>']}},
+    };
+    fs.mkdirSync(path.dirname(target), {recursive: true});
+    fs.writeFileSync(target, JSON.stringify(json));
+} else if (mode === 'encode') {
+    const {Tokenizer} = require('@anush008/tokenizers');
+    const [corpusPath, ...specs] = args;
+    const lines = fs.readFileSync(corpusPath, 'utf8').split('\n').filter((l) => l.length > 0);
+    const texts = lines.map((l) => JSON.parse(l));
+    (async () => {
+        const out = [];
+        for (const spec of specs) {
+            const eq = spec.indexOf('=');
+            const name = spec.slice(0, eq);
+            const tokenizer = Tokenizer.fromFile(spec.slice(eq + 1));
+            for (let i = 0; i < texts.length; ++i) {
+                const withSpecial = await tokenizer.encode(texts[i], null, {addSpecialTokens: true});
+                const without = await tokenizer.encode(texts[i], null, {addSpecialTokens: false});
+                out.push(JSON.stringify({t: name, i, a: withSpecial.getIds(), b: without.getIds()}));
+            }
+        }
+        process.stdout.write(out.join('\n') + '\n');
+    })().catch((e) => {
+        console.error(e);
+        process.exit(1);
+    });
+} else if (mode === 'load') {
+    // Loads one file and prints the load time in milliseconds and the resident memory it took.
+    const {Tokenizer} = require('@anush008/tokenizers');
+    const rss = () => {
+        const status = fs.readFileSync('/proc/self/status', 'utf8');
+        return Number(/VmRSS:\s+(\d+)/.exec(status)[1]) * 1024;
+    };
+    const before = rss();
+    const start = process.hrtime.bigint();
+    const tokenizer = Tokenizer.fromFile(args[0]);
+    const ms = Number(process.hrtime.bigint() - start) / 1e6;
+    process.stdout.write(JSON.stringify({ms, bytes: rss() - before, size: tokenizer.getVocabSize(true)}) + '\n');
+} else {
+    console.error('usage: reference.js encode|eos-variant|load ...');
+    process.exit(2);
+}
