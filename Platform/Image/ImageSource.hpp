@@ -51,8 +51,10 @@ public:
 
     // A thumbnail of image 0, or nothing when none can be had (no stored thumbnail
     // and no permission to make one, a corrupt or truncated file, an image too large
-    // to decode safely). Never throws.
-    std::optional<Image> createThumbnail(const ThumbnailOptions& options) const;
+    // to decode safely). Never throws. When `fromStored` is given it is set to whether
+    // the result is the thumbnail stored in the file.
+    std::optional<Image> createThumbnail(const ThumbnailOptions& options,
+                                         bool* fromStored = nullptr) const;
 
     // Images with more pixels than this are refused rather than decoded.
     static constexpr std::int64_t kMaxPixels = std::int64_t{1} << 29;  // 536,870,912

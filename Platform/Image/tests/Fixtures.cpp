@@ -1,0 +1,367 @@
+// Fixture makers for the image loading tests.
+
+#include "Platform/Image/tests/Fixtures.hpp"
+
+#include <libheif/heif.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fcntl.h>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace platform::fixtures {
+
+using vips::VImage;
+
+void initVips() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (VIPS_INIT("sakvel-tests") != 0) throw std::runtime_error("vips init failed");
+    });
+}
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "sakvel-image-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+    ::chmod(path_.c_str(), 0755);
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+VImage solid(int width, int height, Rgb colour) {
+    initVips();
+    std::vector<double> c(colour.begin(), colour.end());
+    return (VImage::black(width, height) + c)
+        .cast(VIPS_FORMAT_UCHAR)
+        .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+}
+
+VImage quadrants(int width, int height) {
+    const int w = width / 2, h = height / 2;
+    VImage top = solid(w, h, {255, 0, 0}).join(solid(width - w, h, {0, 255, 0}),
+                                                VIPS_DIRECTION_HORIZONTAL);
+    VImage bottom = solid(w, height - h, {0, 0, 255})
+                        .join(solid(width - w, height - h, {255, 255, 255}),
+                              VIPS_DIRECTION_HORIZONTAL);
+    return top.join(bottom, VIPS_DIRECTION_VERTICAL)
+        .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+}
+
+VImage storedForOrientation(const VImage& upright, int orientation) {
+    // Built pixel by pixel from the EXIF definition of where row 0 and column 0 of
+    // the stored picture lie in the upright one.
+    const int W = upright.width(), H = upright.height(), B = upright.bands();
+    const bool swap = orientation >= 5;
+    const int sw = swap ? H : W, sh = swap ? W : H;
+    std::size_t size = 0;
+    auto* src = static_cast<std::uint8_t*>(upright.cast(VIPS_FORMAT_UCHAR).write_to_memory(&size));
+    std::vector<std::uint8_t> dst(static_cast<std::size_t>(sw) * sh * B);
+    for (int r = 0; r < sh; ++r) {
+        for (int c = 0; c < sw; ++c) {
+            int x = c, y = r;
+            switch (orientation) {
+                case 2: x = W - 1 - c; y = r; break;
+                case 3: x = W - 1 - c; y = H - 1 - r; break;
+                case 4: x = c; y = H - 1 - r; break;
+                case 5: x = r; y = c; break;
+                case 6: x = W - 1 - r; y = c; break;
+                case 7: x = W - 1 - r; y = H - 1 - c; break;
+                case 8: x = r; y = H - 1 - c; break;
+                default: break;
+            }
+            std::memcpy(&dst[(static_cast<std::size_t>(r) * sw + c) * B],
+                        &src[(static_cast<std::size_t>(y) * W + x) * B], B);
+        }
+    }
+    g_free(src);
+    VImage out = VImage::new_from_memory(dst.data(), dst.size(), sw, sh, B, VIPS_FORMAT_UCHAR);
+    return out.copy_memory().copy(
+        VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+}
+
+void writeJpeg(const VImage& image, const std::string& path, int quality) {
+    image.jpegsave(path.c_str(), VImage::option()->set("Q", quality));
+}
+
+std::vector<std::uint8_t> jpegBytes(const VImage& image, int quality) {
+    void* buf = nullptr;
+    std::size_t size = 0;
+    image.write_to_buffer((".jpg[Q=" + std::to_string(quality) + "]").c_str(), &buf, &size);
+    std::vector<std::uint8_t> bytes(static_cast<std::uint8_t*>(buf),
+                                    static_cast<std::uint8_t*>(buf) + size);
+    g_free(buf);
+    return bytes;
+}
+
+void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::vector<std::uint8_t> readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool run(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return false;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool haveExiftool() {
+    static const bool have = run({"exiftool", "-ver"});
+    return have;
+}
+
+bool setOrientation(const std::string& jpeg, int orientation) {
+    return run({"exiftool", "-q", "-q", "-overwrite_original", "-n",
+                "-IFD0:Orientation=" + std::to_string(orientation), jpeg});
+}
+
+bool embedThumbnail(const std::string& jpeg, const std::string& thumbnail) {
+    return run({"exiftool", "-q", "-q", "-overwrite_original", "-ThumbnailImage<=" + thumbnail,
+                jpeg});
+}
+
+namespace {
+
+heif_image* toHeifImage(const VImage& picture) {
+    VImage rgb = picture.cast(VIPS_FORMAT_UCHAR);
+    const int w = rgb.width(), h = rgb.height();
+    heif_image* image = nullptr;
+    if (heif_image_create(w, h, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image).code)
+        return nullptr;
+    heif_image_add_plane(image, heif_channel_interleaved, w, h, 8);
+    int stride = 0;
+    std::uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    std::size_t size = 0;
+    auto* src = static_cast<std::uint8_t*>(rgb.write_to_memory(&size));
+    for (int y = 0; y < h; ++y)
+        std::memcpy(plane + static_cast<std::size_t>(y) * stride,
+                    src + static_cast<std::size_t>(y) * w * 3, static_cast<std::size_t>(w) * 3);
+    g_free(src);
+    return image;
+}
+
+}  // namespace
+
+bool writeHeif(const std::string& path, const VImage& picture,
+               const std::optional<VImage>& thumbnail) {
+    if (!heif_have_encoder_for_format(heif_compression_HEVC)) return false;
+    heif_context* ctx = heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    bool ok = false;
+    if (heif_context_get_encoder_for_format(ctx, heif_compression_HEVC, &encoder).code == 0) {
+        heif_encoder_set_lossy_quality(encoder, 80);
+        heif_image* image = toHeifImage(picture);
+        heif_image_handle* handle = nullptr;
+        ok = image && heif_context_encode_image(ctx, image, encoder, nullptr, &handle).code == 0;
+        if (ok && thumbnail) {
+            heif_image* small = toHeifImage(*thumbnail);
+            heif_image_handle* thumb = nullptr;
+            const int bbox = std::max(thumbnail->width(), thumbnail->height()) - 1;
+            ok = small && heif_context_encode_thumbnail(ctx, small, handle, encoder, nullptr,
+                                                        bbox, &thumb).code == 0 &&
+                 thumb;
+            if (thumb) heif_image_handle_release(thumb);
+            if (small) heif_image_release(small);
+        }
+        if (ok) ok = heif_context_write_to_file(ctx, path.c_str()).code == 0;
+        if (handle) heif_image_handle_release(handle);
+        if (image) heif_image_release(image);
+        heif_encoder_release(encoder);
+    }
+    heif_context_free(ctx);
+    return ok;
+}
+
+namespace {
+
+// A little-endian TIFF writer, just enough for DNG fixtures.
+class Tiff {
+public:
+    struct Entry {
+        std::uint16_t tag, type;
+        std::uint32_t count;
+        std::vector<std::uint8_t> data;  // the value bytes
+    };
+
+    static Entry shorts(std::uint16_t tag, std::vector<std::uint16_t> values) {
+        Entry e{tag, 3, static_cast<std::uint32_t>(values.size()), {}};
+        for (auto v : values) put16(e.data, v);
+        return e;
+    }
+    static Entry longs(std::uint16_t tag, std::vector<std::uint32_t> values) {
+        Entry e{tag, 4, static_cast<std::uint32_t>(values.size()), {}};
+        for (auto v : values) put32(e.data, v);
+        return e;
+    }
+    static Entry bytes(std::uint16_t tag, std::vector<std::uint8_t> values) {
+        return {tag, 1, static_cast<std::uint32_t>(values.size()), std::move(values)};
+    }
+    static Entry ascii(std::uint16_t tag, const std::string& text) {
+        std::vector<std::uint8_t> v(text.begin(), text.end());
+        v.push_back(0);
+        return {tag, 2, static_cast<std::uint32_t>(v.size()), v};
+    }
+    static Entry srationals(std::uint16_t tag, std::vector<std::pair<int, int>> values) {
+        Entry e{tag, 10, static_cast<std::uint32_t>(values.size()), {}};
+        for (auto [n, d] : values) {
+            put32(e.data, static_cast<std::uint32_t>(n));
+            put32(e.data, static_cast<std::uint32_t>(d));
+        }
+        return e;
+    }
+    static Entry rationals(std::uint16_t tag, std::vector<std::pair<int, int>> values) {
+        Entry e = srationals(tag, std::move(values));
+        e.type = 5;
+        return e;
+    }
+
+    static void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
+        out.push_back(static_cast<std::uint8_t>(v));
+        out.push_back(static_cast<std::uint8_t>(v >> 8));
+    }
+    static void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    }
+    static void set32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    }
+
+    // Appends an IFD (entries sorted by tag) and returns its offset; values longer
+    // than 4 bytes follow the IFD. `next` is the next-IFD offset.
+    static std::uint32_t writeIfd(std::vector<std::uint8_t>& out, std::vector<Entry> entries,
+                                  std::uint32_t next = 0) {
+        std::sort(entries.begin(), entries.end(),
+                  [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
+        if (out.size() % 2) out.push_back(0);
+        const auto start = static_cast<std::uint32_t>(out.size());
+        std::uint32_t extra = start + 2 + 12 * static_cast<std::uint32_t>(entries.size()) + 4;
+        std::vector<std::uint8_t> tail;
+        put16(out, static_cast<std::uint32_t>(entries.size()));
+        for (const auto& e : entries) {
+            put16(out, e.tag);
+            put16(out, e.type);
+            put32(out, e.count);
+            if (e.data.size() <= 4) {
+                std::vector<std::uint8_t> v = e.data;
+                v.resize(4, 0);
+                out.insert(out.end(), v.begin(), v.end());
+            } else {
+                put32(out, extra + static_cast<std::uint32_t>(tail.size()));
+                tail.insert(tail.end(), e.data.begin(), e.data.end());
+                if (tail.size() % 2) tail.push_back(0);
+            }
+        }
+        put32(out, next);
+        out.insert(out.end(), tail.begin(), tail.end());
+        return start;
+    }
+};
+
+}  // namespace
+
+std::vector<std::uint8_t> makeDng(const DngSpec& spec) {
+    std::vector<std::uint8_t> out = {'I', 'I', 42, 0, 0, 0, 0, 0};
+
+    // Raw data: 16-bit RGGB samples.
+    if (out.size() % 2) out.push_back(0);
+    const auto rawOffset = static_cast<std::uint32_t>(out.size());
+    const std::size_t rawBytes = std::size_t{2} * spec.rawWidth * spec.rawHeight;
+    for (std::size_t i = 0; i < rawBytes / 2; ++i) Tiff::put16(out, spec.rawLevel);
+
+    std::uint32_t previewOffset = 0;
+    if (spec.previewJpeg) {
+        if (out.size() % 2) out.push_back(0);
+        previewOffset = static_cast<std::uint32_t>(out.size());
+        out.insert(out.end(), spec.previewJpeg->begin(), spec.previewJpeg->end());
+    }
+
+    std::vector<Tiff::Entry> raw = {
+        Tiff::longs(254, {0}),
+        Tiff::longs(256, {static_cast<std::uint32_t>(spec.rawWidth)}),
+        Tiff::longs(257, {static_cast<std::uint32_t>(spec.rawHeight)}),
+        Tiff::shorts(258, {16}), Tiff::shorts(259, {1}), Tiff::shorts(262, {32803}),
+        Tiff::longs(273, {spec.rawOffset.value_or(rawOffset)}), Tiff::shorts(277, {1}),
+        Tiff::longs(278, {static_cast<std::uint32_t>(spec.rawHeight)}),
+        Tiff::longs(279, {static_cast<std::uint32_t>(rawBytes)}),
+        Tiff::shorts(33421, {2, 2}), Tiff::bytes(33422, {0, 1, 1, 2}),
+        Tiff::longs(50714, {0}), Tiff::longs(50717, {65535})};
+    std::vector<Tiff::Entry> ifd0 = {
+        Tiff::ascii(271, "Sakvel"), Tiff::ascii(272, "Fixture"),
+        Tiff::shorts(274, {static_cast<std::uint16_t>(spec.orientation)}),
+        Tiff::bytes(50706, {1, 4, 0, 0}), Tiff::ascii(50708, "Sakvel Fixture"),
+        Tiff::srationals(50721, {{1, 1}, {0, 1}, {0, 1}, {0, 1}, {1, 1}, {0, 1}, {0, 1}, {0, 1}, {1, 1}}),
+        Tiff::shorts(50778, {21}), Tiff::rationals(50728, {{1, 1}, {1, 1}, {1, 1}})};
+    if (spec.previewJpeg) {
+        // IFD0 is the preview; the raw data hangs off it as a sub-IFD.
+        const std::uint32_t rawIfd = Tiff::writeIfd(out, std::move(raw));
+        const auto length = static_cast<std::uint32_t>(spec.previewJpeg->size());
+        for (auto& e : std::vector<Tiff::Entry>{
+                 Tiff::longs(254, {1}),
+                 Tiff::longs(256, {static_cast<std::uint32_t>(spec.previewWidth)}),
+                 Tiff::longs(257, {static_cast<std::uint32_t>(spec.previewHeight)}),
+                 Tiff::shorts(258, {8, 8, 8}), Tiff::shorts(259, {7}), Tiff::shorts(262, {6}),
+                 Tiff::longs(273, {previewOffset}), Tiff::shorts(277, {3}),
+                 Tiff::longs(278, {static_cast<std::uint32_t>(spec.previewHeight)}),
+                 Tiff::longs(279, {length}), Tiff::longs(330, {rawIfd})})
+            ifd0.push_back(std::move(e));
+    } else {
+        // No preview: IFD0 is the raw data itself.
+        for (auto& e : raw) ifd0.push_back(std::move(e));
+    }
+    const std::uint32_t first = Tiff::writeIfd(out, std::move(ifd0));
+    Tiff::set32(out, 4, first);
+    return out;
+}
+
+Rgb meanColour(const Image& image, int x, int y, int width, int height) {
+    std::array<double, 3> sum{};
+    for (int j = y; j < y + height; ++j)
+        for (int i = x; i < x + width; ++i)
+            for (int c = 0; c < 3; ++c) sum[c] += image.pixel(i, j)[c];
+    const double n = static_cast<double>(width) * height;
+    return {static_cast<int>(sum[0] / n + 0.5), static_cast<int>(sum[1] / n + 0.5),
+            static_cast<int>(sum[2] / n + 0.5)};
+}
+
+Rgb centreColour(const Image& image) {
+    const int w = std::max(1, image.width / 4), h = std::max(1, image.height / 4);
+    return meanColour(image, (image.width - w) / 2, (image.height - h) / 2, w, h);
+}
+
+bool near(const Rgb& a, const Rgb& b, int tolerance) {
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(a[c] - b[c]) > tolerance) return false;
+    return true;
+}
+
+}  // namespace platform::fixtures

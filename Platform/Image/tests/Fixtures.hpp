@@ -1,0 +1,84 @@
+#pragma once
+// Test fixtures for image loading, made on the fly: solid and quadrant pictures,
+// files in every supported format, EXIF thumbnails and orientations (exiftool), HEIF
+// files with a thumbnail item, and small DNG files with an embedded JPEG preview.
+
+#include <vips/vips8>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/Image/Image.hpp"
+
+namespace platform::fixtures {
+
+using Rgb = std::array<int, 3>;
+
+// Starts the image library for fixture making (idempotent).
+void initVips();
+
+// A fresh folder under the system temporary folder, readable by everyone, removed
+// with its contents at the end.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+vips::VImage solid(int width, int height, Rgb colour);
+// Top-left red, top-right green, bottom-left blue, bottom-right white.
+vips::VImage quadrants(int width, int height);
+// The same picture as stored by a camera that records EXIF orientation `orientation`:
+// shown with that orientation applied it looks like `upright`.
+vips::VImage storedForOrientation(const vips::VImage& upright, int orientation);
+
+void writeJpeg(const vips::VImage& image, const std::string& path, int quality = 90);
+std::vector<std::uint8_t> jpegBytes(const vips::VImage& image, int quality = 90);
+void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+std::vector<std::uint8_t> readBytes(const std::string& path);
+
+// Runs a program with arguments (no shell); true when it exits with status 0.
+bool run(const std::vector<std::string>& argv);
+bool haveExiftool();
+// Sets the EXIF orientation tag of a JPEG in place.
+bool setOrientation(const std::string& jpeg, int orientation);
+// Embeds `thumbnail` (a JPEG file) as the EXIF thumbnail of `jpeg`, in place.
+bool embedThumbnail(const std::string& jpeg, const std::string& thumbnail);
+
+// Writes a HEIF (HEVC) file of `image`, optionally with a thumbnail item made from
+// `thumbnail`. False when no HEVC encoder is available.
+bool writeHeif(const std::string& path, const vips::VImage& image,
+               const std::optional<vips::VImage>& thumbnail);
+
+struct DngSpec {
+    int rawWidth = 256;   // sensor pixels, RGGB pattern, 16 bit
+    int rawHeight = 172;
+    std::uint16_t rawLevel = 20000;  // every sensor value
+    std::optional<std::vector<std::uint8_t>> previewJpeg;  // stored in IFD0
+    int previewWidth = 0;
+    int previewHeight = 0;
+    int orientation = 1;
+    std::optional<std::uint32_t> rawOffset;  // overrides where the raw data is said to be
+};
+// The bytes of a small DNG: IFD0 holds the preview (when given), a sub-IFD the raw
+// colour-filter data.
+std::vector<std::uint8_t> makeDng(const DngSpec& spec);
+
+// The mean colour of a rectangle of a decoded image.
+Rgb meanColour(const Image& image, int x, int y, int width, int height);
+Rgb centreColour(const Image& image);
+// True when every channel is within `tolerance`.
+bool near(const Rgb& a, const Rgb& b, int tolerance);
+
+}  // namespace platform::fixtures
