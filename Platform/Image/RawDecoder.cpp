@@ -19,8 +19,12 @@ struct ClearMem {
 };
 using Processed = std::unique_ptr<libraw_processed_image_t, ClearMem>;
 
+// Damaged data is reported through the return codes; nothing is printed.
+void ignoreDataError(void*, const char*, int) {}
+
 std::unique_ptr<LibRaw> openRaw(const std::string& path) {
     auto raw = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
+    raw->set_dataerror_handler(ignoreDataError, nullptr);
     if (raw->open_file(path.c_str()) != LIBRAW_SUCCESS) return nullptr;
     const auto& sizes = raw->imgdata.sizes;
     if (sizes.raw_width == 0 || sizes.raw_height == 0) return nullptr;
