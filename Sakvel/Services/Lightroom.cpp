@@ -41,7 +41,7 @@ namespace fs = std::filesystem;
 
 const char* const kEklenti = "Sakvel.lrplugin";
 const char* const kGeciciOnek = ".Sakvel.lrplugin-";
-constexpr int kEnDerin = 64;               // deepest folder nesting copied or removed
+constexpr int kEnDerin = 64;                // deepest folder nesting copied or removed
 constexpr qint64 kEnBuyukDosya = 64 << 20;  // largest text file read
 
 struct Menu {
@@ -79,18 +79,21 @@ private:
 };
 
 [[noreturn]] void firlat(int hata, const QString& yol) {
-    throw Hata(QStringLiteral("POSIX").toStdString(), hata,
-               (QString::fromLocal8Bit(std::strerror(hata)) + QStringLiteral(": ") + yol).toStdString());
+    throw Hata(
+        QStringLiteral("POSIX").toStdString(), hata,
+        (QString::fromLocal8Bit(std::strerror(hata)) + QStringLiteral(": ") + yol).toStdString());
 }
 
-QByteArray yerel(const QString& yol) { return QFile::encodeName(yol); }
+QByteArray yerel(const QString& yol) {
+    return QFile::encodeName(yol);
+}
 
 // Reads a regular file whole; nothing when it is missing, no regular file or too large.
 std::optional<QByteArray> oku(int klasor, const char* ad, bool baglantiIzle) {
     int bayrak = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (baglantiIzle ? 0 : O_NOFOLLOW);
     Fd fd(::openat(klasor, ad, bayrak));
     if (!fd) return std::nullopt;
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kEnBuyukDosya)
         return std::nullopt;
     QByteArray veri;
@@ -121,7 +124,7 @@ std::optional<QString> utf8(const QByteArray& veri) {
 // Removes the item `ad` inside the folder `klasor`, a folder with all it holds. A
 // symbolic link is removed itself; nothing outside `klasor` is touched.
 void sil(int klasor, const char* ad, const QString& yol, int derinlik = 0) {
-    struct stat st{};
+    struct stat st {};
     if (::fstatat(klasor, ad, &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT) return;
         firlat(errno, yol);
@@ -143,11 +146,13 @@ void sil(int klasor, const char* ad, const QString& yol, int derinlik = 0) {
                 adlar.emplace_back(g->d_name);
     }
     for (const auto& alAd : adlar)
-        sil(alt.get(), alAd.c_str(), yol + QLatin1Char('/') + QFile::decodeName(alAd.c_str()), derinlik + 1);
+        sil(alt.get(), alAd.c_str(), yol + QLatin1Char('/') + QFile::decodeName(alAd.c_str()),
+            derinlik + 1);
     if (::unlinkat(klasor, ad, AT_REMOVEDIR) != 0 && errno != ENOENT) firlat(errno, yol);
 }
 
-void dosyaKopyala(int kaynak, int hedefKlasor, const char* hedefAd, mode_t kip, const QString& yol) {
+void dosyaKopyala(int kaynak, int hedefKlasor, const char* hedefAd, mode_t kip,
+                  const QString& yol) {
     Fd hedef(::openat(hedefKlasor, hedefAd, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                       kip & 0777));
     if (!hedef) firlat(errno, yol);
@@ -183,7 +188,7 @@ void klasorKopyala(int kaynak, int hedefKlasor, const char* hedefAd, mode_t kip,
         const char* ad = g->d_name;
         if (std::strcmp(ad, ".") == 0 || std::strcmp(ad, "..") == 0) continue;
         const QString altYol = yol + QLatin1Char('/') + QFile::decodeName(ad);
-        struct stat st{};
+        struct stat st {};
         if (::fstatat(kaynak, ad, &st, AT_SYMLINK_NOFOLLOW) != 0) firlat(errno, altYol);
         if (S_ISDIR(st.st_mode)) {
             Fd alt(::openat(kaynak, ad, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -204,11 +209,15 @@ void klasorKopyala(int kaynak, int hedefKlasor, const char* hedefAd, mode_t kip,
     if (::fchmod(hedef.get(), kip & 07777) != 0) firlat(errno, yol);
 }
 
-QString evKlasoru() { return QDir::homePath(); }
+QString evKlasoru() {
+    return QDir::homePath();
+}
 
 }  // namespace
 
-QString Katalog::kimlik() const { return QFileInfo(klasor).fileName(); }
+QString Katalog::kimlik() const {
+    return QFileInfo(klasor).fileName();
+}
 
 QString moduller() {
     static const QString yol =
@@ -217,7 +226,8 @@ QString moduller() {
 }
 
 QString listeler() {
-    static const QString yol = evKlasoru() + QStringLiteral("/Library/Application Support/Sakvel/kataloglar");
+    static const QString yol =
+        evKlasoru() + QStringLiteral("/Library/Application Support/Sakvel/kataloglar");
     return yol;
 }
 
@@ -257,7 +267,8 @@ void eklentiyiKur() {
         ::closedir(liste);
         for (const auto& ad : artiklar) {
             try {
-                sil(modul.get(), ad.c_str(), hedefKlasor + QLatin1Char('/') + QString::fromStdString(ad));
+                sil(modul.get(), ad.c_str(),
+                    hedefKlasor + QLatin1Char('/') + QString::fromStdString(ad));
             } catch (const Hata&) {
             }
         }
@@ -270,13 +281,15 @@ void eklentiyiKur() {
     const QString kaynak = eklentiKaynagi();
     Fd kaynakFd(::open(yerel(kaynak).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!kaynakFd) firlat(errno, kaynak);
-    struct stat st{};
+    struct stat st {};
     if (::fstat(kaynakFd.get(), &st) != 0) firlat(errno, kaynak);
     std::string gecici;
     for (int deneme = 0;; ++deneme) {
-        gecici = kGeciciOnek + QString::number(QRandomGenerator::global()->generate(), 36).toStdString();
-        struct stat yok{};
-        if (::fstatat(modul.get(), gecici.c_str(), &yok, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+        gecici =
+            kGeciciOnek + QString::number(QRandomGenerator::global()->generate(), 36).toStdString();
+        struct stat yok {};
+        if (::fstatat(modul.get(), gecici.c_str(), &yok, AT_SYMLINK_NOFOLLOW) != 0 &&
+            errno == ENOENT)
             break;
         if (deneme > 100) firlat(EEXIST, hedef);
     }
@@ -303,7 +316,8 @@ void eklentiyiKur() {
 }
 
 void eklentiyiGuncelle() {
-    const QString kurulu = moduller() + QLatin1Char('/') + QLatin1String(kEklenti) + QStringLiteral("/Info.lua");
+    const QString kurulu =
+        moduller() + QLatin1Char('/') + QLatin1String(kEklenti) + QStringLiteral("/Info.lua");
     auto kuruluVeri = oku(kurulu);
     auto kuruluSatir = kuruluVeri ? surumSatiri(*kuruluVeri) : std::nullopt;
     if (!kuruluSatir) return;
@@ -327,19 +341,20 @@ void menuDiliniAyarla() {
     if (!veri) return;
     auto metin = utf8(*veri);
     if (!metin) return;
-    struct stat st{};
+    struct stat st {};
     if (::fstatat(paket.get(), "Info.lua", &st, AT_SYMLINK_NOFOLLOW) != 0) return;
     const QByteArray yeni = menuBasliklari(*metin, Dil::ingilizce()).toUtf8();
 
     // Written whole under a hidden name, then moved over the old file.
     const std::string gecici =
         ".Info.lua-" + QString::number(QRandomGenerator::global()->generate(), 36).toStdString();
-    Fd dosya(::openat(paket.get(), gecici.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                      st.st_mode & 0777));
+    Fd dosya(::openat(paket.get(), gecici.c_str(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 0777));
     if (!dosya) return;
     bool tamam = ::fchmod(dosya.get(), st.st_mode & 07777) == 0;
     for (qsizetype yazilan = 0; tamam && yazilan < yeni.size();) {
-        ssize_t n = ::write(dosya.get(), yeni.constData() + yazilan, static_cast<size_t>(yeni.size() - yazilan));
+        ssize_t n = ::write(dosya.get(), yeni.constData() + yazilan,
+                            static_cast<size_t>(yeni.size() - yazilan));
         if (n < 0 && errno == EINTR) continue;
         tamam = n > 0;
         if (tamam) yazilan += n;
@@ -364,8 +379,8 @@ QString menuBasliklari(QString infoLua, bool ingilizce) {
         // The file name enters the pattern as it is.
         const QRegularExpression desen(QStringLiteral("\\{ title = '[^']*', file = '") + dosya +
                                        QStringLiteral("' \\}"));
-        infoLua.replace(desen, QStringLiteral("{ title = '") + baslik + QStringLiteral("', file = '") +
-                                   dosya + QStringLiteral("' }"));
+        infoLua.replace(desen, QStringLiteral("{ title = '") + baslik +
+                                   QStringLiteral("', file = '") + dosya + QStringLiteral("' }"));
     }
     return infoLua;
 }
@@ -381,7 +396,8 @@ bool tamSayi(const QJsonValue& v, std::int64_t& sonuc) {
         return true;
     }
     const double d = v.toDouble();
-    if (!std::isfinite(d) || std::trunc(d) != d || d < -9223372036854775808.0 || d >= 9223372036854775808.0)
+    if (!std::isfinite(d) || std::trunc(d) != d || d < -9223372036854775808.0 ||
+        d >= 9223372036854775808.0)
         return false;
     sonuc = static_cast<std::int64_t>(d);
     return true;
@@ -420,9 +436,10 @@ QList<Katalog> tumListeler() {
         if (!veri) continue;
         auto ozet = ozetiCoz(*veri);
         if (!ozet) continue;
-        struct stat st{};
+        struct stat st {};
         if (::stat(dosya.constData(), &st) != 0) continue;
-        const qint64 ms = static_cast<qint64>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+        const qint64 ms =
+            static_cast<qint64>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
         sonuc.append(Katalog{klasor, *ozet, QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC)});
     }
     return sonuc;

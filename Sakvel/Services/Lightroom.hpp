@@ -28,7 +28,7 @@ struct Ozet {
 
 // One catalog folder written by the plug-in.
 struct Katalog {
-    QString klasor;   // absolute path of the folder under listeler()
+    QString klasor;  // absolute path of the folder under listeler()
     Ozet ozet;
     QDateTime tarih;  // modification date of the folder's "liste.json"
 

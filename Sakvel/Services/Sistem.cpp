@@ -24,7 +24,8 @@ constexpr double kIyiModelBellegi = 15.0;
 // printf's "%.<n>f" in the C locale.
 QString sabit(double deger, int basamak) {
     char tampon[64];
-    auto [son, ec] = std::to_chars(tampon, tampon + sizeof tampon, deger, std::chars_format::fixed, basamak);
+    auto [son, ec] =
+        std::to_chars(tampon, tampon + sizeof tampon, deger, std::chars_format::fixed, basamak);
     if (ec != std::errc()) return QStringLiteral("0");
     return QString::fromLatin1(tampon, son - tampon);
 }
@@ -43,9 +44,11 @@ QList<Kontrol> kontroller(const QString& kayitYeri) {
     const bool arm = sistem.controlInteger("hw.optional.arm64").value_or(0) == 1;
     QString islemci = sysctl(QStringLiteral("machdep.cpu.brand_string"));
     if (!arm)
-        islemci += QStringLiteral(": ") + (en ? QStringLiteral("Sakvel only runs on Macs with Apple silicon")
-                                              : QStringLiteral("Sakvel yalnız Apple çipli Mac'lerde çalışır"));
-    satirlar.append(satir(en ? QStringLiteral("Processor") : QStringLiteral("İşlemci"), islemci, arm));
+        islemci += QStringLiteral(": ") +
+                   (en ? QStringLiteral("Sakvel only runs on Macs with Apple silicon")
+                       : QStringLiteral("Sakvel yalnız Apple çipli Mac'lerde çalışır"));
+    satirlar.append(
+        satir(en ? QStringLiteral("Processor") : QStringLiteral("İşlemci"), islemci, arm));
 
     const auto surum = sistem.osVersion();
     satirlar.append(satir(QStringLiteral("macOS"),
@@ -63,20 +66,21 @@ QList<Kontrol> kontroller(const QString& kayitYeri) {
                           true));
 
     const double bos = bosAlanGB(kayitYeri);
-    satirlar.append(satir(
-        en ? QStringLiteral("Free disk") : QStringLiteral("Boş disk"),
-        en ? QStringLiteral("%1 GB (about %2 GB needed; can also go on an external disk)")
-                 .arg(sabit(bos, 0), sabit(kGerekenGB, 1))
-           : QStringLiteral("%1 GB (gereken yaklaşık %2 GB; harici diske de kurulabilir)")
-                 .arg(sabit(bos, 0), sabit(kGerekenGB, 1)),
-        bos >= kGerekenGB));
+    satirlar.append(
+        satir(en ? QStringLiteral("Free disk") : QStringLiteral("Boş disk"),
+              en ? QStringLiteral("%1 GB (about %2 GB needed; can also go on an external disk)")
+                       .arg(sabit(bos, 0), sabit(kGerekenGB, 1))
+                 : QStringLiteral("%1 GB (gereken yaklaşık %2 GB; harici diske de kurulabilir)")
+                       .arg(sabit(bos, 0), sabit(kGerekenGB, 1)),
+              bos >= kGerekenGB));
 
     const auto lrc = lrcSurumu();
-    satirlar.append(satir(QStringLiteral("Lightroom Classic"),
-                          lrc ? (en ? QStringLiteral("Installed, version ") : QStringLiteral("Kurulu, sürüm ")) + *lrc
-                              : (en ? QStringLiteral("Not found: please install Lightroom Classic first")
-                                    : QStringLiteral("Bulunamadı: önce Lightroom Classic'i kurun")),
-                          lrc.has_value()));
+    satirlar.append(satir(
+        QStringLiteral("Lightroom Classic"),
+        lrc ? (en ? QStringLiteral("Installed, version ") : QStringLiteral("Kurulu, sürüm ")) + *lrc
+            : (en ? QStringLiteral("Not found: please install Lightroom Classic first")
+                  : QStringLiteral("Bulunamadı: önce Lightroom Classic'i kurun")),
+        lrc.has_value()));
     return satirlar;
 }
 

@@ -13,9 +13,9 @@ namespace sakvel {
 
 // One row of the check.
 struct Kontrol {
-    QUuid id;        // new for each row built
-    QString ad;      // the row's name
-    QString deger;   // the value shown
+    QUuid id;            // new for each row built
+    QString ad;          // the row's name
+    QString deger;       // the value shown
     bool uygun = false;  // the row passes
 };
 

@@ -1,0 +1,76 @@
+// A temporary HOME for the whole run, set before any test reads a path.
+
+#include "Sakvel/Services/tests/GeciciEv.hpp"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <QCoreApplication>
+#include <QSettings>
+
+#include <fstream>
+#include <sstream>
+
+namespace sakvel::test {
+namespace {
+
+fs::path& evYolu() {
+    static fs::path yol;
+    return yol;
+}
+
+class GeciciEvOrtami : public ::testing::Environment {
+public:
+    void SetUp() override {
+        std::string desen = (fs::temp_directory_path() / "sakvel-ev-XXXXXX").string();
+        evYolu() = ::mkdtemp(desen.data());
+        ::setenv("HOME", evYolu().c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (evYolu() / ".ayarlar").c_str(), 1);
+        ::unsetenv("SAKVEL_FACTS_FILE");
+        QCoreApplication::setOrganizationName(QStringLiteral("Sakvel"));
+        QCoreApplication::setApplicationName(QStringLiteral("Sakvel"));
+    }
+    void TearDown() override {
+        platform::setSystem(nullptr);
+        std::error_code ec;
+        fs::remove_all(evYolu(), ec);
+    }
+};
+
+[[maybe_unused]] auto* const kayit = ::testing::AddGlobalTestEnvironment(new GeciciEvOrtami);
+
+}  // namespace
+
+const fs::path& ev() {
+    return evYolu();
+}
+
+platform::FakeSystem& yeniSistem() {
+    for (const auto& g : fs::directory_iterator(ev()))
+        if (g.path().filename() != ".ayarlar") fs::remove_all(g.path());
+    auto sahte = std::make_unique<platform::FakeSystem>();
+    auto* sonuc = sahte.get();
+    sonuc->executable = ev() / "uygulama" / "bin";
+    fs::create_directories(sonuc->executable);
+    platform::setSystem(std::move(sahte));
+    return *sonuc;
+}
+
+void dil(const QString& kod) {
+    QSettings ayarlar;
+    ayarlar.setValue(QStringLiteral("dil"), kod);
+    ayarlar.sync();
+}
+
+void yaz(const fs::path& dosya, const std::string& icerik) {
+    fs::create_directories(dosya.parent_path());
+    std::ofstream(dosya, std::ios::binary) << icerik;
+}
+
+std::string oku(const fs::path& dosya) {
+    std::ifstream in(dosya, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+}  // namespace sakvel::test
