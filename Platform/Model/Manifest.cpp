@@ -77,6 +77,7 @@ Manifest Manifest::parse(std::string_view json, const std::string& where) {
     std::string_view tower, act, weights;
     if (root["tower"].get_string().get(tower)) fail(where, "no tower kind");
     m.arch.tower = std::string(tower);
+    if (m.arch.tower != "vision" && m.arch.tower != "text") fail(where, "unknown tower kind " + m.arch.tower);
     simdjson::dom::object a;
     if (root["architecture"].get_object().get(a)) fail(where, "no architecture");
     auto num = [&](const char* key, int& out, bool required) {

@@ -1,0 +1,263 @@
+// Compiling, loading and running models: faulty packages and compiled models are refused with
+// a message naming the fault and leave nothing behind; inputs are checked; predictions agree
+// between thread counts and between concurrent callers.
+
+#include "Platform/Model/Model.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "Platform/Float16.hpp"
+#include "Platform/Model/Checkpoint.hpp"
+#include "Platform/Model/Manifest.hpp"
+#include "Platform/Model/SafeTensors.hpp"
+#include "Platform/Model/testing/TempFolder.hpp"
+#include "Platform/Model/testing/TinyModel.hpp"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempFolder;
+
+std::string readAll(const fs::path& p) {
+    std::string s(static_cast<std::size_t>(fs::file_size(p)), '\0');
+    std::ifstream(p, std::ios::binary).read(s.data(), static_cast<std::streamsize>(s.size()));
+    return s;
+}
+void writeAll(const fs::path& p, const std::string& s) {
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << s;
+}
+
+MultiArray pixels(int n, std::uint32_t seed) {
+    MultiArray a({1, 3, n, n}, ElementType::Float32);
+    std::uint32_t x = seed;
+    for (float& v : a.values<float>()) {
+        x = x * 1664525u + 1013904223u;
+        v = static_cast<float>(x >> 8) / static_cast<float>(1u << 24) * 2.0f - 1.0f;
+    }
+    return a;
+}
+
+MultiArray ids(std::initializer_list<std::int32_t> first) {
+    MultiArray a({1, 64}, ElementType::Int32);
+    std::copy(first.begin(), first.end(), a.values<std::int32_t>().begin());
+    return a;
+}
+
+std::vector<float> run(const Model& m, const std::string& name, const MultiArray& in, int threads = 1) {
+    Features f;
+    f.emplace(name, in);
+    const auto out = m.predict(f, threads);
+    const auto v = out.at("vektor").values<float>();
+    return {v.begin(), v.end()};
+}
+
+class ModelTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = new TempFolder;
+        testing::writeTinyModelFolder(folder_->path() / "model");
+    }
+    static void TearDownTestSuite() { delete folder_; }
+    static fs::path model() { return folder_->path() / "model"; }
+
+    // A copy of a package that `change` may damage.
+    fs::path copyPackage(const std::string& name) {
+        const fs::path p = work_ / name;
+        fs::copy(model() / name, p, fs::copy_options::recursive);
+        return p;
+    }
+
+    TempFolder work_;
+    static TempFolder* folder_;
+};
+TempFolder* ModelTest::folder_ = nullptr;
+
+TEST_F(ModelTest, CompilesLoadsAndDescribesBothTowers) {
+    Model::compile(model() / "goruntu.mlpackage", work_ / "goruntu.mlmodelc");
+    Model::compile(model() / "metin.mlpackage", work_ / "metin.mlmodelc");
+    const auto vision = Model::load(work_ / "goruntu.mlmodelc");
+    const auto text = Model::load(work_ / "metin.mlmodelc");
+    EXPECT_EQ(vision->description().tower, "vision");
+    EXPECT_EQ(vision->description().inputs.at(0).name, "pixel_values");
+    EXPECT_EQ(vision->description().inputs.at(0).shape, (std::vector<std::int64_t>{1, 3, 32, 32}));
+    EXPECT_EQ(vision->description().inputs.at(0).type, ElementType::Float16);
+    EXPECT_EQ(text->description().inputs.at(0).name, "input_ids");
+    EXPECT_EQ(text->description().inputs.at(0).shape, (std::vector<std::int64_t>{1, 64}));
+    EXPECT_EQ(text->description().outputs.at(0).name, "vektor");
+    EXPECT_EQ(text->description().outputs.at(0).shape, (std::vector<std::int64_t>{1, 32}));
+
+    // Nothing but the compiled models is left in the folder.
+    int entries = 0;
+    for (const auto& e : fs::directory_iterator(work_.path())) ++entries, (void)e;
+    EXPECT_EQ(entries, 2);
+
+    // Float16 input gives what the same values as float32 give; different images differ.
+    const MultiArray p = pixels(32, 7);
+    MultiArray half({1, 3, 32, 32}, ElementType::Float16);
+    std::vector<float> rounded(p.count());
+    for (std::size_t i = 0; i < p.count(); ++i) {
+        half.values<std::uint16_t>()[i] = halfBits(p.values<float>()[i]);
+        rounded[i] = halfValue(half.values<std::uint16_t>()[i]);
+    }
+    MultiArray asFloat({1, 3, 32, 32}, ElementType::Float32);
+    std::copy(rounded.begin(), rounded.end(), asFloat.values<float>().begin());
+    EXPECT_EQ(run(*vision, "pixel_values", half), run(*vision, "pixel_values", asFloat));
+    EXPECT_NE(run(*vision, "pixel_values", pixels(32, 8)), run(*vision, "pixel_values", asFloat));
+    EXPECT_NE(run(*text, "input_ids", ids({300, 1})), run(*text, "input_ids", ids({301, 1})));
+}
+
+TEST_F(ModelTest, FaultyPackagesFailToCompileNamingTheFault) {
+    struct Case {
+        const char* what;
+        const char* package;
+        std::function<void(const fs::path&)> damage;
+        const char* message;
+    };
+    auto editManifest = [](std::string from, std::string to) {
+        return [from, to](const fs::path& p) {
+            std::string m = readAll(p / "manifest.json");
+            const auto at = m.find(from);
+            ASSERT_NE(at, std::string::npos) << from;
+            writeAll(p / "manifest.json", m.replace(at, from.size(), to));
+        };
+    };
+    auto dropTensor = [](const std::string& name, bool reshape = false, bool toInt = false) {
+        return [=](const fs::path& p) {
+            safetensors::File f(p / "weights.safetensors");
+            std::vector<safetensors::OutTensor> out;
+            for (const auto& t : f.tensors()) {
+                if (t.name == name && !reshape && !toInt) continue;
+                auto bytes = f.bytes(t);
+                safetensors::OutTensor o{t.name, t.dtype, t.shape, {bytes.begin(), bytes.end()}};
+                if (t.name == name && reshape) o.shape = {static_cast<std::int64_t>(t.count())};
+                if (t.name == name && toInt) o.dtype = safetensors::DType::I32;
+                out.push_back(std::move(o));
+            }
+            safetensors::write(p / "w.tmp", out);
+            fs::rename(p / "w.tmp", p / "weights.safetensors");
+        };
+    };
+    const std::string q = "vision_model.encoder.layers.1.self_attn.q_proj.weight";
+    const Case cases[] = {
+        {"no manifest", "goruntu.mlpackage", [](const fs::path& p) { fs::remove(p / "manifest.json"); }, "manifest.json is missing"},
+        {"manifest not JSON", "goruntu.mlpackage", [](const fs::path& p) { writeAll(p / "manifest.json", "{"); }, "not a JSON object"},
+        {"future format", "goruntu.mlpackage", editManifest("\"formatVersion\": 1", "\"formatVersion\": 2"), "format version 2"},
+        {"unknown tower", "goruntu.mlpackage", editManifest("\"vision\"", "\"audio\""), "unknown tower kind audio"},
+        {"other activation", "metin.mlpackage", editManifest("gelu_pytorch_tanh", "relu"), "unsupported activation relu"},
+        {"input of the wrong size", "goruntu.mlpackage", editManifest("[1, 3, 32, 32]", "[1, 3, 64, 64]"), "pixel_values must be"},
+        {"weights escape the package", "goruntu.mlpackage", editManifest("\"weights.safetensors\"", "\"../x\""), "plain file name"},
+        {"no weights file", "metin.mlpackage", [](const fs::path& p) { fs::remove(p / "weights.safetensors"); }, "weights file weights.safetensors is missing"},
+        {"missing tensor", "goruntu.mlpackage", dropTensor(q), "tensor vision_model.encoder.layers.1.self_attn.q_proj.weight is missing"},
+        {"wrong shape", "goruntu.mlpackage", dropTensor(q, true), "has the shape [1024], expected [32, 32]"},
+        {"integer weights", "goruntu.mlpackage", dropTensor(q, false, true), "has the dtype I32"},
+        {"truncated weights", "metin.mlpackage", [](const fs::path& p) { fs::resize_file(p / "weights.safetensors", fs::file_size(p / "weights.safetensors") - 100); }, "truncated"},
+    };
+    for (const auto& c : cases) {
+        const fs::path p = copyPackage(c.package);
+        c.damage(p);
+        try {
+            Model::compile(p, work_ / "out.mlmodelc");
+            ADD_FAILURE() << c.what << ": compiled";
+        } catch (const ModelError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
+        }
+        EXPECT_FALSE(fs::exists(work_ / "out.mlmodelc")) << c.what;
+        fs::remove_all(p);
+        for (const auto& e : fs::directory_iterator(work_.path()))
+            ADD_FAILURE() << c.what << ": left " << e.path();
+    }
+}
+
+TEST_F(ModelTest, CompileNeverReplacesAnExistingTarget) {
+    fs::create_directories(work_ / "goruntu.mlmodelc");
+    EXPECT_THROW(Model::compile(model() / "goruntu.mlpackage", work_ / "goruntu.mlmodelc"), ModelError);
+    const fs::path temp = Model::compileToTemporary(model() / "goruntu.mlpackage");
+    EXPECT_NO_THROW(Model::load(temp));
+    fs::remove_all(temp);
+}
+
+TEST_F(ModelTest, DamagedCompiledModelsAreRefused) {
+    Model::compile(model() / "goruntu.mlpackage", work_ / "ok.mlmodelc");
+    const std::string good = readAll(work_ / "ok.mlmodelc" / "model.bin");
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    std::string badMagic = good;
+    badMagic[0] = 'X';
+    std::string badOffset = good;
+    badOffset[47] = '\x7f';  // data size far beyond the file
+    const Case cases[] = {
+        {"empty", ""},
+        {"header only", good.substr(0, 64)},
+        {"cut in the weights", good.substr(0, good.size() / 2)},
+        {"wrong signature", badMagic},
+        {"data past the end", badOffset},
+    };
+    for (const auto& c : cases) {
+        fs::create_directories(work_ / "bad.mlmodelc");
+        writeAll(work_ / "bad.mlmodelc" / "model.bin", c.bytes);
+        EXPECT_THROW(Model::load(work_ / "bad.mlmodelc"), ModelError) << c.what;
+    }
+    EXPECT_THROW(Model::load(work_ / "absent.mlmodelc"), ModelError);
+}
+
+TEST_F(ModelTest, InputsAreChecked) {
+    Model::compile(model() / "goruntu.mlpackage", work_ / "g.mlmodelc");
+    Model::compile(model() / "metin.mlpackage", work_ / "m.mlmodelc");
+    const auto vision = Model::load(work_ / "g.mlmodelc");
+    const auto text = Model::load(work_ / "m.mlmodelc");
+    auto fails = [](const Model& m, const std::string& name, MultiArray a, const std::string& message) {
+        Features f;
+        f.emplace(name, std::move(a));
+        try {
+            m.predict(f);
+            ADD_FAILURE() << message << ": accepted";
+        } catch (const ModelError& e) {
+            EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+        }
+    };
+    fails(*vision, "image", pixels(32, 1), "pixel_values is missing");
+    fails(*vision, "pixel_values", pixels(16, 1), "has the shape [1, 3, 16, 16]");
+    fails(*vision, "pixel_values", MultiArray({1, 3, 32, 32}, ElementType::Int32), "float16 or float32");
+    fails(*text, "input_ids", MultiArray({1, 64}, ElementType::Float32), "int32");
+    fails(*text, "input_ids", ids({5, testing::tinyVocabularySize()}), "outside the vocabulary");
+    fails(*text, "input_ids", ids({-1}), "outside the vocabulary");
+}
+
+TEST_F(ModelTest, ThreadCountsAndConcurrentCallersAgree) {
+    Model::compile(model() / "goruntu.mlpackage", work_ / "g.mlmodelc");
+    Model::compile(model() / "metin.mlpackage", work_ / "m.mlmodelc");
+    const auto vision = Model::load(work_ / "g.mlmodelc");
+    const auto text = Model::load(work_ / "m.mlmodelc");
+    std::vector<std::vector<float>> expected;
+    for (std::uint32_t i = 0; i < 6; ++i) expected.push_back(run(*vision, "pixel_values", pixels(32, i)));
+    const auto textExpected = run(*text, "input_ids", ids({300, 301, 1}));
+
+    for (int threads : {2, 4}) {
+        const auto v = run(*vision, "pixel_values", pixels(32, 0), threads);
+        const auto t = run(*text, "input_ids", ids({300, 301, 1}), threads);
+        for (std::size_t k = 0; k < v.size(); ++k) EXPECT_NEAR(v[k], expected[0][k], 1e-5f);
+        for (std::size_t k = 0; k < t.size(); ++k) EXPECT_NEAR(t[k], textExpected[k], 1e-5f);
+    }
+
+    std::vector<std::thread> workers;
+    std::vector<int> mismatches(6, 0);
+    for (int w = 0; w < 6; ++w)
+        workers.emplace_back([&, w] {
+            for (int r = 0; r < 5; ++r) {
+                const int i = (w + r) % 6;
+                if (run(*vision, "pixel_values", pixels(32, static_cast<std::uint32_t>(i))) != expected[i]) ++mismatches[w];
+            }
+        });
+    for (auto& t : workers) t.join();
+    for (int w = 0; w < 6; ++w) EXPECT_EQ(mismatches[w], 0) << "worker " << w;
+}
+
+}  // namespace
+}  // namespace platform
