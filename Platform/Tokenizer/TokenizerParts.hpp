@@ -26,7 +26,7 @@ bool isAlphanumeric(char32_t c);   // Alphabetic or a number
 bool isNumeric(char32_t c);        // general categories Nd, Nl, No
 bool isPunctuation(char32_t c);    // general categories P*
 bool isOther(char32_t c);          // general categories C*
-bool isCombiningMark(char32_t c);  // general category Mn
+bool isCombiningMark(char32_t c);  // general categories M*
 bool isWordChar(char32_t c);       // what a regex \w matches
 
 // Lower-cases each code point alone (no context), full mappings.

@@ -2,6 +2,7 @@
 // the BERT clean-up), the pre-tokenizers that cut a text into words, and the post-processors
 // that put special tokens around the ids, each built from its section of tokenizer.json.
 #include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <map>
@@ -175,8 +176,17 @@ public:
             }
         }
         if (stripAccents_) {
+            // Only non-spacing marks go here (enclosing marks stay), unlike StripAccents.
             nfd_.normalize(out);
-            StripAccents().normalize(out);
+            std::string kept;
+            kept.reserve(out.size());
+            for (std::size_t i = 0; i < out.size();) {
+                std::size_t len = 0;
+                if (u_charType(static_cast<UChar32>(decodeAt(out, i, len))) != U_NON_SPACING_MARK)
+                    kept.append(out, i, len);
+                i += len;
+            }
+            out = std::move(kept);
         }
         if (lowercase_) out = lowercaseEachChar(out);
         text = std::move(out);
@@ -537,8 +547,12 @@ public:
     Around(Json section, const Where& w) : first_(idOf(section, "cls", w)), last_(idOf(section, "sep", w)) {}
     std::size_t addedTokens() const override { return 2; }
     void process(std::vector<std::int32_t>& ids) const override {
-        ids.insert(ids.begin(), first_);
-        ids.push_back(last_);
+        std::vector<std::int32_t> out;
+        out.reserve(ids.size() + 2);
+        out.push_back(first_);
+        out.insert(out.end(), ids.begin(), ids.end());
+        out.push_back(last_);
+        ids = std::move(out);
     }
 
 private:

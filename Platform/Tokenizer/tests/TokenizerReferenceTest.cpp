@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Platform/Tokenizer/Tokenizer.hpp"
+#include "Platform/Tokenizer/tests/TokenizerFixtures.hpp"
 
 namespace fs = std::filesystem;
 
@@ -121,7 +122,8 @@ protected:
         const fs::path output = cache_ / ("ids-" + c.name + ".jsonl");
         std::error_code ec;
         bool fresh = fs::exists(output, ec) && fs::last_write_time(output, ec) > fs::last_write_time(corpus, ec) &&
-                     fs::last_write_time(output, ec) > fs::last_write_time(script, ec);
+                     fs::last_write_time(output, ec) > fs::last_write_time(script, ec) &&
+                     fs::last_write_time(output, ec) > fs::last_write_time(c.folder / "tokenizer.json", ec);
         if (!fresh) {
             const fs::path temporary = cache_ / ("ids-" + c.name + ".tmp");
             std::string command = "cd '" + cache_.string() + "' && NODE_PATH='" + (cache_ / "node_modules").string() + "' node '" + script.string() + "' encode '" +
@@ -159,6 +161,12 @@ protected:
         for (const Case& c : cases_)
             if (c.name == name) found = &c;
         ASSERT_NE(found, nullptr);
+        compareCase(*found);
+    }
+
+    void compareCase(const Case& c) {
+        const Case* found = &c;
+        const std::string& name = c.name;
         std::vector<std::pair<std::vector<std::int32_t>, std::vector<std::int32_t>>> expected;
         std::string problem = referenceIds(*found, expected);
         ASSERT_TRUE(problem.empty()) << problem;
@@ -193,5 +201,17 @@ TEST_F(Reference, GemmaWithEosAppended) { compare("gemma-eos"); }
 TEST_F(Reference, Gemma3) { compare("gemma3"); }
 TEST_F(Reference, Llama3ByteLevel) { compare("llama3"); }
 TEST_F(Reference, Qwen3ByteLevelWithNfc) { compare("qwen3"); }
+
+// Small files for every supported kind, written here, so that each stage meets the corpus.
+TEST_F(Reference, EverySupportedKind) {
+    if (!skipReason_.empty()) GTEST_SKIP() << skipReason_;
+    for (const auto& [name, json] : fixtures::referenceFixtures()) {
+        SCOPED_TRACE(name);
+        const fs::path folder = cache_ / "fixtures" / name;
+        fs::create_directories(folder);
+        if (readText(folder / "tokenizer.json") != json) std::ofstream(folder / "tokenizer.json") << json;
+        compareCase(Case{name, folder});
+    }
+}
 
 }  // namespace
