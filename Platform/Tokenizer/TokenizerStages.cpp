@@ -468,55 +468,25 @@ public:
             }
         }
         Json single = field(section, "single", w);
-        std::vector<std::string> names;  // "" = the sequence
         auto addSpecial = [&](const std::string& name) {
             auto it = special.find(name);
             if (it == special.end()) fail(w, "template names special token \"" + name + "\" without ids");
             pieces_.push_back(it->second);
         };
-        auto addText = [&](std::string_view item) {
-            std::string s(item);
-            auto colon = s.rfind(':');
-            if (colon != std::string::npos && colon + 1 < s.size() &&
-                s.find_first_not_of("0123456789", colon + 1) == std::string::npos)
-                s.resize(colon);
-            if (s == "$A" || s == "$" || s == "$0" || s == "$a") {
+        simdjson::dom::array list;
+        if (single.get(list) != simdjson::SUCCESS)
+            fail(w, "\"single\" is not a list of {\"Sequence\": ...} and {\"SpecialToken\": ...} pieces");
+        for (Json item : list) {
+            if (hasField(item, "Sequence")) {
+                std::string id = stringField(item["Sequence"].value(), "id", w);
+                if (id != "A") fail(w, "single template refers to sequence \"" + id + "\"");
                 pieces_.push_back({});
                 hasSequence_ = true;
-            } else if (!s.empty() && s[0] == '$') {
-                fail(w, "single template refers to \"" + s + "\", not to the one sequence");
+            } else if (hasField(item, "SpecialToken")) {
+                addSpecial(stringField(item["SpecialToken"].value(), "id", w));
             } else {
-                addSpecial(s);
+                fail(w, "template piece is neither Sequence nor SpecialToken");
             }
-        };
-        std::string_view text;
-        simdjson::dom::array list;
-        if (single.get(text) == simdjson::SUCCESS) {
-            std::size_t pos = 0;
-            while (pos < text.size()) {
-                auto next = text.find(' ', pos);
-                if (next == std::string_view::npos) next = text.size();
-                if (next > pos) addText(text.substr(pos, next - pos));
-                pos = next + 1;
-            }
-        } else if (single.get(list) == simdjson::SUCCESS) {
-            for (Json item : list) {
-                std::string_view s;
-                if (item.get(s) == simdjson::SUCCESS) {
-                    addText(s);
-                } else if (hasField(item, "Sequence")) {
-                    std::string id = stringField(item["Sequence"].value(), "id", w);
-                    if (id != "A") fail(w, "single template refers to sequence \"" + id + "\"");
-                    pieces_.push_back({});
-                    hasSequence_ = true;
-                } else if (hasField(item, "SpecialToken")) {
-                    addSpecial(stringField(item["SpecialToken"].value(), "id", w));
-                } else {
-                    fail(w, "template piece is neither Sequence nor SpecialToken");
-                }
-            }
-        } else {
-            fail(w, "\"single\" is neither a text nor a list");
         }
         if (!hasSequence_) fail(w, "single template has no $A");
         for (const auto& p : pieces_) added_ += p.size();

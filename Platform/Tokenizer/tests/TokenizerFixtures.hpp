@@ -188,6 +188,13 @@ inline std::string pairWordPiece(const Pipeline& p, int maxChars) {
     return document(model, vocab, p);
 }
 
+// WordLevel over the characters and their pairs.
+inline std::string pairWordLevel(const Pipeline& p) {
+    auto vocab = pairVocabulary(alphabet(false), false);
+    std::string model = "{\"type\":\"WordLevel\",\"unk_token\":\"<unk>\",\"vocab\":" + vocabObject(vocab) + "}";
+    return document(model, vocab, p);
+}
+
 // Byte-level BPE: the 256 characters of the byte alphabet and the pairs of the printable ASCII ones.
 inline std::string byteLevelBpe(const Pipeline& p) {
     std::vector<std::string> chars;
@@ -365,6 +372,21 @@ inline std::vector<std::pair<std::string, std::string>> referenceFixtures() {
                       R"("trim_offsets":false,"use_regex":false},)" +
                       template1("<s>", "</s>", 1, 2) + "]}";
     all.emplace_back("byte-level-sequence-processor", byteLevelBpe(p));
+
+    p = {};
+    p.normalizer = R"({"type":"Replace","pattern":{"String":"e."},"content":"E"})";
+    p.preTokenizer = split(".", false, "Isolated", false);
+    all.emplace_back("split-literal-dot", pairBpe(p, true, ",\"byte_fallback\":true"));
+
+    p = {};
+    p.normalizer = R"({"type":"Sequence","normalizers":[{"type":"Strip","strip_left":true,"strip_right":false},)"
+                   R"({"type":"NFKC"},{"type":"Lowercase"}]})";
+    p.preTokenizer = split("[^\\s]{2}|\\S", true, "Isolated", false);
+    all.emplace_back("word-level", pairWordLevel(p));
+
+    p = {};
+    p.preTokenizer = R"({"type":"Metaspace","replacement":"▁","add_prefix_space":true})";
+    all.emplace_back("metaspace-legacy", pairBpe(p, false, ",\"byte_fallback\":true"));
     return all;
 }
 
