@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Platform/System/LinuxSystem.hpp"
 #include "Sakvel/Services/tests/GeciciEv.hpp"
 #include "SakvelCore/Hata.hpp"
 
@@ -443,6 +444,45 @@ TEST_F(LightroomTest, PluginRunsWhileItsMarkerExists) {
     EXPECT_FALSE(Lightroom::eklentiAcik());
     yaz(ev() / "Library/Application Support/Sakvel/eklenti.json", "{}");
     EXPECT_TRUE(Lightroom::eklentiAcik());
+}
+
+}  // namespace
+}  // namespace sakvel
+
+namespace sakvel {
+namespace {
+
+using namespace sakvel::test;
+
+TEST(LightroomGonderilen, ShippedDescriptionHasTheVersionLineAndTheFiveEntries) {
+    const auto metin =
+        oku(fs::path(SAKVEL_SOURCE_DIR) / "eklenti" / "Sakvel.lrplugin" / "Info.lua");
+    ASSERT_TRUE(Lightroom::surumSatiri(QByteArray::fromStdString(metin)));
+    for (bool ingilizce : {true, false}) {
+        const QString yeni = Lightroom::menuBasliklari(QString::fromStdString(metin), ingilizce);
+        const std::string beklenen = ingilizce ? kIngilizceMenuler : kMenuler;
+        for (const QString& satir :
+             QString::fromStdString(beklenen).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            EXPECT_EQ(yeni.count(satir.trimmed()), 1) << satir.toStdString();
+    }
+}
+
+TEST(LightroomGonderilen, FoundFromTheBuildTreeAndInstalled) {
+    yeniSistem();
+    platform::setSystem(std::make_unique<platform::LinuxSystem>());
+    const fs::path kaynak = Lightroom::eklentiKaynagi().toStdString();
+    EXPECT_EQ(kaynak.parent_path().filename(), "eklenti");
+    EXPECT_EQ(oku(kaynak / "Info.lua"),
+              oku(fs::path(SAKVEL_SOURCE_DIR) / "eklenti/Sakvel.lrplugin/Info.lua"));
+
+    dil(QStringLiteral("en"));
+    Lightroom::eklentiyiKur();
+    const auto kurulan = oku(kurulu() / "Info.lua");
+    EXPECT_EQ(kurulan, oku(kaynak / "Info.lua"));  // shipped with the English titles
+    // Installed at the shipped version: nothing to update.
+    fs::last_write_time(kurulu() / "Info.lua", fs::file_time_type{});
+    Lightroom::eklentiyiGuncelle();
+    EXPECT_EQ(fs::last_write_time(kurulu() / "Info.lua"), fs::file_time_type{});
 }
 
 }  // namespace
