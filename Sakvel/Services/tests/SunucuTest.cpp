@@ -1,1 +1,546 @@
+// The loopback server: request parsing, the connection file, and real sockets on
+// 127.0.0.1 with the awkward clients the plug-in's side may bring.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <random>
+#include <thread>
+
+#include "Sakvel/Services/Sunucu.hpp"
+#include "TestOrtami.hpp"
+
+namespace sakvel {
+namespace {
+
+using namespace std::chrono_literals;
+
+// --- Parsing -------------------------------------------------------------------
+
+struct CozSatiri {
+    const char* ad;
+    QByteArray baytlar;
+    bool tamam;           // a complete request
+    QString yol;          // its target
+    QByteArray govdeJson; // its body object, compact
+};
+
+QByteArray json(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
+
+TEST(SunucuCoz, Tablo) {
+    const CozSatiri satirlar[] = {
+        {"no body, no length", "GET /durum HTTP/1.1\r\nHost: x\r\n\r\n", true, "/durum", "{}"},
+        {"head not ended", "GET /durum HTTP/1.1\r\nHost: x\r\n", false, {}, {}},
+        {"only LF", "GET /durum HTTP/1.1\n\n", false, {}, {}},
+        {"body", "POST /ara HTTP/1.1\r\nContent-Length: 14\r\n\r\n{\"metin\":\"ab\"}", true, "/ara",
+         R"({"metin":"ab"})"},
+        {"body short", "POST /ara HTTP/1.1\r\nContent-Length: 15\r\n\r\n{\"metin\":\"ab\"}", false,
+         {}, {}},
+        {"header case", "POST /a HTTP/1.1\r\ncOnTeNt-LeNgTh: 7\r\n\r\n{\"a\":1}", true, "/a",
+         R"({"a":1})"},
+        {"space before colon", "POST /a HTTP/1.1\r\nContent-Length : 7\r\n\r\n{\"a\":1}", true,
+         "/a", "{}"},
+        {"nothing after colon", "POST /a HTTP/1.1\r\nContent-Length:\r\n\r\n{\"a\":1}", true, "/a",
+         "{}"},
+        {"blanks only", "POST /a HTTP/1.1\r\nContent-Length: \t \r\n\r\n{\"a\":1}", true, "/a",
+         "{}"},
+        {"text", "POST /a HTTP/1.1\r\nContent-Length: abc\r\n\r\n{\"a\":1}", true, "/a", "{}"},
+        {"digits then text", "POST /a HTTP/1.1\r\nContent-Length: 7x\r\n\r\n{\"a\":1}", true, "/a",
+         "{}"},
+        {"negative", "POST /a HTTP/1.1\r\nContent-Length: -7\r\n\r\n{\"a\":1}", true, "/a", "{}"},
+        {"plus sign", "POST /a HTTP/1.1\r\nContent-Length: +7\r\n\r\n{\"a\":1}", true, "/a",
+         R"({"a":1})"},
+        {"tabs around", "POST /a HTTP/1.1\r\nContent-Length:\t7 \r\n\r\n{\"a\":1}", true, "/a",
+         R"({"a":1})"},
+        {"beyond 64 bits", "POST /a HTTP/1.1\r\nContent-Length: 99999999999999999999\r\n\r\n{}",
+         true, "/a", "{}"},
+        {"int64 max waits", "POST /a HTTP/1.1\r\nContent-Length: 9223372036854775807\r\n\r\n{}",
+         false, {}, {}},
+        {"first length counts",
+         "POST /a HTTP/1.1\r\nContent-Length: 7\r\nContent-Length: 2\r\n\r\n{\"a\":1}", true, "/a",
+         R"({"a":1})"},
+        {"longer body", "POST /a HTTP/1.1\r\nContent-Length: 7\r\n\r\n{\"a\":1}garbage\r\n\r\n",
+         true, "/a", R"({"a":1})"},
+        {"query string", "GET /ara?x=1 HTTP/1.1\r\n\r\n", true, "/ara?x=1", "{}"},
+        {"runs of spaces", "GET    /durum   HTTP/1.1\r\n\r\n", true, "/durum", "{}"},
+        {"one word", "GET\r\n\r\n", true, "", "{}"},
+        {"one word with length", "GET\r\nContent-Length: 50\r\n\r\n", true, "", "{}"},
+        {"empty head", "\r\n\r\n", true, "", "{}"},
+        {"no method check", "x y\r\n\r\n", true, "y", "{}"},
+        {"array body", "POST /a HTTP/1.1\r\nContent-Length: 3\r\n\r\n[1]", true, "/a", "{}"},
+        {"plain value", "POST /a HTTP/1.1\r\nContent-Length: 1\r\n\r\n5", true, "/a", "{}"},
+        {"invalid json", "POST /a HTTP/1.1\r\nContent-Length: 5\r\n\r\n{\"a\":", true, "/a",
+         "{}"},
+        {"invalid UTF-8 head", "GET /\xff HTTP/1.1\r\n\r\n", false, {}, {}},
+        {"UTF-8 target", "GET /ara/\xc3\xa7 HTTP/1.1\r\n\r\n", true, "/ara/ç", "{}"},
+        {"invalid UTF-8 body", "POST /a HTTP/1.1\r\nContent-Length: 9\r\n\r\n{\"a\":\"\xff\"}",
+         true, "/a", "{}"},
+    };
+    for (const CozSatiri& s : satirlar) {
+        const std::optional<Sunucu::Istek> istek = Sunucu::coz(s.baytlar);
+        ASSERT_EQ(istek.has_value(), s.tamam) << s.ad;
+        if (!istek) continue;
+        EXPECT_EQ(istek->yol, s.yol) << s.ad;
+        EXPECT_EQ(json(istek->govde), s.govdeJson) << s.ad;
+    }
+}
+
+TEST(SunucuCoz, RastgeleBaytlarCokertmez) {
+    // Random and mutated requests, fixed seed: no crash, and a complete request stays
+    // the same request whatever bytes follow it.
+    std::mt19937 rastgele(20240611);
+    const QByteArray parcalar[] = {"\r\n", "\r\n\r\n", " ", "GET", "/ara", "Content-Length:",
+                                   "content-length: ", "-", "+", "1", "9", "{", "}", "\"a\"",
+                                   ":", "[", "]", "\xff", "\xc3", "\xa7", "\t", "\0"};
+    const QByteArray ornek = "POST /ara HTTP/1.1\r\nContent-Length: 14\r\n\r\n{\"metin\":\"ab\"}";
+    int tamamlanan = 0;
+    for (int i = 0; i < 20000; ++i) {
+        QByteArray veri;
+        if (i % 2 == 0) {
+            const int adet = static_cast<int>(rastgele() % 24);
+            for (int j = 0; j < adet; ++j) {
+                if (rastgele() % 3 == 0) {
+                    veri.append(static_cast<char>(rastgele() & 0xff));
+                } else {
+                    veri.append(parcalar[rastgele() % std::size(parcalar)]);
+                }
+            }
+        } else {
+            veri = ornek;
+            const int degisim = 1 + static_cast<int>(rastgele() % 4);
+            for (int j = 0; j < degisim && !veri.isEmpty(); ++j) {
+                const auto yer = static_cast<qsizetype>(rastgele() % veri.size());
+                switch (rastgele() % 3) {
+                    case 0: veri[yer] = static_cast<char>(rastgele() & 0xff); break;
+                    case 1: veri.remove(yer, 1); break;
+                    default: veri.insert(yer, parcalar[rastgele() % std::size(parcalar)]);
+                }
+            }
+        }
+        const std::optional<Sunucu::Istek> istek = Sunucu::coz(veri);
+        if (!istek) continue;
+        ++tamamlanan;
+        QByteArray uzun = veri;
+        for (int j = 0; j < 8; ++j) uzun.append(static_cast<char>(rastgele() & 0xff));
+        const std::optional<Sunucu::Istek> yine = Sunucu::coz(uzun);
+        ASSERT_TRUE(yine.has_value()) << veri.toHex().toStdString();
+        EXPECT_EQ(yine->yol, istek->yol);
+        EXPECT_EQ(yine->govde, istek->govde);
+    }
+    EXPECT_GT(tamamlanan, 1000);  // the run did reach the complete-request paths
+}
+
+TEST(SunucuYanit, BasTamOlarakBoyle) {
+    const QByteArray yanit = Sunucu::yanitBaytlari({{"surum", "1.2"}});
+    EXPECT_EQ(yanit.toStdString(),
+              "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 15\r\n"
+              "Connection: close\r\n\r\n{\"surum\":\"1.2\"}");
+    // A number JSON cannot carry, at any depth: the body is "{}".
+    QJsonObject bozuk{{"benzerlik", QJsonArray{0.5, std::nan("")}}};
+    EXPECT_TRUE(Sunucu::yanitBaytlari(bozuk).endsWith("Content-Length: 2\r\nConnection: close\r\n\r\n{}"));
+    QJsonObject sonsuz{{"a", QJsonObject{{"b", std::numeric_limits<double>::infinity()}}}};
+    EXPECT_TRUE(Sunucu::yanitBaytlari(sonsuz).endsWith("\r\n\r\n{}"));
+    // UTF-8 body, its byte count in the head.
+    const QByteArray turkce = Sunucu::yanitBaytlari({{"hata", "Bilinmeyen istek: ç"}});
+    EXPECT_TRUE(turkce.contains("Content-Length: 31\r\n")) << turkce.toStdString();
+}
+
+TEST(SunucuYanit, BaglantiDosyasininMetni) {
+    EXPECT_EQ(Sunucu::baglantiMetni(49321, 512), R"({"kapi":49321,"pid":512})");
+    EXPECT_EQ(Sunucu::baglantiDosyasi(),
+              test::ev() + "/Library/Application Support/Sakvel/baglanti.json");
+}
+
+// --- Real sockets --------------------------------------------------------------
+
+// A blocking client socket with a receive time-out.
+class Istemci {
+public:
+    explicit Istemci(quint16 kapi) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        timeval zaman{10, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &zaman, sizeof zaman);
+        sockaddr_in adres{};
+        adres.sin_family = AF_INET;
+        adres.sin_port = htons(kapi);
+        adres.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        baglandi_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&adres), sizeof adres) == 0;
+    }
+    ~Istemci() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Istemci(const Istemci&) = delete;
+    Istemci& operator=(const Istemci&) = delete;
+
+    bool baglandi() const { return baglandi_; }
+    void gonder(const QByteArray& baytlar) {
+        qsizetype giden = 0;
+        while (giden < baytlar.size()) {
+            const ssize_t n = ::send(fd_, baytlar.constData() + giden,
+                                     static_cast<size_t>(baytlar.size() - giden), MSG_NOSIGNAL);
+            if (n <= 0) return;
+            giden += n;
+        }
+    }
+    void yazmayiKapat() { ::shutdown(fd_, SHUT_WR); }
+    // Everything up to the server's close (or the time-out).
+    QByteArray hepsiniOku() {
+        QByteArray gelen;
+        char tampon[65536];
+        for (;;) {
+            const ssize_t n = ::recv(fd_, tampon, sizeof tampon, 0);
+            if (n <= 0) break;
+            gelen.append(tampon, n);
+        }
+        return gelen;
+    }
+    QByteArray birazOku(size_t adet) {
+        QByteArray tampon(static_cast<qsizetype>(adet), '\0');
+        const ssize_t n = ::recv(fd_, tampon.data(), adet, 0);
+        return n > 0 ? tampon.left(n) : QByteArray();
+    }
+    // Closes at once with a reset, as a client that gives up does.
+    void kes() {
+        linger l{1, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+        ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+    bool baglandi_ = false;
+};
+
+QJsonObject yanitGovdesi(const QByteArray& yanit) {
+    const qsizetype ayrac = yanit.indexOf("\r\n\r\n");
+    if (ayrac < 0) return {};
+    return QJsonDocument::fromJson(yanit.mid(ayrac + 4)).object();
+}
+
+// A server whose handler records every request and echoes it back at once.
+class SunucuSoket : public ::testing::Test {
+protected:
+    struct Kayit {
+        QString yol;
+        QJsonObject govde;
+    };
+
+    void SetUp() override {
+        test::temizle();
+        sunucu_ = std::make_unique<Sunucu>(
+            [this](const QString& yol, const QJsonObject& govde, Sunucu::Yanitla yanitla) {
+                {
+                    std::lock_guard kilit(kilit_);
+                    kayitlar_.push_back({yol, govde});
+                }
+                if (isleyici_) {
+                    isleyici_(yol, govde, std::move(yanitla));
+                } else {
+                    yanitla({{"yol", yol}, {"govde", govde}});
+                }
+            });
+        sunucu_->baslat();
+        ASSERT_TRUE(sunucu_->kapi().has_value());
+    }
+
+    quint16 kapi() const { return *sunucu_->kapi(); }
+    std::vector<Kayit> kayitlar() {
+        std::lock_guard kilit(kilit_);
+        return kayitlar_;
+    }
+    // One request in the given pieces, a pause between them; the whole reply.
+    QByteArray iste(const std::vector<QByteArray>& parcalar,
+                    std::chrono::milliseconds ara = 0ms) {
+        Istemci istemci(kapi());
+        EXPECT_TRUE(istemci.baglandi());
+        for (size_t i = 0; i < parcalar.size(); ++i) {
+            if (i > 0) std::this_thread::sleep_for(ara);
+            istemci.gonder(parcalar[i]);
+        }
+        return istemci.hepsiniOku();
+    }
+    // The server still answers an ordinary request.
+    void halaCalisiyor() {
+        const QByteArray yanit = iste({"GET /durum HTTP/1.1\r\n\r\n"});
+        EXPECT_TRUE(yanit.startsWith("HTTP/1.1 200 OK\r\n")) << yanit.toStdString();
+        EXPECT_EQ(yanitGovdesi(yanit)["yol"].toString(), "/durum");
+    }
+
+    std::unique_ptr<Sunucu> sunucu_;
+    std::function<void(const QString&, const QJsonObject&, Sunucu::Yanitla)> isleyici_;
+    std::mutex kilit_;
+    std::vector<Kayit> kayitlar_;
+};
+
+TEST_F(SunucuSoket, BaglantiDosyasiKapiVePid) {
+    QFile f(Sunucu::baglantiDosyasi());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), Sunucu::baglantiMetni(kapi(), QCoreApplication::applicationPid()));
+}
+
+TEST_F(SunucuSoket, BaglantiDosyasiHerBaslangictaYenilenir) {
+    const quint16 ilk = kapi();
+    Sunucu ikinci([](const QString&, const QJsonObject&, Sunucu::Yanitla y) { y({}); });
+    ikinci.baslat();
+    ASSERT_NE(*ikinci.kapi(), ilk);
+    QFile f(Sunucu::baglantiDosyasi());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), Sunucu::baglantiMetni(*ikinci.kapi(), QCoreApplication::applicationPid()));
+}
+
+TEST_F(SunucuSoket, YalnizcaGeriDonusAdresinde) {
+    // Nothing listens on the port at any other local address.
+    Istemci istemci(kapi());
+    ASSERT_TRUE(istemci.baglandi());
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in adres{};
+    adres.sin_family = AF_INET;
+    adres.sin_port = htons(kapi());
+    adres.sin_addr.s_addr = htonl(0x7f000002);  // 127.0.0.2: loopback net, not the bound host
+    EXPECT_NE(::connect(fd, reinterpret_cast<sockaddr*>(&adres), sizeof adres), 0);
+    ::close(fd);
+}
+
+TEST_F(SunucuSoket, KenarDurumlari) {
+    struct Satir {
+        const char* ad;
+        std::vector<QByteArray> parcalar;
+        QString yol;
+        QByteArray govde;
+    };
+    const Satir satirlar[] = {
+        {"no body", {"GET /durum HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"}, "/durum", "{}"},
+        {"header case", {"POST /ara HTTP/1.1\r\nCONTENT-length: 7\r\n\r\n{\"a\":1}"}, "/ara",
+         R"({"a":1})"},
+        {"space before colon", {"POST /ara HTTP/1.1\r\nContent-Length : 7\r\n\r\n{\"a\":1}"},
+         "/ara", "{}"},
+        {"empty length", {"POST /ara HTTP/1.1\r\nContent-Length:\r\n\r\n{\"a\":1}"}, "/ara", "{}"},
+        {"text length", {"POST /ara HTTP/1.1\r\nContent-Length: on\r\n\r\n{\"a\":1}"}, "/ara",
+         "{}"},
+        {"negative length", {"POST /ara HTTP/1.1\r\nContent-Length: -1\r\n\r\n{\"a\":1}"}, "/ara",
+         "{}"},
+        {"longer body", {"POST /ara HTTP/1.1\r\nContent-Length: 7\r\n\r\n{\"a\":1}{\"b\":2}"},
+         "/ara", R"({"a":1})"},
+        {"query string", {"GET /ara?x=1 HTTP/1.1\r\n\r\n"}, "/ara?x=1", "{}"},
+        {"one word", {"GET\r\n\r\n"}, "", "{}"},
+        {"head in pieces", {"GET /du", "rum HTTP/1.1\r", "\n\r\n"}, "/durum", "{}"},
+    };
+    for (const Satir& s : satirlar) {
+        const QByteArray yanit = iste(s.parcalar, 20ms);
+        ASSERT_TRUE(yanit.startsWith("HTTP/1.1 200 OK\r\n")) << s.ad;
+        const QJsonObject govde = yanitGovdesi(yanit);
+        EXPECT_EQ(govde["yol"].toString(), s.yol) << s.ad;
+        EXPECT_EQ(json(govde["govde"].toObject()), s.govde) << s.ad;
+    }
+    EXPECT_EQ(kayitlar().size(), std::size(satirlar));
+}
+
+TEST_F(SunucuSoket, IkiParcadaGelenGovdeBirKezIslenir) {
+    const QByteArray govde = R"({"metin":")" + QByteArray(88, 'x') + R"("})";
+    ASSERT_EQ(govde.size(), 100);
+    const QByteArray bas = "POST /ara HTTP/1.1\r\nContent-Length: 100\r\n\r\n";
+    Istemci istemci(kapi());
+    ASSERT_TRUE(istemci.baglandi());
+    istemci.gonder(bas + govde.left(60));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(kayitlar().empty());  // nothing handled before the rest arrives
+    istemci.gonder(govde.mid(60));
+    const QByteArray yanit = istemci.hepsiniOku();
+    ASSERT_EQ(kayitlar().size(), 1u);
+    EXPECT_EQ(kayitlar()[0].govde["metin"].toString(), QString(88, 'x'));
+    EXPECT_EQ(yanitGovdesi(yanit)["govde"].toObject()["metin"].toString(), QString(88, 'x'));
+}
+
+TEST_F(SunucuSoket, YanitBasiVeKapanis) {
+    isleyici_ = [](const QString& yol, const QJsonObject&, Sunucu::Yanitla yanitla) {
+        yanitla({{"hata", "Unknown request: " + yol}});
+    };
+    const QByteArray yanit = iste({"GET /ARA HTTP/1.1\r\n\r\n"});
+    // hepsiniOku returned: the server closed the connection after the reply.
+    EXPECT_EQ(yanit.toStdString(),
+              "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 32\r\n"
+              "Connection: close\r\n\r\n{\"hata\":\"Unknown request: /ARA\"}");
+}
+
+TEST_F(SunucuSoket, YarimKapananIstemciYanitAlir) {
+    // The client closes its sending side right after the request.
+    Istemci istemci(kapi());
+    ASSERT_TRUE(istemci.baglandi());
+    istemci.gonder("GET /durum HTTP/1.1\r\n\r\n");
+    istemci.yazmayiKapat();
+    const QByteArray yanit = istemci.hepsiniOku();
+    EXPECT_EQ(yanitGovdesi(yanit)["yol"].toString(), "/durum") << yanit.toStdString();
+}
+
+TEST_F(SunucuSoket, EksikIstekYanitsizKapanir) {
+    struct Satir {
+        const char* ad;
+        QByteArray baytlar;
+    };
+    const Satir satirlar[] = {
+        {"head not ended", "GET /durum HTTP/1.1\r\nHost: x\r\n"},
+        {"body short", "POST /ara HTTP/1.1\r\nContent-Length: 50\r\n\r\n{}"},
+        {"head not UTF-8", "GET /\xff\xfe HTTP/1.1\r\n\r\n"},
+    };
+    for (const Satir& s : satirlar) {
+        Istemci istemci(kapi());
+        ASSERT_TRUE(istemci.baglandi());
+        istemci.gonder(s.baytlar);
+        istemci.yazmayiKapat();
+        EXPECT_EQ(istemci.hepsiniOku(), QByteArray()) << s.ad;
+    }
+    EXPECT_TRUE(kayitlar().empty());
+    halaCalisiyor();
+}
+
+TEST_F(SunucuSoket, IstekOrtasindaKopanIstemci) {
+    for (int i = 0; i < 20; ++i) {
+        Istemci istemci(kapi());
+        ASSERT_TRUE(istemci.baglandi());
+        istemci.gonder("POST /ara HTTP/1.1\r\nContent-Length: 100\r\n\r\n{\"met");
+        if (i % 2) {
+            istemci.kes();
+        } else {
+            istemci.yazmayiKapat();
+        }
+    }
+    halaCalisiyor();
+    EXPECT_EQ(kayitlar().size(), 1u);
+}
+
+TEST_F(SunucuSoket, YanitOrtasindaKopanIstemci) {
+    // A reply of 16 MB; the client reads a little and resets the connection.
+    const QString buyuk(16 * 1024 * 1024, 'x');
+    isleyici_ = [&buyuk](const QString& yol, const QJsonObject&, Sunucu::Yanitla yanitla) {
+        if (yol == "/buyuk") {
+            yanitla({{"veri", buyuk}});
+        } else {
+            yanitla({{"yol", yol}});
+        }
+    };
+    for (int i = 0; i < 5; ++i) {
+        Istemci istemci(kapi());
+        ASSERT_TRUE(istemci.baglandi());
+        istemci.gonder("GET /buyuk HTTP/1.1\r\n\r\n");
+        EXPECT_TRUE(istemci.birazOku(100).startsWith("HTTP/1.1 200 OK"));
+        istemci.kes();
+    }
+    halaCalisiyor();
+}
+
+TEST_F(SunucuSoket, GecYanitGidenIstemciyiBulamaz) {
+    // The handler answers from another thread after the client has gone, or never.
+    std::vector<std::thread> gec;
+    std::mutex gecKilit;
+    isleyici_ = [&](const QString& yol, const QJsonObject&, Sunucu::Yanitla yanitla) {
+        if (yol == "/gec") {
+            std::lock_guard k(gecKilit);
+            gec.emplace_back([yanitla] {
+                std::this_thread::sleep_for(200ms);
+                yanitla({{"gec", true}});
+                yanitla({{"ikinci", true}});  // only the first reply counts
+            });
+        } else if (yol == "/hic") {
+            // dropped without a reply
+        } else {
+            yanitla({{"yol", yol}});
+        }
+    };
+    for (int i = 0; i < 5; ++i) {
+        Istemci istemci(kapi());
+        istemci.gonder("GET /gec HTTP/1.1\r\n\r\n");
+        std::this_thread::sleep_for(20ms);
+        istemci.kes();
+    }
+    {
+        Istemci istemci(kapi());
+        istemci.gonder("GET /gec HTTP/1.1\r\n\r\n");
+        const QByteArray yanit = istemci.hepsiniOku();  // a client that waits gets the one reply
+        EXPECT_TRUE(yanitGovdesi(yanit)["gec"].toBool());
+        EXPECT_FALSE(yanitGovdesi(yanit).contains("ikinci"));
+    }
+    {
+        Istemci istemci(kapi());
+        istemci.gonder("GET /hic HTTP/1.1\r\n\r\n");
+        EXPECT_EQ(istemci.hepsiniOku(), QByteArray());  // closed without a reply
+    }
+    for (auto& t : gec) t.join();
+    halaCalisiyor();
+}
+
+TEST_F(SunucuSoket, IkiYuzEsZamanliIstemci) {
+    // All 200 requests wait in the handler at the same time; the replies then go out
+    // from another thread in reverse order, and each client gets its own.
+    constexpr int kAdet = 200;
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<std::pair<int, Sunucu::Yanitla>> bekleyenler;
+    isleyici_ = [&](const QString&, const QJsonObject& govde, Sunucu::Yanitla yanitla) {
+        std::lock_guard k(m);
+        bekleyenler.emplace_back(govde["no"].toInt(), std::move(yanitla));
+        cv.notify_all();
+    };
+    std::thread yanitlayan([&] {
+        std::unique_lock k(m);
+        cv.wait_for(k, 30s, [&] { return bekleyenler.size() == kAdet; });
+        EXPECT_EQ(bekleyenler.size(), static_cast<size_t>(kAdet));
+        for (auto it = bekleyenler.rbegin(); it != bekleyenler.rend(); ++it) {
+            it->second({{"no", it->first}});
+        }
+    });
+    std::atomic<int> dogru{0};
+    std::vector<std::thread> istemciler;
+    for (int i = 0; i < kAdet; ++i) {
+        istemciler.emplace_back([&, i] {
+            Istemci istemci(kapi());
+            if (!istemci.baglandi()) return;
+            const QByteArray govde = "{\"no\":" + QByteArray::number(i) + "}";
+            istemci.gonder("POST /ara HTTP/1.1\r\nContent-Length: " +
+                           QByteArray::number(govde.size()) + "\r\n\r\n" + govde);
+            if (yanitGovdesi(istemci.hepsiniOku())["no"].toInt(-1) == i) ++dogru;
+        });
+    }
+    for (auto& t : istemciler) t.join();
+    yanitlayan.join();
+    EXPECT_EQ(dogru, kAdet);
+}
+
+TEST(SunucuOmur, BekleyenIstekVarkenSunucuGider) {
+    test::temizle();
+    Sunucu::Yanitla sakli;
+    std::mutex m;
+    auto sunucu = std::make_unique<Sunucu>(
+        [&](const QString&, const QJsonObject&, Sunucu::Yanitla yanitla) {
+            std::lock_guard k(m);
+            sakli = std::move(yanitla);
+        });
+    sunucu->baslat();
+    Istemci istemci(*sunucu->kapi());
+    istemci.gonder("GET /durum HTTP/1.1\r\n\r\n");
+    for (int i = 0; i < 500; ++i) {
+        std::lock_guard k(m);
+        if (sakli) break;
+        std::this_thread::sleep_for(5ms);
+    }
+    sunucu.reset();
+    std::lock_guard k(m);
+    ASSERT_TRUE(sakli);
+    sakli({{"gec", true}});  // the connection is gone: nothing happens
+    EXPECT_EQ(istemci.hepsiniOku(), QByteArray());
+}
+
+}  // namespace
+}  // namespace sakvel

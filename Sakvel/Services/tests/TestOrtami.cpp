@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdlib>
@@ -25,6 +26,11 @@ public:
         ASSERT_TRUE(evKlasoru->isValid());
         qputenv("HOME", evKlasoru->path().toUtf8());
         qunsetenv("XDG_CONFIG_HOME");
+        const QString calisma = evKlasoru->path() + QStringLiteral("/run");
+        QDir().mkpath(calisma);
+        QFile::setPermissions(calisma, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", calisma.toUtf8());
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         const QString ayarlar = evKlasoru->path() + QStringLiteral("/.config");
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, ayarlar);

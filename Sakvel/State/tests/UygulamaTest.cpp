@@ -1,1 +1,412 @@
+// The state object: settings and their defaults, published state, model ids and
+// folders, language changes, and the version request through the real server.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QSettings>
+#include <QSignalSpy>
+#include <atomic>
+#include <thread>
+
+#include "Platform/System/FakeSystem.hpp"
+#include "Sakvel/Services/Dil.hpp"
+#include "Sakvel/Services/Sunucu.hpp"
+#include "Sakvel/State/Uygulama.hpp"
+#include "../../Services/tests/TestOrtami.hpp"
+
+namespace sakvel {
+namespace {
+
+// Records what the object asked the user, in order.
+class KayitliEtkilesim : public Etkilesim {
+public:
+    void oneGetir() override { olaylar.push_back("one"); }
+    int uyar(const Uyari& uyari) override {
+        olaylar.push_back("uyari");
+        uyarilar.push_back(uyari);
+        return 0;
+    }
+    std::optional<QString> klasorSec(const KlasorPaneli&) override { return std::nullopt; }
+
+    std::vector<std::string> olaylar;
+    std::vector<Uyari> uyarilar;
+};
+
+class UygulamaTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::temizle();
+        Dil::tercihKaynagi([] { return QStringList{"tr-TR"}; });
+    }
+    void TearDown() override { Dil::tercihKaynagi({}); }
+
+    std::unique_ptr<Uygulama> yeni() {
+        etkilesim_ = std::make_shared<KayitliEtkilesim>();
+        return std::make_unique<Uygulama>(etkilesim_);
+    }
+
+    static QString K() { return test::ev() + "/Library/Application Support/Sakvel"; }
+
+    std::shared_ptr<KayitliEtkilesim> etkilesim_;
+};
+
+TEST_F(UygulamaTest, IlkAcilistaVarsayilanlarVeHicYazmaYok) {
+    auto u = yeni();
+    EXPECT_FALSE(u->kurulumBitti());
+    EXPECT_EQ(u->kayitYeriYolu(), K());
+    EXPECT_EQ(u->model(), "iyi");
+    EXPECT_TRUE(u->uykuEngelle());
+    EXPECT_TRUE(u->pildeDuraklat());
+    EXPECT_FALSE(u->taramaSuruyordu());
+    EXPECT_FALSE(u->ilkTaramaBitti());
+    EXPECT_EQ(u->dil(), "tr");  // Dil::kod() when the object was made
+    EXPECT_EQ(u->aktifKatalog(), "");
+    EXPECT_EQ(u->katalogKararlari(), "");
+    EXPECT_EQ(u->gorunum(), "sistem");
+    EXPECT_TRUE(u->otomatikTara());
+    EXPECT_EQ(u->aramaModeli(), "");
+    // Reading defaults, and the start-up, write nothing to the settings.
+    u->baslat();
+    EXPECT_TRUE(QSettings().allKeys().isEmpty()) << QSettings().allKeys().join(',').toStdString();
+}
+
+TEST_F(UygulamaTest, YeniNesneninBaslangicDurumu) {
+    auto u = yeni();
+    EXPECT_EQ(u->tarama().tur(), TaramaDurumu::Tur::hazirlaniyor);
+    EXPECT_EQ(u->adim(), 0);
+    EXPECT_FALSE(u->tasiniyor());
+    EXPECT_FALSE(u->tasimaDurumu());
+    EXPECT_FALSE(u->guncelleme());
+    EXPECT_FALSE(u->eklentiHatasi());
+    EXPECT_FALSE(u->eklentiAcik());
+    EXPECT_EQ(u->indirme(), 0.0);
+    EXPECT_FALSE(u->modelHazir());
+    EXPECT_FALSE(u->modelHatasi());
+    EXPECT_FALSE(u->ilerleme());
+    EXPECT_FALSE(u->tahminiSaniye());
+    EXPECT_EQ(u->taranacak(), 0);
+    EXPECT_EQ(u->taranmisSayisi(), 0);
+    EXPECT_TRUE(u->bekleyenDiskler().empty());
+    EXPECT_TRUE(u->sorunlular().empty());
+    EXPECT_FALSE(u->taramaHatasi());
+    EXPECT_FALSE(u->sorunlarAcik());
+    u->baslat();
+    EXPECT_EQ(u->adim(), 0);  // setup not finished
+
+    // Setup finished: step 6 right after the start-up, before any window.
+    QSettings().setValue("kurulumBitti", true);
+    auto sonraki = yeni();
+    EXPECT_EQ(sonraki->adim(), 0);
+    sonraki->baslat();
+    EXPECT_EQ(sonraki->adim(), 6);
+}
+
+TEST_F(UygulamaTest, AyarlarYazilincaSaklanirVeHaberVerir) {
+    auto u = yeni();
+    QSignalSpy model(u.get(), &Uygulama::modelDegisti);
+    QSignalSpy genel(u.get(), &Uygulama::degisti);
+    u->setModel("hizli");
+    u->setKurulumBitti(true);
+    u->setKayitYeriYolu("/Volumes/SSD/Sakvel");
+    u->setPildeDuraklat(false);
+    EXPECT_EQ(model.count(), 1);
+    EXPECT_EQ(genel.count(), 4);
+    // Stored at once, under their keys ("kayitYeri" for the storage folder).
+    QSettings ayarlar;
+    EXPECT_EQ(ayarlar.value("model").toString(), "hizli");
+    EXPECT_EQ(ayarlar.value("kayitYeri").toString(), "/Volumes/SSD/Sakvel");
+    EXPECT_TRUE(ayarlar.value("kurulumBitti").toBool());
+    EXPECT_FALSE(ayarlar.value("pildeDuraklat").toBool());
+    EXPECT_EQ(ayarlar.allKeys().size(), 4);
+    // A new object reads what was stored; the file on disk holds it too.
+    auto ikinci = yeni();
+    EXPECT_EQ(ikinci->model(), "hizli");
+    EXPECT_FALSE(ikinci->pildeDuraklat());
+    QSettings dosyadan(ayarlar.fileName(), QSettings::IniFormat);
+    EXPECT_EQ(dosyadan.value("kayitYeri").toString(), "/Volumes/SSD/Sakvel");
+    EXPECT_EQ(dosyadan.value("kurulumBitti").toString(), "true");
+}
+
+TEST_F(UygulamaTest, YazilmisAyarlarVeBozukDegerler) {
+    struct Satir {
+        const char* anahtar;
+        QVariant deger;
+        std::function<QVariant(const Uygulama&)> oku;
+        QVariant beklenen;
+    };
+    const auto kurulum = [](const Uygulama& u) { return QVariant(u.kurulumBitti()); };
+    const auto uyku = [](const Uygulama& u) { return QVariant(u.uykuEngelle()); };
+    const auto dil = [](const Uygulama& u) { return QVariant(u.dil()); };
+    const std::vector<Satir> satirlar = {
+        {"kurulumBitti", "true", kurulum, true},  // as the settings file keeps it
+        {"kurulumBitti", "false", kurulum, false},
+        {"kurulumBitti", 1, kurulum, true},
+        {"uykuEngelle", "false", uyku, false},
+        {"uykuEngelle", "belki", uyku, true},  // not a truth value: the default
+        {"dil", "de", dil, "de"},
+        {"dil", "", dil, ""},
+        {"dil", QStringList{"a", "b"}, dil, "tr"},  // not a text: the default
+    };
+    for (const Satir& s : satirlar) {
+        test::temizle();
+        QSettings().setValue(s.anahtar, s.deger);
+        auto u = yeni();
+        EXPECT_EQ(s.oku(*u), s.beklenen) << s.anahtar << " " << s.deger.toString().toStdString();
+    }
+}
+
+TEST_F(UygulamaTest, DilVarsayilaniNesneYapildigindakiKod) {
+    QStringList tercih{"tr-TR"};
+    Dil::tercihKaynagi([&tercih] { return tercih; });
+    auto u = yeni();
+    tercih = {"en-US"};
+    EXPECT_EQ(Dil::kod(), "en");  // the code follows the system until a choice is stored
+    EXPECT_EQ(u->dil(), "tr");    // the setting's default was taken at construction
+    EXPECT_TRUE(QSettings().allKeys().isEmpty());
+}
+
+TEST_F(UygulamaTest, ModelKimlikleriVeKlasorler) {
+    struct Satir {
+        std::optional<QString> model;  // none: never set
+        QString aramaModeli;
+        QString modelKlasoru;    // under K
+        QString dizin;           // K/kataloglar/X/... for no model id
+        QString aramaKimligi;
+    };
+    const Satir satirlar[] = {
+        {"hizli", "", "/modeller/base", "/kataloglar/X/dizin-base.sqlite", "base"},
+        {"iyi", "", "/modeller/so400m", "/kataloglar/X/dizin.sqlite", "so400m"},
+        {std::nullopt, "", "/modeller/so400m", "/kataloglar/X/dizin.sqlite", "so400m"},
+        {"", "", "/modeller/so400m", "/kataloglar/X/dizin.sqlite", "so400m"},
+        {"Hizli", "", "/modeller/so400m", "/kataloglar/X/dizin.sqlite", "so400m"},
+        {"HIZLI", "", "/modeller/so400m", "/kataloglar/X/dizin.sqlite", "so400m"},
+        {"hizli", "so400m", "/modeller/base", "/kataloglar/X/dizin-base.sqlite", "so400m"},
+        {"iyi", "base", "/modeller/so400m", "/kataloglar/X/dizin.sqlite", "base"},
+    };
+    for (const Satir& s : satirlar) {
+        test::temizle();
+        auto u = yeni();
+        if (s.model) u->setModel(*s.model);
+        if (!s.aramaModeli.isEmpty()) u->setAramaModeli(s.aramaModeli);
+        const std::string ad = s.model.value_or("(none)").toStdString();
+        EXPECT_EQ(u->modelKlasoru(), K() + s.modelKlasoru) << ad;
+        EXPECT_EQ(u->dizinDosyasi("X"), K() + s.dizin) << ad;
+        EXPECT_EQ(u->aramaModeliKimligi(), s.aramaKimligi) << ad;
+        // A given model id decides alone.
+        EXPECT_EQ(u->dizinDosyasi("X", QString("so400m")), K() + "/kataloglar/X/dizin.sqlite");
+        EXPECT_EQ(u->dizinDosyasi("X", QString("base")), K() + "/kataloglar/X/dizin-base.sqlite");
+    }
+    // The storage folder is wherever the setting points, with or without a final slash.
+    auto u = yeni();
+    u->setKayitYeriYolu("/Volumes/SSD/Sakvel/");
+    u->setModel("hizli");
+    EXPECT_EQ(u->modelKlasoru(), "/Volumes/SSD/Sakvel/modeller/base");
+    EXPECT_EQ(u->dizinDosyasi("C1", u->aramaModeliKimligi()),
+              "/Volumes/SSD/Sakvel/kataloglar/C1/dizin-base.sqlite");
+}
+
+TEST_F(UygulamaTest, GorunumSemasi) {
+    struct Satir {
+        std::optional<QString> gorunum;
+        std::optional<RenkSemasi> sema;
+    };
+    const Satir satirlar[] = {
+        {"koyu", RenkSemasi::koyu}, {"acik", RenkSemasi::acik}, {"Koyu", std::nullopt},
+        {"sistem", std::nullopt},   {"", std::nullopt},         {std::nullopt, std::nullopt},
+    };
+    for (const Satir& s : satirlar) {
+        test::temizle();
+        auto u = yeni();
+        if (s.gorunum) u->setGorunum(*s.gorunum);
+        EXPECT_EQ(u->gorunumSemasi(), s.sema) << s.gorunum.value_or("(none)").toStdString();
+    }
+}
+
+TEST_F(UygulamaTest, AdimAdlariDileGore) {
+    const QStringList en{"Welcome", "Mac check", "Privacy", "Lightroom", "Model", "Download", "Scan"};
+    const QStringList tr{"Hoş geldiniz", "Mac kontrolü", "Gizlilik", "Lightroom",
+                         "Model",        "İndirme",      "Tarama"};
+    struct Satir {
+        std::optional<QString> dil;
+        QStringList tercih;
+        QStringList beklenen;
+    };
+    const Satir satirlar[] = {
+        {"en", {"tr-TR"}, en}, {"tr", {"en-US"}, tr}, {"de", {"en-US"}, tr},
+        {std::nullopt, {"en-GB"}, en}, {std::nullopt, {"tr-TR"}, tr},
+    };
+    for (const Satir& s : satirlar) {
+        test::temizle();
+        if (s.dil) QSettings().setValue("dil", *s.dil);
+        const QStringList tercih = s.tercih;
+        Dil::tercihKaynagi([tercih] { return tercih; });
+        EXPECT_EQ(Uygulama::adimlar(), s.beklenen) << s.dil.value_or("(none)").toStdString();
+    }
+}
+
+TEST(TaramaDurumu, MetinBicimi) {
+    struct Satir {
+        TaramaDurumu durum;
+        TaramaDurumu::Tur tur;
+        const char* metin;
+    };
+    const Satir satirlar[] = {
+        {TaramaDurumu(), TaramaDurumu::Tur::hazirlaniyor, "hazirlaniyor"},
+        {TaramaDurumu::hazir(), TaramaDurumu::Tur::hazir, "hazir"},
+        {TaramaDurumu::suruyor(), TaramaDurumu::Tur::suruyor, "suruyor"},
+        {TaramaDurumu::bitti(), TaramaDurumu::Tur::bitti, "bitti"},
+        {TaramaDurumu::duraklatildi("Paused"), TaramaDurumu::Tur::duraklatildi,
+         "duraklatildi(\"Paused\")"},
+        {TaramaDurumu::duraklatildi("Pil gücünde; prize takınca sürer"),
+         TaramaDurumu::Tur::duraklatildi, "duraklatildi(\"Pil gücünde; prize takınca sürer\")"},
+    };
+    for (const Satir& s : satirlar) {
+        EXPECT_EQ(s.durum.tur(), s.tur);
+        EXPECT_EQ(s.durum.metin(), QString::fromUtf8(s.metin));
+    }
+}
+
+TEST_F(UygulamaTest, YayinlananHerYazimHaberVerir) {
+    auto u = yeni();
+    QSignalSpy adim(u.get(), &Uygulama::adimDegisti);
+    QSignalSpy hata(u.get(), &Uygulama::taramaHatasiDegisti);
+    QSignalSpy genel(u.get(), &Uygulama::degisti);
+    u->setAdim(3);
+    u->setAdim(3);  // equal values notify too
+    u->setTaramaHatasi(QString("x"));
+    u->setTaramaHatasi(std::nullopt);
+    EXPECT_EQ(adim.count(), 2);
+    EXPECT_EQ(hata.count(), 2);
+    EXPECT_EQ(genel.count(), 4);
+    EXPECT_FALSE(u->taramaHatasi());
+    // The properties are reachable through Qt's property system as well.
+    EXPECT_EQ(u->property("adim").toInt(), 3);
+    EXPECT_EQ(u->property("model").toString(), "iyi");
+    EXPECT_TRUE(u->setProperty("adim", 4));
+    EXPECT_EQ(u->adim(), 4);
+    EXPECT_EQ(u->property("tarama").value<TaramaDurumu>().tur(), TaramaDurumu::Tur::hazirlaniyor);
+}
+
+QByteArray dilDosyasi() {
+    QFile f(Dil::ayarDosyasi());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST_F(UygulamaTest, DiliSecSaklarVeEklentiyeBildirir) {
+    auto u = yeni();
+    QSignalSpy dil(u.get(), &Uygulama::dilDegisti);
+    u->diliSec("en");
+    EXPECT_EQ(QSettings().value("dil").toString(), "en");
+    EXPECT_EQ(u->dil(), "en");
+    EXPECT_EQ(Dil::kod(), "en");
+    EXPECT_EQ(dilDosyasi(), R"({"dil":"en"})");
+    EXPECT_EQ(dil.count(), 1);
+    EXPECT_TRUE(etkilesim_->olaylar.empty());  // no alert for a plain choice
+}
+
+TEST_F(UygulamaTest, DilDegistirDigerDileGecerVeUyarir) {
+    struct Satir {
+        std::optional<QString> once;
+        QString sonra;
+        const char* mesaj;
+        const char* bilgiBasi;
+    };
+    const Satir satirlar[] = {
+        {"en", "tr", "Dil değişti", "Lightroom'daki Sakvel menülerinin adları"},
+        {"tr", "en", "Language changed", "The names of the Sakvel menus in Lightroom"},
+        {"de", "en", "Language changed", "The names of the Sakvel menus in Lightroom"},
+        {std::nullopt, "en", "Language changed", "The names of the Sakvel menus"},  // system: tr
+    };
+    for (const Satir& s : satirlar) {
+        test::temizle();
+        if (s.once) QSettings().setValue("dil", *s.once);
+        auto u = yeni();
+        u->dilDegistir();
+        EXPECT_EQ(QSettings().value("dil").toString(), s.sonra);
+        EXPECT_EQ(dilDosyasi(), "{\"dil\":\"" + s.sonra.toUtf8() + "\"}");
+        // Brought to the front first, then one alert in the new language with one default button.
+        ASSERT_EQ(etkilesim_->olaylar, (std::vector<std::string>{"one", "uyari"}));
+        const Uyari& uyari = etkilesim_->uyarilar.at(0);
+        EXPECT_EQ(uyari.mesaj, QString::fromUtf8(s.mesaj));
+        EXPECT_TRUE(uyari.bilgi.startsWith(QString::fromUtf8(s.bilgiBasi)));
+        EXPECT_TRUE(uyari.dugmeler.isEmpty());
+    }
+}
+
+// --- The version request, end to end ---------------------------------------------
+
+QByteArray iste(quint16 kapi, const QByteArray& istek) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    timeval zaman{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &zaman, sizeof zaman);
+    sockaddr_in adres{};
+    adres.sin_family = AF_INET;
+    adres.sin_port = htons(kapi);
+    adres.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QByteArray gelen;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&adres), sizeof adres) == 0) {
+        ::send(fd, istek.constData(), static_cast<size_t>(istek.size()), MSG_NOSIGNAL);
+        char tampon[4096];
+        for (ssize_t n; (n = ::recv(fd, tampon, sizeof tampon, 0)) > 0;) gelen.append(tampon, n);
+    }
+    ::close(fd);
+    return gelen;
+}
+
+// Sends the request from another thread while the main thread runs the event loop.
+QJsonObject istekGonder(quint16 kapi, const QByteArray& istek) {
+    QByteArray yanit;
+    std::atomic<bool> bitti{false};
+    std::thread istemci([&] {
+        yanit = iste(kapi, istek);
+        bitti = true;
+    });
+    test::bekle([&] { return bitti.load(); }, 15000);
+    istemci.join();
+    EXPECT_TRUE(yanit.startsWith("HTTP/1.1 200 OK\r\n")) << yanit.toStdString();
+    return QJsonDocument::fromJson(yanit.mid(yanit.indexOf("\r\n\r\n") + 4)).object();
+}
+
+quint16 baglantiKapisi() {
+    QFile f(Sunucu::baglantiDosyasi());
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    return static_cast<quint16>(QJsonDocument::fromJson(f.readAll()).object()["kapi"].toInt());
+}
+
+TEST_F(UygulamaTest, DurumIstegiSurumuVerir) {
+    auto sahte = std::make_unique<platform::FakeSystem>();
+    sahte->version = "1.4.2";
+    auto eski = platform::setSystem(std::move(sahte));
+
+    auto u = yeni();
+    u->baslat();
+    EXPECT_FALSE(u->taramaHatasi());
+    const quint16 kapi = baglantiKapisi();
+    ASSERT_NE(kapi, 0);
+    // With any body, only the version.
+    EXPECT_EQ(istekGonder(kapi, "GET /durum HTTP/1.1\r\n\r\n"), (QJsonObject{{"surum", "1.4.2"}}));
+    EXPECT_EQ(istekGonder(kapi, "POST /durum HTTP/1.1\r\nContent-Length: 9\r\n\r\n{\"a\":[1]}"),
+              (QJsonObject{{"surum", "1.4.2"}}));
+    // An unversioned build.
+    static_cast<platform::FakeSystem&>(platform::system()).version.reset();
+    EXPECT_EQ(istekGonder(kapi, "GET /durum HTTP/1.1\r\n\r\n"),
+              (QJsonObject{{"surum", "geliştirme"}}));
+    // Other targets are compared exactly; the reply is in the current language.
+    EXPECT_EQ(istekGonder(kapi, "GET /DURUM HTTP/1.1\r\n\r\n"),
+              (QJsonObject{{"hata", "Bilinmeyen istek: /DURUM"}}));
+    u->diliSec("en");
+    EXPECT_EQ(istekGonder(kapi, "GET /durum?x=1 HTTP/1.1\r\n\r\n"),
+              (QJsonObject{{"hata", "Unknown request: /durum?x=1"}}));
+    EXPECT_EQ(istekGonder(kapi, "GET\r\n\r\n"), (QJsonObject{{"hata", "Unknown request: "}}));
+
+    platform::setSystem(std::move(eski));
+}
+
+}  // namespace
+}  // namespace sakvel
