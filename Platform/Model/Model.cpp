@@ -297,6 +297,9 @@ Features Model::predict(const Features& inputs, Scratch& scratch, int threads) c
         throw ModelError("the input feature " + mf.input.name + " has the shape " + shapeText(in.shape()) +
                          ", expected " + shapeText(mf.input.shape));
     threads = std::max(threads, 1);
+#if defined(__SANITIZE_THREAD__)
+    threads = 1;  // the OpenMP runtime's barriers are invisible to ThreadSanitizer
+#endif
     ThreadCount tc(threads);
     float* s = scratch.reserve(scratchFloats(threads));
     MultiArray out(mf.output.shape, ElementType::Float32);
