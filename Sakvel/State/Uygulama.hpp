@@ -26,6 +26,8 @@
 
 #include "Platform/System/System.hpp"
 #include "Sakvel/Services/Etkilesim.hpp"
+#include "Sakvel/Services/Lightroom.hpp"
+#include "Sakvel/Services/Sistem.hpp"
 #include "Sakvel/State/TaramaDurumu.hpp"
 #include "SakvelCore/Dizin.hpp"
 #include "SakvelCore/Kare.hpp"
@@ -70,7 +72,9 @@ class Uygulama : public QObject {
     Q_PROPERTY(std::optional<QString> tasimaDurumu READ tasimaDurumu NOTIFY tasimaDurumuDegisti)
     Q_PROPERTY(std::optional<QString> guncelleme READ guncelleme WRITE setGuncelleme NOTIFY guncellemeDegisti)
     Q_PROPERTY(int adim READ adim WRITE setAdim NOTIFY adimDegisti)
+    Q_PROPERTY(QList<sakvel::Kontrol> kontroller READ kontroller WRITE setKontroller NOTIFY kontrollerDegisti)
     Q_PROPERTY(std::optional<QString> eklentiHatasi READ eklentiHatasi NOTIFY eklentiHatasiDegisti)
+    Q_PROPERTY(std::optional<sakvel::Lightroom::Katalog> katalog READ katalog WRITE setKatalog NOTIFY katalogDegisti)
     Q_PROPERTY(bool eklentiAcik READ eklentiAcik WRITE setEklentiAcik NOTIFY eklentiAcikDegisti)
     Q_PROPERTY(double indirme READ indirme NOTIFY indirmeDegisti)
     Q_PROPERTY(bool modelHazir READ modelHazir NOTIFY modelHazirDegisti)
@@ -177,6 +181,17 @@ public:
 
     // --- Added by other modules -----------------------------------------------
     // Lightroom (UygulamaLightroom.cpp):
+    // The rows of the Mac check, set by the check step and the language choice.
+    const QList<Kontrol>& kontroller() const { return kontroller_; }
+    void setKontroller(const QList<Kontrol>& deger);
+    // The active catalog: the one whose photo list is loaded and scanned.
+    const std::optional<Lightroom::Katalog>& katalog() const { return katalog_; }
+    void setKatalog(const std::optional<Lightroom::Katalog>& deger);
+    // Installs the plug-in afresh, then refreshes `eklentiHatasi`, `eklentiAcik` and
+    // `katalog`.
+    void lightroomHazirla();
+    // True when there are check rows and every one of them passes.
+    bool macUygun() const;
 
 signals:
     void kurulumBittiDegisti();
@@ -197,7 +212,9 @@ signals:
     void tasimaDurumuDegisti();
     void guncellemeDegisti();
     void adimDegisti();
+    void kontrollerDegisti();
     void eklentiHatasiDegisti();
+    void katalogDegisti();
     void eklentiAcikDegisti();
     void indirmeDegisti();
     void modelHazirDegisti();
@@ -244,7 +261,9 @@ private:
     std::optional<QString> tasimaDurumu_;
     std::optional<QString> guncelleme_;
     int adim_ = 0;
+    QList<Kontrol> kontroller_;
     std::optional<QString> eklentiHatasi_;
+    std::optional<Lightroom::Katalog> katalog_;
     bool eklentiAcik_ = false;
     double indirme_ = 0;
     bool modelHazir_ = false;
