@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "Platform/Float16.hpp"
@@ -142,13 +143,15 @@ std::optional<std::string> Dizin::deger(const char* anahtar) const {
 namespace {
 
 std::unordered_set<std::string> kimlikTopla(sqlite3* db, const char* sql) {
-    std::unordered_set<std::string> kume;
-    Komut s = hazirla(db, sql);
-    if (!s) return kume;
-    while (sqlite3_step(s.get()) == SQLITE_ROW) {
-        if (auto uuid = sutunMetni(s.get(), 0)) kume.insert(std::move(*uuid));
+    // Ids are gathered in a list first, so the set is sized once instead of growing.
+    std::vector<std::string> liste;
+    if (Komut s = hazirla(db, sql)) {
+        while (sqlite3_step(s.get()) == SQLITE_ROW) {
+            if (auto uuid = sutunMetni(s.get(), 0)) liste.push_back(std::move(*uuid));
+        }
     }
-    return kume;
+    return std::unordered_set<std::string>(std::make_move_iterator(liste.begin()),
+                                           std::make_move_iterator(liste.end()), liste.size());
 }
 
 }  // namespace

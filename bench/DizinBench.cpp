@@ -4,17 +4,22 @@
 // schema without the store (vectors already in binary16, a bare prepared-statement
 // loop), and the ratios are printed at the end.
 //
-//   cmake --build build --target dizin_bench && build/bin/dizin_bench
+//   cmake --build build --target dizin_bench
+//   build/bin/dizin_bench --benchmark_enable_random_interleaving=true
+// Every case is repeated and the ratios use the medians; interleaving the repetitions
+// spreads disk noise evenly over the cases.
 // The files go to the temporary folder ($TMPDIR or /tmp).
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -211,24 +216,58 @@ void BM_HamSqliteOku(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kSatir);
 }
 
-BENCHMARK(BM_DizinYaz)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_HamSqliteYaz_Parti64)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_HamSqliteYaz_TekIslem)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_DizinBitenler)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_HamSqliteOku)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Writes take a second or more each and meet disk noise: single iterations, repeated.
+#define YAZMA_AYARI               \
+    Unit(benchmark::kMillisecond) \
+        ->UseRealTime()           \
+        ->Iterations(1)           \
+        ->Repetitions(7)          \
+        ->ReportAggregatesOnly(true)
+BENCHMARK(BM_DizinYaz)->YAZMA_AYARI;
+BENCHMARK(BM_HamSqliteYaz_Parti64)->YAZMA_AYARI;
+BENCHMARK(BM_HamSqliteYaz_TekIslem)->YAZMA_AYARI;
+BENCHMARK(BM_DizinBitenler)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_HamSqliteOku)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // Keeps the rows per second of every run for the ratios printed at the end.
 class OranRaporu : public benchmark::ConsoleReporter {
 public:
+    OranRaporu() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
+    // Seconds per iteration (kSatir rows each): wall clock and CPU.
+    struct Sure {
+        double gercek = 0;
+        double islemci = 0;
+    };
+
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
-            if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
-            const auto it = r.counters.find("items_per_second");
-            if (it != r.counters.end()) hiz[r.run_name.function_name] = it->second.value;
+            if (r.error_occurred || r.iterations <= 0) continue;
+            const double n = static_cast<double>(r.iterations);
+            const Sure sure{r.real_accumulated_time / n, r.cpu_accumulated_time / n};
+            // With repetitions the median of the repetitions counts.
+            if (r.run_type == Run::RT_Iteration) {
+                tek[r.run_name.function_name] = sure;
+            } else if (r.aggregate_name == "median") {
+                medyan[r.run_name.function_name] = sure;
+            }
         }
     }
-    std::map<std::string, double> hiz;
+    std::optional<Sure> sure(const std::string& ad) const {
+        if (const auto it = medyan.find(ad); it != medyan.end()) return it->second;
+        if (const auto it = tek.find(ad); it != tek.end()) return it->second;
+        return std::nullopt;
+    }
+    std::map<std::string, Sure> tek, medyan;
 };
 
 }  // namespace
@@ -240,13 +279,16 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&rapor);
     benchmark::Shutdown();
 
-    auto oran = [&](const char* ad, const char* taban, const char* ne) {
-        if (!rapor.hiz.count(ad) || !rapor.hiz.count(taban)) return;
-        std::printf("%-60s %9.0f rows/s  vs %9.0f rows/s  ratio %.3f\n", ne, rapor.hiz[ad],
-                    rapor.hiz[taban], rapor.hiz[ad] / rapor.hiz[taban]);
-    };
-    std::printf("\n%d rows of %d values, batches of %d, in %s\n", kSatir, kBoyut, kParti,
+    std::printf("\n%d rows of %d values, batches of %d, in %s (medians)\n", kSatir, kBoyut, kParti,
                 fs::temp_directory_path().c_str());
+    std::printf("%-44s %21s %21s %12s\n", "", "rows/s (wall)", "baseline rows/s", "ratio");
+    std::printf("%-44s %21s %21s %12s\n", "", "", "", "wall   CPU");
+    auto oran = [&](const char* ad, const char* taban, const char* ne) {
+        const auto a = rapor.sure(ad), t = rapor.sure(taban);
+        if (!a || !t || a->gercek <= 0 || t->gercek <= 0 || a->islemci <= 0) return;
+        std::printf("%-44s %21.0f %21.0f %6.3f %5.3f\n", ne, kSatir / a->gercek, kSatir / t->gercek,
+                    t->gercek / a->gercek, t->islemci / a->islemci);
+    };
     oran("BM_DizinYaz", "BM_HamSqliteYaz_Parti64", "yaz / plain SQLite, same batches");
     oran("BM_DizinYaz", "BM_HamSqliteYaz_TekIslem", "yaz / plain SQLite, one transaction");
     oran("BM_DizinBitenler", "BM_HamSqliteOku", "bitenler / plain SQLite select into a list");
