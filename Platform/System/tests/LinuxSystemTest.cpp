@@ -199,6 +199,13 @@ TEST(LinuxSystem, RealFactsOfThisMachine) {
     EXPECT_TRUE(system.appVersion());
     EXPECT_FALSE(system.applicationFor("com.adobe.LightroomClassicCC7"));
 
+    // Without a system bus there is nothing to hold the machine awake with.
+    if (!fs::exists("/run/dbus/system_bus_socket") &&
+        std::getenv("DBUS_SYSTEM_BUS_ADDRESS") == nullptr)
+        EXPECT_EQ(system.keepAwake("Sakvel tarıyor"), nullptr);
+    else
+        system.keepAwake("Sakvel tarıyor").reset();  // taken and given back
+
     char self[4096] = {};
     ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
     EXPECT_EQ(system.executableFolder(), fs::path(self).parent_path());

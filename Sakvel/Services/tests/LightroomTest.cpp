@@ -467,6 +467,22 @@ TEST(LightroomGonderilen, ShippedDescriptionHasTheVersionLineAndTheFiveEntries) 
     }
 }
 
+TEST(LightroomGonderilen, FoundInTheResourcesOfAnInstalledLayout) {
+    yeniSistem();
+    const fs::path onek = ev() / "kurulum";
+    fs::create_directories(onek / "bin");
+    fs::create_directories(onek / "share/sakvel");
+    fs::copy(fs::path(SAKVEL_SOURCE_DIR) / "eklenti" / "Sakvel.lrplugin",
+             onek / "share/sakvel/Sakvel.lrplugin", fs::copy_options::recursive);
+    platform::LinuxSystem::Paths yollar;
+    yollar.executableFolder = onek / "bin";
+    platform::setSystem(std::make_unique<platform::LinuxSystem>(yollar));
+    EXPECT_EQ(Lightroom::eklentiKaynagi().toStdString(),
+              (onek / "share/sakvel/Sakvel.lrplugin").string());
+    Lightroom::eklentiyiKur();
+    EXPECT_TRUE(fs::exists(kurulu() / "Info.lua"));
+}
+
 TEST(LightroomGonderilen, FoundFromTheBuildTreeAndInstalled) {
     yeniSistem();
     platform::setSystem(std::make_unique<platform::LinuxSystem>());
