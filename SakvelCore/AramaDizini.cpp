@@ -3,7 +3,8 @@
 //
 // Loading keeps a row only when it has an id and a vector of the index's width (the
 // value count of the first row with a vector); a trailing odd byte is ignored. The
-// ranked search scores every row with 8 workers, worker k taking rows k, k + 8, ...;
+// ranked search scores every row with 8 workers, worker k taking rows k, k + 8, ...
+// (kept in tiles of 16 rows, value j of the 16 rows side by side, see Puanlama.hpp);
 // each worker keeps the best candidates of its own rows and the caller merges them,
 // which gives the same list as a stable sort of all candidates by falling score.
 
@@ -31,48 +32,74 @@
 
 namespace sakvel {
 
-// A growable block of half floats. Grows with realloc, which for large blocks remaps
-// pages instead of copying them, so loading a large store needs no second copy.
+// The half floats of all rows in one block, in tiles of 16 rows (see Puanlama.hpp).
+// The tiles of 8 stripes are interleaved by groups of 128 rows: row i sits in lane
+// (i % 128) / 8 of tile 8 * (i / 128) + i % 8, so worker k finds its rows k, k + 8,
+// ... in every 8th tile. A group that is not full is padded with zeros. Grows with
+// realloc, which for large blocks remaps pages instead of copying them, so loading a
+// large store needs no second copy.
 struct AramaDizini::Blok {
+    static constexpr std::size_t kGrup = puanlama::kSerit * 8;  // rows per group of tiles
+
     std::uint16_t* veri = nullptr;
-    std::size_t sayi = 0;
-    std::size_t kapasite = 0;
+    std::size_t boyut = 0;
+    std::size_t satir = 0;     // rows stored
+    std::size_t kapasite = 0;  // halves allocated
 
     Blok() = default;
     Blok(const Blok&) = delete;
     Blok& operator=(const Blok&) = delete;
     ~Blok() { std::free(veri); }
 
-    void yerAc(std::size_t gereken) {
-        if (gereken <= kapasite) return;
-        std::size_t yeni = std::max<std::size_t>(kapasite * 2, 4096);
-        while (yeni < gereken) yeni *= 2;
-        if (yeni > std::numeric_limits<std::size_t>::max() / sizeof(std::uint16_t)) {
-            throw std::bad_alloc();
+    std::size_t karoBoyu() const { return puanlama::karoBoyu(boyut); }
+    std::size_t gruplar() const { return (satir + kGrup - 1) / kGrup; }
+
+    std::uint16_t* karo(std::size_t i) const {
+        return veri + ((i / kGrup) * 8 + i % 8) * karoBoyu();
+    }
+    static std::size_t serit(std::size_t i) { return (i % kGrup) / 8; }
+
+    // Appends a row given as e = boyut little-endian binary16 values.
+    void ekle(const unsigned char* baytlar) {
+        if (satir % kGrup == 0) {
+            const std::size_t grup = kGrup * boyut;
+            const std::size_t dolu = gruplar() * grup;
+            if (dolu + grup > kapasite) {
+                std::size_t yeni = std::max(kapasite * 2, grup);
+                if (yeni > std::numeric_limits<std::size_t>::max() / sizeof(std::uint16_t)) {
+                    throw std::bad_alloc();
+                }
+                void* p = std::realloc(veri, yeni * sizeof(std::uint16_t));
+                if (p == nullptr) throw std::bad_alloc();
+                veri = static_cast<std::uint16_t*>(p);
+                kapasite = yeni;
+            }
+            std::memset(veri + dolu, 0, grup * sizeof(std::uint16_t));
         }
-        void* p = std::realloc(veri, yeni * sizeof(std::uint16_t));
-        if (p == nullptr) throw std::bad_alloc();
-        veri = static_cast<std::uint16_t*>(p);
-        kapasite = yeni;
+        std::uint16_t* k = karo(satir);
+        const std::size_t l = serit(satir);
+        for (std::size_t j = 0; j < boyut; ++j) {
+            puanlama::deger(k, j, l) =
+                platform::loadHalfLE(reinterpret_cast<const std::byte*>(baytlar + 2 * j));
+        }
+        ++satir;
     }
 
-    // Appends e values given as little-endian binary16 bytes.
-    void ekle(const void* baytlar, std::size_t e) {
-        yerAc(sayi + e);
-        if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(veri + sayi, baytlar, e * sizeof(std::uint16_t));
-        } else {
-            const auto* b = static_cast<const std::byte*>(baytlar);
-            for (std::size_t i = 0; i < e; ++i) veri[sayi + i] = platform::loadHalfLE(b + 2 * i);
+    // Row i, widened to floats.
+    void satirOku(std::size_t i, float* cikti) const {
+        const std::uint16_t* k = karo(i);
+        const std::size_t l = serit(i);
+        for (std::size_t j = 0; j < boyut; ++j) {
+            cikti[j] = platform::halfValue(puanlama::deger(k, j, l));
         }
-        sayi += e;
     }
 
     void sigdir() {
-        if (sayi == kapasite || sayi == 0) return;
-        if (void* p = std::realloc(veri, sayi * sizeof(std::uint16_t))) {
+        const std::size_t gereken = gruplar() * kGrup * boyut;
+        if (gereken == kapasite || gereken == 0) return;
+        if (void* p = std::realloc(veri, gereken * sizeof(std::uint16_t))) {
             veri = static_cast<std::uint16_t*>(p);
-            kapasite = sayi;
+            kapasite = gereken;
         }
     }
 };
@@ -129,7 +156,8 @@ AramaDizini::AramaDizini(const std::filesystem::path& dosya) : vektorler_(std::m
         const auto uzunluk = static_cast<std::size_t>(sqlite3_column_bytes(ifade.get(), 0));
         kimlikler_.emplace_back(reinterpret_cast<const char*>(metin), metin ? uzunluk : 0);
         // The blob pointer stays valid: only the text column was converted since.
-        vektorler_->ekle(blob, e);
+        vektorler_->boyut = genislik;
+        vektorler_->ekle(static_cast<const unsigned char*>(blob));
     }
     ifade.reset();
     db.reset();
@@ -146,10 +174,14 @@ AramaDizini::AramaDizini(std::vector<std::string> kimlikler,
         throw std::invalid_argument("AramaDizini: vectors and ids do not match");
     }
     boyut_ = kimlikler_.empty() ? 0 : boyut;
-    if (!vektorler.empty()) {
-        vektorler_->yerAc(vektorler.size());
-        std::memcpy(vektorler_->veri, vektorler.data(), vektorler.size_bytes());
-        vektorler_->sayi = vektorler.size();
+    vektorler_->boyut = boyut_;
+    std::vector<unsigned char> satir(boyut_ * 2);
+    for (std::size_t i = 0; i < kimlikler_.size(); ++i) {
+        for (std::size_t j = 0; j < boyut_; ++j) {
+            platform::storeHalfLE(vektorler[i * boyut_ + j],
+                                  reinterpret_cast<std::byte*>(satir.data() + 2 * j));
+        }
+        vektorler_->ekle(satir.data());
     }
     siraKur();
 }
@@ -207,7 +239,7 @@ std::optional<std::vector<float>> AramaDizini::vektor(std::string_view uuid) con
     const auto r = sira(uuid);
     if (!r) return std::nullopt;
     std::vector<float> v(boyut_);
-    platform::halfValues({vektorler_->veri + *r * boyut_, boyut_}, v);
+    vektorler_->satirOku(*r, v.data());
     return v;
 }
 
@@ -314,23 +346,28 @@ std::vector<AramaDizini::Sonuc> AramaDizini::ara(
     }
 
     const puanlama::Cekirdek cekirdek = puanlama::enHizli();
-    const std::uint16_t* veri = vektorler_->veri;
-    const std::size_t boyut = boyut_;
+    const Blok& blok = *vektorler_;
+    const std::size_t karoBoyu = blok.karoBoyu();
+    const std::size_t gruplar = blok.gruplar();
     auto isci = [&](unsigned w) noexcept {
-        // Worker w scores rows w, w + 8, w + 16, ... in slices that stay in cache and
-        // keeps the best k of them.
-        constexpr std::size_t kDilim = 256;
-        float puanlar[kDilim];
+        // Worker w scores rows w, w + 8, w + 16, ...: lane l of its tile in group g is
+        // row 128 g + w + 8 l. Slices of tiles keep the scores in cache; the best k of
+        // its rows are kept as they come, in ascending row order.
+        constexpr std::size_t kDilim = 64;
+        float puanlar[kDilim * puanlama::kSerit];
         EnIyiler enIyiler(secilen[w], k);
-        const std::size_t seritte = n > w ? (n - w + kIsci - 1) / kIsci : 0;
-        for (std::size_t m0 = 0; m0 < seritte; m0 += kDilim) {
-            const std::size_t sayi = std::min(kDilim, seritte - m0);
-            const std::size_t ilk = w + m0 * kIsci;
-            cekirdek(veri, boyut, q.data(), ilk, kIsci, sayi, puanlar);
-            for (std::size_t m = 0; m < sayi; ++m) {
-                const auto satir = static_cast<std::uint32_t>(ilk + m * kIsci);
-                if (!aday.empty() && aday[satir] == 0) continue;
-                enIyiler.ekle(puanlar[m], satir);
+        for (std::size_t g0 = 0; g0 < gruplar; g0 += kDilim) {
+            const std::size_t sayi = std::min(kDilim, gruplar - g0);
+            cekirdek(blok.veri + (g0 * 8 + w) * karoBoyu, 8 * karoBoyu, sayi, boyut_, q.data(),
+                     puanlar);
+            for (std::size_t t = 0; t < sayi; ++t) {
+                for (std::size_t l = 0; l < puanlama::kSerit; ++l) {
+                    const std::size_t satir = (g0 + t) * Blok::kGrup + w + 8 * l;
+                    if (satir >= n) break;
+                    if (!aday.empty() && aday[satir] == 0) continue;
+                    enIyiler.ekle(puanlar[t * puanlama::kSerit + l],
+                                  static_cast<std::uint32_t>(satir));
+                }
             }
         }
     };
@@ -375,9 +412,7 @@ AramaDizini::Gruplar AramaDizini::gruplar(const std::optional<std::vector<std::s
 
     const std::size_t d_ = boyut_;
     std::vector<float> x(a * d_);
-    for (std::size_t r = 0; r < a; ++r) {
-        platform::halfValues({vektorler_->veri + secili[r] * d_, d_}, {x.data() + r * d_, d_});
-    }
+    for (std::size_t r = 0; r < a; ++r) vektorler_->satirOku(secili[r], x.data() + r * d_);
     constexpr std::size_t kBlok = 256;
     std::vector<std::uint8_t> kullanildi(a, 0);
     std::vector<float> c(kBlok * a);

@@ -1,7 +1,7 @@
 #pragma once
 // The in-memory search index of one catalog for one model. It reads every finished
 // vector of a store file once, through a read-only connection of its own, keeps them
-// as half floats in one row-major block and answers the ranked searches (a text query
+// as half floats in one block and answers the ranked searches (a text query
 // or a stored photo's vector against every row, scored by 8 workers) and the search
 // for groups of near-identical photos. Immutable once constructed: any thread may
 // read it.

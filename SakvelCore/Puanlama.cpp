@@ -8,16 +8,18 @@
 
 namespace sakvel::puanlama {
 
-void skaler(const std::uint16_t* vektorler, std::size_t boyut, const float* sorgu,
-            std::size_t ilk, std::size_t adim, std::size_t sayi, float* puanlar) noexcept {
-    for (std::size_t m = 0; m < sayi; ++m) {
-        const std::uint16_t* satir = vektorler + (ilk + m * adim) * boyut;
-        float toplam = 0.0f;
-        for (std::size_t j = 0; j < boyut; ++j) {
-            const float carpim = platform::halfValue(satir[j]) * sorgu[j];
-            toplam = toplam + carpim;
+void skaler(const std::uint16_t* karolar, std::size_t adim, std::size_t sayi, std::size_t boyut,
+            const float* sorgu, float* puanlar) noexcept {
+    for (std::size_t t = 0; t < sayi; ++t) {
+        const std::uint16_t* karo = karolar + t * adim;
+        for (std::size_t l = 0; l < kSerit; ++l) {
+            float toplam = 0.0f;
+            for (std::size_t j = 0; j < boyut; ++j) {
+                const float carpim = platform::halfValue(deger(karo, j, l)) * sorgu[j];
+                toplam = toplam + carpim;
+            }
+            puanlar[t * kSerit + l] = toplam;
         }
-        puanlar[m] = toplam;
     }
 }
 

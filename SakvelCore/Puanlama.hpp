@@ -4,33 +4,47 @@
 // for j = 0, 1, ... in this order, (row value j widened) x (query value j), every
 // product and every sum rounded to single precision, never fused.
 //
-// The fast forms keep that exact result by putting one row in each SIMD lane (each
-// lane accumulates its own row in order j) and widen halves with F16C. The form is
-// chosen at run time, so the same binary runs on any x86-64 processor; the portable
-// scalar form serves everything else.
+// Rows are kept in tiles of 16: value j of the tile's 16 rows lies in 16 adjacent
+// halves, so one vector load gives value j of 16 rows. The fast forms put one row in
+// each SIMD lane (each lane accumulates its own row in order j), widen halves with
+// F16C and need no shuffles; the form is chosen at run time, so the same binary runs
+// on any x86-64 processor, and the portable scalar form serves everything else.
 
 #include <cstddef>
 #include <cstdint>
 
 namespace sakvel::puanlama {
 
-// Scores `sayi` rows of the row-major block `vektorler` (`boyut` halves per row):
-// the rows ilk, ilk + adim, ilk + 2 * adim, ...; puanlar[m] receives the score of
-// row ilk + m * adim. `sorgu` holds `boyut` floats (the query, already rounded to
-// half precision and widened). adim must be at least 1.
-using Cekirdek = void (*)(const std::uint16_t* vektorler, std::size_t boyut, const float* sorgu,
-                          std::size_t ilk, std::size_t adim, std::size_t sayi, float* puanlar);
+// Rows per tile.
+inline constexpr std::size_t kSerit = 16;
 
-void skaler(const std::uint16_t* vektorler, std::size_t boyut, const float* sorgu,
-            std::size_t ilk, std::size_t adim, std::size_t sayi, float* puanlar) noexcept;
+// Halves per tile of rows with `boyut` values.
+inline constexpr std::size_t karoBoyu(std::size_t boyut) { return boyut * kSerit; }
 
-// 8 rows per lane group, AVX2 and F16C. Call only when avx2Var().
-void avx2(const std::uint16_t* vektorler, std::size_t boyut, const float* sorgu, std::size_t ilk,
-          std::size_t adim, std::size_t sayi, float* puanlar) noexcept;
+// Value j of lane `serit` of a tile.
+inline std::uint16_t& deger(std::uint16_t* karo, std::size_t j, std::size_t serit) {
+    return karo[j * kSerit + serit];
+}
+inline std::uint16_t deger(const std::uint16_t* karo, std::size_t j, std::size_t serit) {
+    return karo[j * kSerit + serit];
+}
 
-// 16 rows per lane group, AVX-512F with AVX2 shuffles and F16C. Call only when avx512Var().
-void avx512(const std::uint16_t* vektorler, std::size_t boyut, const float* sorgu,
-            std::size_t ilk, std::size_t adim, std::size_t sayi, float* puanlar) noexcept;
+// Scores `sayi` tiles: tile t starts at karolar + t * adim (halves) and holds `boyut`
+// values per row; puanlar[16 t + l] receives the score of lane l of tile t. `sorgu`
+// holds `boyut` floats (the query, already rounded to half precision and widened).
+using Cekirdek = void (*)(const std::uint16_t* karolar, std::size_t adim, std::size_t sayi,
+                          std::size_t boyut, const float* sorgu, float* puanlar);
+
+void skaler(const std::uint16_t* karolar, std::size_t adim, std::size_t sayi, std::size_t boyut,
+            const float* sorgu, float* puanlar) noexcept;
+
+// AVX2 and F16C, 8 lanes per register. Call only when avx2Var().
+void avx2(const std::uint16_t* karolar, std::size_t adim, std::size_t sayi, std::size_t boyut,
+          const float* sorgu, float* puanlar) noexcept;
+
+// AVX-512F and F16C, 16 lanes per register. Call only when avx512Var().
+void avx512(const std::uint16_t* karolar, std::size_t adim, std::size_t sayi, std::size_t boyut,
+            const float* sorgu, float* puanlar) noexcept;
 
 bool avx2Var() noexcept;
 bool avx512Var() noexcept;

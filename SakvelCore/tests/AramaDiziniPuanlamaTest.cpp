@@ -1,7 +1,7 @@
 // The scoring kernels against a plain loop that states the score's definition:
 // every form this processor runs must give the same bits on random and hostile data
-// (ties, NaN, infinities, subnormals, large values), for widths and row counts that are
-// not multiples of 8, 16 or the SIMD width, and for strided rows.
+// (ties, NaN, infinities, subnormals, large values), for odd widths, odd tile counts
+// and tiles spaced apart as the 8 workers read them.
 
 #include <gtest/gtest.h>
 
@@ -41,9 +41,8 @@ enum class Veri { Rastgele, HerBitDeseni, Esitler, AltNormal, Buyuk };
 struct Durum {
     Veri veri;
     std::size_t boyut;
-    std::size_t satir;  // rows in the block
-    std::size_t adim;   // score rows ilk, ilk + adim, ...
-    std::size_t ilk;
+    std::size_t karo;  // tiles scored
+    std::size_t adim;  // tiles between two scored tiles (8: one worker's stripe)
 };
 
 struct Form {
@@ -58,13 +57,13 @@ std::vector<Form> formlar() {
             {"avx512", &puanlama::avx512, puanlama::avx512Var()}};
 }
 
-// The block and the widened half-rounded query of one case.
-void doldur(const Durum& d, std::mt19937& rng, std::vector<std::uint16_t>& blok,
+// Rows (row-major) and the widened half-rounded query of one case.
+void doldur(const Durum& d, std::size_t satir, std::mt19937& rng, std::vector<std::uint16_t>& blok,
             std::vector<float>& q) {
     std::uniform_real_distribution<float> birim(-1.0f, 1.0f);
     std::uniform_int_distribution<unsigned> bit(0, 0xffff);
     std::uniform_int_distribution<unsigned> alt(1, 0x3ff);
-    blok.resize(d.satir * d.boyut);
+    blok.resize(satir * d.boyut);
     q.resize(d.boyut);
     for (std::size_t j = 0; j < d.boyut; ++j) {
         q[j] = platform::halfValue(platform::halfBits(birim(rng)));
@@ -97,39 +96,50 @@ TEST(AramaDiziniPuanlama, EveryFormGivesTheBitsOfTheDefinition) {
     std::vector<Durum> durumlar;
     for (Veri v : {Veri::Rastgele, Veri::HerBitDeseni, Veri::Esitler, Veri::AltNormal,
                    Veri::Buyuk}) {
-        for (std::size_t boyut : {1u, 7u, 16u, 17u, 40u, 768u}) {
-            for (std::size_t satir : {0u, 1u, 7u, 9u, 15u, 16u, 17u, 33u, 131u}) {
-                durumlar.push_back({v, boyut, satir, 1, 0});
-            }
+        for (std::size_t boyut : {0u, 1u, 7u, 17u, 768u}) {
+            for (std::size_t karo : {0u, 1u, 2u, 3u, 8u}) durumlar.push_back({v, boyut, karo, 1});
         }
-        // Interleaved stripes as the 8 workers take them, starting at each stripe.
-        for (std::size_t ilk : {0u, 3u, 7u}) durumlar.push_back({v, 768, 203, 8, ilk});
-        durumlar.push_back({v, 33, 100, 3, 2});
+        durumlar.push_back({v, 768, 5, 8});
+        durumlar.push_back({v, 33, 4, 3});
     }
 
     std::mt19937 rng(20261214);
-    std::vector<std::uint16_t> blok;
+    std::vector<std::uint16_t> satirlar;
     std::vector<float> q;
     std::size_t karsilastirilan = 0;
     for (const Durum& d : durumlar) {
-        doldur(d, rng, blok, q);
-        const std::size_t sayi = d.satir > d.ilk ? (d.satir - d.ilk + d.adim - 1) / d.adim : 0;
-        std::vector<float> beklenen(sayi);
-        for (std::size_t m = 0; m < sayi; ++m) {
-            beklenen[m] = tanim(blok.data() + (d.ilk + m * d.adim) * d.boyut, q.data(), d.boyut);
+        // The tiles, spaced d.adim tiles apart; the tiles in between hold other rows.
+        const std::size_t toplamKaro = d.karo == 0 ? 0 : (d.karo - 1) * d.adim + 1;
+        const std::size_t satir = toplamKaro * puanlama::kSerit;
+        doldur(d, satir, rng, satirlar, q);
+        const std::size_t kb = puanlama::karoBoyu(d.boyut);
+        std::vector<std::uint16_t> karolar(toplamKaro * kb + 1, 0x7e00);  // one guard value
+        for (std::size_t i = 0; i < satir; ++i) {
+            for (std::size_t j = 0; j < d.boyut; ++j) {
+                puanlama::deger(karolar.data() + (i / puanlama::kSerit) * kb, j,
+                                i % puanlama::kSerit) = satirlar[i * d.boyut + j];
+            }
+        }
+        std::vector<float> beklenen(d.karo * puanlama::kSerit);
+        for (std::size_t t = 0; t < d.karo; ++t) {
+            for (std::size_t l = 0; l < puanlama::kSerit; ++l) {
+                const std::size_t i = t * d.adim * puanlama::kSerit + l;
+                beklenen[t * puanlama::kSerit + l] =
+                    tanim(satirlar.data() + i * d.boyut, q.data(), d.boyut);
+            }
         }
         for (const Form& f : formlar()) {
             if (!f.var) continue;
-            std::vector<float> puan(sayi + 1, -7.0f);  // one guard value past the end
-            f.cekirdek(blok.data(), d.boyut, q.data(), d.ilk, d.adim, sayi, puan.data());
-            for (std::size_t m = 0; m < sayi; ++m) {
+            std::vector<float> puan(beklenen.size() + 1, -7.0f);  // one guard value past the end
+            f.cekirdek(karolar.data(), d.adim * kb, d.karo, d.boyut, q.data(), puan.data());
+            for (std::size_t m = 0; m < beklenen.size(); ++m) {
                 ASSERT_TRUE(ayniBitler(puan[m], beklenen[m]))
                     << f.ad << " data " << static_cast<int>(d.veri) << " boyut " << d.boyut
-                    << " rows " << d.satir << " stride " << d.adim << " first " << d.ilk
-                    << " score " << m << ": " << puan[m] << " != " << beklenen[m];
+                    << " tiles " << d.karo << " stride " << d.adim << " score " << m << ": "
+                    << puan[m] << " != " << beklenen[m];
                 ++karsilastirilan;
             }
-            EXPECT_EQ(puan[sayi], -7.0f) << f.ad << " wrote past its rows";
+            EXPECT_EQ(puan[beklenen.size()], -7.0f) << f.ad << " wrote past its tiles";
         }
     }
     EXPECT_GT(karsilastirilan, 10000u);
@@ -141,10 +151,10 @@ TEST(AramaDiziniPuanlama, RandomDataDetectsAnotherSummationOrder) {
     std::mt19937 rng(7);
     std::vector<std::uint16_t> blok;
     std::vector<float> q;
-    const Durum d{Veri::Rastgele, 768, 64, 1, 0};
-    doldur(d, rng, blok, q);
+    const Durum d{Veri::Rastgele, 768, 4, 1};
+    doldur(d, 64, rng, blok, q);
     int farkli = 0;
-    for (std::size_t i = 0; i < d.satir; ++i) {
+    for (std::size_t i = 0; i < 64; ++i) {
         const std::uint16_t* satir = blok.data() + i * d.boyut;
         volatile float ters = 0.0f;
         for (std::size_t j = d.boyut; j-- > 0;) {

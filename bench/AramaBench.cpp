@@ -1,0 +1,520 @@
+// Search index speed, all in one run on the same data, with the ratios printed at
+// the end:
+//  - ranked search (ara, 100 results) over 1,000,000 random unit vectors of 768
+//    values: median latency against the plain scalar single-thread loop, FAISS
+//    IndexFlatIP (float32) and IndexScalarQuantizer (fp16) over the same vectors, and
+//    the memory-bandwidth bound (bytes scanned / bandwidth of a large memcpy on 8
+//    threads, and of a plain 8-thread read, measured here);
+//  - loading an index from a store file of 100,000 rows: rows per second, against a
+//    bare SQLite loop that steps the same select and touches every blob;
+//  - gruplar over 20,000 vectors against the sgemm FLOP bound (FLOPs of the
+//    upper-triangle block products / sgemm rate measured here);
+//  - resident memory of the 1,000,000 x 768 index.
+//
+//   cmake --build build --target arama_bench && build/bin/arama_bench
+// ARAMA_BENCH_SATIR=<rows> runs the search part on fewer rows (a quick check).
+// The store file goes to the temporary folder ($TMPDIR or /tmp). Needs ~10 GB of memory.
+
+#include <benchmark/benchmark.h>
+#include <cblas.h>
+#include <faiss/IndexFlat.h>
+#include <faiss/IndexScalarQuantizer.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Platform/Float16.hpp"
+#include "SakvelCore/AramaDizini.hpp"
+#include "SakvelCore/Puanlama.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using sakvel::AramaDizini;
+using Saat = std::chrono::steady_clock;
+
+constexpr std::size_t kBoyut = 768;
+constexpr std::int64_t kAdet = 100;
+constexpr std::size_t kYukleSatir = 100'000;
+constexpr std::size_t kGrupSatir = 20'000;
+constexpr std::size_t kKopya = std::size_t{1} << 30;  // memcpy size: 1 GiB
+constexpr unsigned kIsci = 8;
+
+std::size_t satirSayisi() {
+    static const std::size_t n = [] {
+        const char* e = std::getenv("ARAMA_BENCH_SATIR");
+        return e ? static_cast<std::size_t>(std::strtoull(e, nullptr, 10)) : 1'000'000;
+    }();
+    return n;
+}
+
+std::string kimlik(std::size_t n) {
+    char s[64];
+    std::snprintf(s, sizeof s, "5F1C2A4E-%08zu-4B7D-9E21-7C3A0B6D%04zu", n, n % 9973);
+    return s;
+}
+
+double rssBayt() {
+    std::ifstream f("/proc/self/status");
+    std::string satir;
+    while (std::getline(f, satir)) {
+        if (satir.rfind("VmRSS:", 0) == 0) return std::stod(satir.substr(6)) * 1024.0;
+    }
+    return 0.0;
+}
+
+template <class F>
+void sekizde(F&& f) {
+    std::vector<std::thread> t;
+    for (unsigned k = 1; k < kIsci; ++k) t.emplace_back(f, k);
+    f(0u);
+    for (auto& x : t) x.join();
+}
+
+// n random unit vectors (normal components, normalised), as halves.
+std::vector<std::uint16_t> rastgeleBirim(std::size_t n, std::uint64_t tohum) {
+    std::vector<std::uint16_t> v(n * kBoyut);
+    sekizde([&](unsigned k) {
+        std::mt19937_64 rng(tohum + k);
+        std::normal_distribution<float> normal;
+        std::vector<float> x(kBoyut);
+        for (std::size_t i = k; i < n; i += kIsci) {
+            double kare = 0;
+            for (float& f : x) {
+                f = normal(rng);
+                kare += static_cast<double>(f) * static_cast<double>(f);
+            }
+            const auto olcek = static_cast<float>(1.0 / std::sqrt(kare));
+            for (float& f : x) f *= olcek;
+            platform::halfBits(x, {v.data() + i * kBoyut, kBoyut});
+        }
+    });
+    return v;
+}
+
+// The index and the query every search benchmark shares, built once.
+struct Veri {
+    std::unique_ptr<AramaDizini> dizin;
+    double dizinRss = 0;  // resident bytes the index added
+    std::vector<float> sorgu;
+
+    static Veri& al() {
+        static Veri v;
+        return v;
+    }
+
+private:
+    Veri() {
+        const std::size_t n = satirSayisi();
+        const double rss0 = rssBayt();
+        {
+            std::vector<std::string> ids(n);
+            for (std::size_t i = 0; i < n; ++i) ids[i] = kimlik(i);
+            const auto v = rastgeleBirim(n, 1);
+            dizin = std::make_unique<AramaDizini>(std::move(ids), v, kBoyut);
+        }  // the input block is freed here
+        dizinRss = rssBayt() - rss0;
+        const auto q = rastgeleBirim(1, 99);
+        sorgu.resize(kBoyut);
+        platform::halfValues(q, sorgu);
+    }
+};
+
+// The same vectors widened to float32, and the FAISS indexes over them.
+struct Faiss {
+    std::vector<float> x32;
+    std::unique_ptr<faiss::IndexFlatIP> duz;
+    std::unique_ptr<faiss::IndexScalarQuantizer> yarim;
+
+    static Faiss& al() {
+        static Faiss f;
+        return f;
+    }
+
+private:
+    Faiss() {
+        const AramaDizini& d = *Veri::al().dizin;
+        const std::size_t n = d.kimlikler().size();
+        x32.resize(n * kBoyut);
+        sekizde([&](unsigned k) {
+            for (std::size_t i = k; i < n; i += kIsci) {
+                const auto r = d.vektor(d.kimlikler()[i]);
+                std::copy(r->begin(), r->end(),
+                          x32.begin() + static_cast<std::ptrdiff_t>(i * kBoyut));
+            }
+        });
+        duz = std::make_unique<faiss::IndexFlatIP>(static_cast<faiss::Index::idx_t>(kBoyut));
+        duz->add(static_cast<faiss::Index::idx_t>(n), x32.data());
+        yarim = std::make_unique<faiss::IndexScalarQuantizer>(
+            static_cast<faiss::Index::idx_t>(kBoyut), faiss::ScalarQuantizer::QT_fp16,
+            faiss::METRIC_INNER_PRODUCT);
+        yarim->train(static_cast<faiss::Index::idx_t>(n), x32.data());
+        yarim->add(static_cast<faiss::Index::idx_t>(n), x32.data());
+    }
+};
+
+// The first n rows of the index as one block of halves, read back through vektor().
+std::vector<std::uint16_t> halfBlok(std::size_t n) {
+    const AramaDizini& d = *Veri::al().dizin;
+    std::vector<std::uint16_t> h(n * kBoyut);
+    sekizde([&](unsigned k) {
+        for (std::size_t i = k; i < n; i += kIsci) {
+            platform::halfBits(*d.vektor(d.kimlikler()[i]), {h.data() + i * kBoyut, kBoyut});
+        }
+    });
+    return h;
+}
+
+// Buffers of the memory-bandwidth baselines.
+struct Tampon {
+    std::vector<char> kaynak = std::vector<char>(kKopya, 1);
+    std::vector<char> hedef = std::vector<char>(kKopya, 2);
+    static Tampon& al() {
+        static Tampon t;
+        return t;
+    }
+};
+
+// Median seconds of every benchmark, for the ratios.
+std::map<std::string, double> medyan;
+
+// Times each iteration of f on its own and records the median.
+template <class F>
+void olc(benchmark::State& state, const std::string& ad, F&& f) {
+    std::vector<double> sureler;
+    for (auto _ : state) {
+        const auto t0 = Saat::now();
+        f();
+        const std::chrono::duration<double> s = Saat::now() - t0;
+        sureler.push_back(s.count());
+        state.SetIterationTime(s.count());
+    }
+    std::sort(sureler.begin(), sureler.end());
+    const double m = sureler[sureler.size() / 2];
+    medyan[ad] = m;
+    state.counters["median_ms"] = m * 1e3;
+}
+
+// ------------------------------------------------------------ ranked search
+
+void BM_Ara(benchmark::State& state) {
+    Veri& v = Veri::al();
+    olc(state, "ara", [&] {
+        auto s = v.dizin->ara(v.sorgu, kAdet, {}, std::nullopt);
+        benchmark::DoNotOptimize(s);
+    });
+}
+
+// The plain scalar loop on one thread: every row (row-major halves) scored by the
+// definition, then the best 100 picked.
+void BM_SkalerTekIplik(benchmark::State& state) {
+    Veri& v = Veri::al();
+    const std::size_t n = v.dizin->kimlikler().size();
+    // The rows as the index holds them, in one block like the index's.
+    static std::vector<std::uint16_t> halfler;
+    if (halfler.empty()) halfler = halfBlok(n);
+    std::vector<float> puan(n);
+    std::vector<std::uint32_t> sira(n);
+    std::vector<std::uint16_t> qh(kBoyut);
+    std::vector<float> q(kBoyut);
+    olc(state, "skaler", [&] {
+        platform::halfBits(v.sorgu, qh);
+        platform::halfValues(qh, q);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint16_t* satir = halfler.data() + i * kBoyut;
+            float toplam = 0.0f;
+            for (std::size_t j = 0; j < kBoyut; ++j) {
+                toplam = toplam + platform::halfValue(satir[j]) * q[j];
+            }
+            puan[i] = toplam;
+        }
+        for (std::uint32_t i = 0; i < n; ++i) sira[i] = i;
+        std::partial_sort(sira.begin(), sira.begin() + kAdet, sira.end(),
+                          [&](std::uint32_t a, std::uint32_t b) {
+                              return puan[a] > puan[b] || (puan[a] == puan[b] && a < b);
+                          });
+        benchmark::DoNotOptimize(sira.data());
+    });
+    if (state.thread_index() == 0) {
+        halfler.clear();
+        halfler.shrink_to_fit();
+    }
+}
+
+void BM_FaissDuzIP(benchmark::State& state) {
+    Veri& v = Veri::al();
+    Faiss& f = Faiss::al();
+    std::vector<float> d(kAdet);
+    std::vector<faiss::Index::idx_t> i(kAdet);
+    olc(state, "faiss_flat", [&] { f.duz->search(1, v.sorgu.data(), kAdet, d.data(), i.data()); });
+}
+
+void BM_FaissSqFp16(benchmark::State& state) {
+    Veri& v = Veri::al();
+    Faiss& f = Faiss::al();
+    std::vector<float> d(kAdet);
+    std::vector<faiss::Index::idx_t> i(kAdet);
+    olc(state, "faiss_fp16",
+        [&] { f.yarim->search(1, v.sorgu.data(), kAdet, d.data(), i.data()); });
+}
+
+// A large memcpy split over 8 threads, as the search is.
+void BM_Memcpy8(benchmark::State& state) {
+    Tampon& v = Tampon::al();
+    olc(state, "memcpy8", [&] {
+        sekizde([&](unsigned k) {
+            const std::size_t parca = kKopya / kIsci;
+            std::memcpy(v.hedef.data() + k * parca, v.kaynak.data() + k * parca, parca);
+        });
+        benchmark::ClobberMemory();
+    });
+}
+
+void BM_Memcpy1(benchmark::State& state) {
+    Tampon& v = Tampon::al();
+    olc(state, "memcpy1", [&] {
+        std::memcpy(v.hedef.data(), v.kaynak.data(), kKopya);
+        benchmark::ClobberMemory();
+    });
+}
+
+// Reading the same bytes without writing: what a pure scan can reach.
+void BM_Okuma8(benchmark::State& state) {
+    Tampon& v = Tampon::al();
+    olc(state, "okuma8", [&] {
+        std::uint64_t toplam[kIsci] = {};
+        sekizde([&](unsigned k) {
+            const std::size_t parca = kKopya / kIsci / 8;
+            const auto* p = reinterpret_cast<const std::uint64_t*>(v.kaynak.data()) + k * parca;
+            std::uint64_t a = 0, b = 0, c = 0, d = 0;
+            for (std::size_t i = 0; i < parca; i += 4) {
+                a += p[i];
+                b += p[i + 1];
+                c += p[i + 2];
+                d += p[i + 3];
+            }
+            toplam[k] = a + b + c + d;
+        });
+        benchmark::DoNotOptimize(toplam);
+    });
+}
+
+// ------------------------------------------------------------ loading
+
+fs::path yukleDosyasi() {
+    static const fs::path yol = [] {
+        const fs::path p =
+            fs::temp_directory_path() / ("arama-bench-" + std::to_string(::getpid()) + ".sqlite");
+        fs::remove(p);
+        sqlite3* db = nullptr;
+        sqlite3_open(p.c_str(), &db);
+        sqlite3_exec(db,
+                     "PRAGMA journal_mode=WAL;\n"
+                     "CREATE TABLE IF NOT EXISTS bilgi (anahtar TEXT PRIMARY KEY, deger TEXT);\n"
+                     "CREATE TABLE IF NOT EXISTS kare (uuid TEXT PRIMARY KEY, yol TEXT NOT NULL, "
+                     "durum TEXT NOT NULL,\n    hata TEXT, vektor BLOB, zaman REAL);"
+                     "BEGIN",
+                     nullptr, nullptr, nullptr);
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO kare VALUES (?, ?, 'tamam', NULL, ?, 0)", -1, &s,
+                           nullptr);
+        const auto v = rastgeleBirim(kYukleSatir, 7);
+        for (std::size_t i = 0; i < kYukleSatir; ++i) {
+            const std::string id = kimlik(i);
+            const std::string yer = "/Fotograflar/2024/" + id + ".jpg";
+            sqlite3_reset(s);
+            sqlite3_bind_text(s, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(s, 2, yer.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_blob(s, 3, v.data() + i * kBoyut, kBoyut * 2, SQLITE_TRANSIENT);
+            sqlite3_step(s);
+        }
+        sqlite3_finalize(s);
+        sqlite3_exec(db, "COMMIT; PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        return p;
+    }();
+    return yol;
+}
+
+void BM_Yukle(benchmark::State& state) {
+    const fs::path p = yukleDosyasi();
+    olc(state, "yukle", [&] {
+        AramaDizini d(p);
+        if (d.kimlikler().size() != kYukleSatir) std::abort();
+        benchmark::DoNotOptimize(d);
+    });
+}
+
+// The least SQLite itself needs: open read-only, step the select, touch each blob.
+void BM_YukleHamSqlite(benchmark::State& state) {
+    const fs::path p = yukleDosyasi();
+    olc(state, "yukle_sqlite", [&] {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(p.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db, "SELECT uuid, vektor FROM kare WHERE durum='tamam'", -1, &s,
+                           nullptr);
+        std::uint64_t toplam = 0;
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            const auto* b = static_cast<const unsigned char*>(sqlite3_column_blob(s, 1));
+            toplam += b[0] + static_cast<std::uint64_t>(sqlite3_column_bytes(s, 1)) +
+                      sqlite3_column_text(s, 0)[0];
+        }
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+        benchmark::DoNotOptimize(toplam);
+    });
+}
+
+// ------------------------------------------------------------ groups
+
+AramaDizini& grupDizini() {
+    static AramaDizini d = [] {
+        Veri& v = Veri::al();
+        std::vector<std::string> ids(v.dizin->kimlikler().begin(),
+                                     v.dizin->kimlikler().begin() +
+                                         static_cast<std::ptrdiff_t>(kGrupSatir));
+        return AramaDizini(std::move(ids), halfBlok(kGrupSatir), kBoyut);
+    }();
+    return d;
+}
+
+// FLOPs of the block products gruplar makes when no block is skipped.
+double grupFlop(std::size_t a) {
+    double f = 0;
+    for (std::size_t d = 0; d < a; d += 256) {
+        f += 2.0 * static_cast<double>(std::min<std::size_t>(256, a - d)) *
+             static_cast<double>(a - d) * kBoyut;
+    }
+    return f;
+}
+
+void BM_Gruplar(benchmark::State& state) {
+    AramaDizini& d = grupDizini();
+    olc(state, "gruplar", [&] {
+        auto g = d.gruplar(std::nullopt, 0.97f);
+        benchmark::DoNotOptimize(g);
+    });
+    state.counters["GFLOP"] = grupFlop(kGrupSatir) / 1e9;
+}
+
+// The sgemm rate: a large product of the same form (A times B transposed, K = 768).
+void BM_Sgemm(benchmark::State& state) {
+    const auto m = static_cast<int>(state.range(0));
+    const auto n = static_cast<int>(state.range(1));
+    const int k = kBoyut;
+    std::vector<float> a(static_cast<std::size_t>(m) * k, 0.01f);
+    std::vector<float> b(static_cast<std::size_t>(n) * k, 0.02f);
+    std::vector<float> c(static_cast<std::size_t>(m) * n);
+    const std::string ad = "sgemm_" + std::to_string(m) + "x" + std::to_string(n);
+    olc(state, ad, [&] {
+        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, m, n, k, 1.0f, a.data(), k,
+                    b.data(), k, 0.0f, c.data(), n);
+        benchmark::ClobberMemory();
+    });
+    state.counters["GFLOPS"] = 2.0 * m * n * k / medyan[ad] / 1e9;
+}
+
+void ayar(benchmark::internal::Benchmark* b, int tekrar) {
+    b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(tekrar);
+}
+
+BENCHMARK(BM_Ara)->Apply([](auto* b) { ayar(b, 31); });
+BENCHMARK(BM_Memcpy8)->Apply([](auto* b) { ayar(b, 11); });
+BENCHMARK(BM_Okuma8)->Apply([](auto* b) { ayar(b, 11); });
+BENCHMARK(BM_Memcpy1)->Apply([](auto* b) { ayar(b, 5); });
+BENCHMARK(BM_FaissSqFp16)->Apply([](auto* b) { ayar(b, 11); });
+BENCHMARK(BM_FaissDuzIP)->Apply([](auto* b) { ayar(b, 11); });
+BENCHMARK(BM_SkalerTekIplik)->Apply([](auto* b) { ayar(b, 3); });
+BENCHMARK(BM_Gruplar)->Apply([](auto* b) { ayar(b, 3); });
+BENCHMARK(BM_Sgemm)->Args({4096, 4096})->Args({256, 20000})->Apply([](auto* b) { ayar(b, 5); });
+BENCHMARK(BM_Yukle)->Apply([](auto* b) { ayar(b, 5); });
+BENCHMARK(BM_YukleHamSqlite)->Apply([](auto* b) { ayar(b, 5); });
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    fs::remove(fs::temp_directory_path() /
+               ("arama-bench-" + std::to_string(::getpid()) + ".sqlite"));
+
+    auto var = [](const char* a) { return medyan.count(a) != 0; };
+    const std::size_t n = satirSayisi();
+    const double taranan = static_cast<double>(n) * kBoyut * 2;
+    std::printf("\nScoring kernel: %s; %zu rows x %zu values, %lld results\n",
+                sakvel::puanlama::enHizliAdi(), n, kBoyut, static_cast<long long>(kAdet));
+    if (var("ara")) {
+        const double ara = medyan["ara"];
+        std::printf("ara median latency                        %9.2f ms  (%.1f GB/s scanned)\n",
+                    ara * 1e3, taranan / ara / 1e9);
+        if (var("skaler")) {
+            std::printf("  plain scalar loop, 1 thread / ara        %9.2f x  (%.1f ms)\n",
+                        medyan["skaler"] / ara, medyan["skaler"] * 1e3);
+        }
+        if (var("faiss_flat")) {
+            std::printf("  FAISS IndexFlatIP float32 / ara          %9.2f x  (%.1f ms)\n",
+                        medyan["faiss_flat"] / ara, medyan["faiss_flat"] * 1e3);
+        }
+        if (var("faiss_fp16")) {
+            std::printf("  FAISS IndexScalarQuantizer fp16 / ara    %9.2f x  (%.1f ms)\n",
+                        medyan["faiss_fp16"] / ara, medyan["faiss_fp16"] * 1e3);
+        }
+        if (var("memcpy8")) {
+            const double kopya = kKopya / medyan["memcpy8"];  // bytes copied per second
+            std::printf("  memcpy 1 GiB on 8 threads: %.1f GB/s copied, %.1f GB/s read+written\n",
+                        kopya / 1e9, 2 * kopya / 1e9);
+            std::printf("  ara / bound (bytes scanned / copy rate)        %6.2f  (bound %.1f ms)\n",
+                        ara / (taranan / kopya), taranan / kopya * 1e3);
+            std::printf("  ara / bound (bytes scanned / read+write rate)  %6.2f  (bound %.1f ms)\n",
+                        ara / (taranan / (2 * kopya)), taranan / (2 * kopya) * 1e3);
+        }
+        if (var("okuma8")) {
+            const double okuma = kKopya / medyan["okuma8"];
+            std::printf("  ara / bound (bytes scanned / 8-thread read rate %.1f GB/s) %6.2f\n",
+                        okuma / 1e9, ara / (taranan / okuma));
+        }
+        if (var("memcpy1")) {
+            std::printf("  memcpy 1 GiB on 1 thread: %.1f GB/s copied\n",
+                        kKopya / medyan["memcpy1"] / 1e9);
+        }
+        std::printf("  resident memory of the index: %.1f MB (%.2f bytes per row; vectors alone "
+                    "%.1f MB)\n",
+                    Veri::al().dizinRss / 1e6, Veri::al().dizinRss / static_cast<double>(n),
+                    taranan / 1e6);
+    }
+    if (var("yukle")) {
+        std::printf("loading %zu rows: %.0f rows/s (%.1f ms); bare SQLite select %.0f rows/s; "
+                    "ratio %.2f\n",
+                    kYukleSatir, kYukleSatir / medyan["yukle"], medyan["yukle"] * 1e3,
+                    kYukleSatir / medyan["yukle_sqlite"], medyan["yukle"] / medyan["yukle_sqlite"]);
+    }
+    if (var("gruplar") && var("sgemm_4096x4096")) {
+        const double flop = grupFlop(kGrupSatir);
+        const double hiz = 2.0 * 4096 * 4096 * kBoyut / medyan["sgemm_4096x4096"];
+        const double blokHiz = 2.0 * 256 * 20000 * kBoyut / medyan["sgemm_256x20000"];
+        std::printf("gruplar over %zu x %zu: %.1f ms; %.1f GFLOP\n", kGrupSatir, kBoyut,
+                    medyan["gruplar"] * 1e3, flop / 1e9);
+        std::printf("  sgemm 4096x4096x768: %.0f GFLOP/s; bound %.1f ms; gruplar / bound %.2f\n",
+                    hiz / 1e9, flop / hiz * 1e3, medyan["gruplar"] / (flop / hiz));
+        std::printf("  sgemm 256x20000x768 (one block): %.0f GFLOP/s; gruplar / that bound %.2f\n",
+                    blokHiz / 1e9, medyan["gruplar"] / (flop / blokHiz));
+    }
+    return 0;
+}
