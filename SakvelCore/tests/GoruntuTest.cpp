@@ -117,7 +117,7 @@ std::uint32_t crc32(const std::uint8_t* data, std::size_t size) {
     return ~crc;
 }
 
-// A PNG that declares 60,000 x 60,000 RGB pixels (10.8 GB decoded) followed by a
+// An interlaced PNG that declares 60,000 x 60,000 RGB pixels (10.8 GB decoded), with a
 // little valid compressed data.
 std::vector<std::uint8_t> hugePng() {
     std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -134,7 +134,7 @@ std::vector<std::uint8_t> hugePng() {
     std::vector<std::uint8_t> ihdr;
     for (int r = 0; r < 2; ++r)
         for (int i = 3; i >= 0; --i) ihdr.push_back(static_cast<std::uint8_t>(side >> (8 * i)));
-    ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});
+    ihdr.insert(ihdr.end(), {8, 2, 0, 0, 1});  // interlaced: a loader would hold it whole
     chunk("IHDR", ihdr);
     // zlib stream of stored (uncompressed) empty block: only the start of the image.
     chunk("IDAT", {0x78, 0x01, 0x01, 0x00, 0x00, 0xFF, 0xFF});
