@@ -58,6 +58,8 @@ void Uygulama::baslat() {
     if (kurulumBitti()) setAdim(6);
     sunucuyuBaslat();
     Dil::eklentiyeBildir();
+    Lightroom::eklentiyiGuncelle();
+    Lightroom::menuDiliniAyarla();
 }
 
 // --- Settings ----------------------------------------------------------------
@@ -178,6 +180,9 @@ QStringList Uygulama::adimlar() {
 void Uygulama::diliSec(const QString& kod) {
     setDil(kod);
     Dil::eklentiyeBildir();
+    Lightroom::menuDiliniAyarla();
+    // Rows already shown are rebuilt in the new language; none stay none.
+    if (!kontroller().isEmpty()) setKontroller(Sistem::kontroller(kayitYeriYolu()));
 }
 
 void Uygulama::dilDegistir() {

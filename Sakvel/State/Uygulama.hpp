@@ -95,8 +95,9 @@ public:
     explicit Uygulama(std::shared_ptr<Etkilesim> etkilesim = nullptr, QObject* ebeveyn = nullptr);
     ~Uygulama() override;
 
-    // The start-up: restores the setup step, starts the request server and writes the
-    // plug-in's language file. Called once, right after construction.
+    // The start-up: restores the setup step, starts the request server, writes the
+    // plug-in's language file and brings the plug-in and its menu titles up to date.
+    // Called once, right after construction.
     void baslat();
 
     Etkilesim& etkilesim() const { return *etkilesim_; }

@@ -7,6 +7,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QSettings>
@@ -16,6 +17,8 @@
 
 #include "Platform/System/FakeSystem.hpp"
 #include "Sakvel/Services/Dil.hpp"
+#include "Sakvel/Services/Lightroom.hpp"
+#include "Sakvel/Services/Sistem.hpp"
 #include "Sakvel/Services/Sunucu.hpp"
 #include "Sakvel/State/Uygulama.hpp"
 #include "../../Services/tests/TestOrtami.hpp"
@@ -337,6 +340,39 @@ TEST_F(UygulamaTest, DilDegistirDigerDileGecerVeUyarir) {
         EXPECT_TRUE(uyari.bilgi.startsWith(QString::fromUtf8(s.bilgiBasi)));
         EXPECT_TRUE(uyari.dugmeler.isEmpty());
     }
+}
+
+TEST_F(UygulamaTest, DiliSecKontrolSatirlariniVeMenuleriYeniler) {
+    auto u = yeni();
+    // No check rows yet: none are made.
+    u->diliSec("en");
+    EXPECT_TRUE(u->kontroller().isEmpty());
+
+    // Rows on screen are rebuilt in the new language.
+    u->setKontroller({Kontrol{QUuid::createUuid(), "eski", "", false}});
+    u->diliSec("tr");
+    ASSERT_EQ(u->kontroller().size(), 5);
+    EXPECT_EQ(u->kontroller().first().ad, "İşlemci");
+    u->diliSec("en");
+    ASSERT_EQ(u->kontroller().size(), 5);
+    EXPECT_EQ(u->kontroller().first().ad, "Processor");
+
+    // An installed plug-in's menu titles follow the language.
+    const QString info = Lightroom::moduller() + "/Sakvel.lrplugin/Info.lua";
+    QDir().mkpath(Lightroom::moduller() + "/Sakvel.lrplugin");
+    ASSERT_TRUE(QFile::copy(SAKVEL_SOURCE_DIR "/eklenti/Sakvel.lrplugin/Info.lua", info));
+    const auto oku = [&info] {
+        QFile f(info);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    u->diliSec("tr");
+    const QString turkce = oku();
+    u->diliSec("en");
+    const QString ingilizce = oku();
+    EXPECT_NE(turkce, ingilizce);
+    EXPECT_TRUE(ingilizce.contains("Search in Everyday Language"));
+    EXPECT_FALSE(turkce.contains("Search in Everyday Language"));
+    QDir(test::ev() + "/Library/Application Support/Adobe").removeRecursively();
 }
 
 // --- The version request, end to end ---------------------------------------------
