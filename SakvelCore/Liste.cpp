@@ -82,8 +82,9 @@ const char* tipAdi(element_type tip) {
             return "an object";
         case element_type::INT64:
         case element_type::UINT64:
-        case element_type::DOUBLE:
             return "a number";
+        case element_type::DOUBLE:
+            return "a number written with a fraction or an exponent";
         case element_type::STRING:
             return "a string";
         case element_type::BOOL:
