@@ -8,8 +8,6 @@
 #include <unicode/ustring.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <unordered_map>
 
 #include "Platform/Tokenizer/TokenizerJson.hpp"
@@ -135,15 +133,6 @@ bool startsWithWordChar(std::string_view s) {
     if (s.empty()) return false;
     std::size_t len = 0;
     return isWordChar(decodeAt(s, 0, len));
-}
-
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw TokenizerError(path.string() + ": cannot be read");
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) throw TokenizerError(path.string() + ": cannot be read");
-    return ss.str();
 }
 
 }  // namespace
@@ -327,17 +316,22 @@ Tokenizer::Tokenizer(Tokenizer&&) noexcept = default;
 Tokenizer& Tokenizer::operator=(Tokenizer&&) noexcept = default;
 Tokenizer::~Tokenizer() = default;
 
-Tokenizer Tokenizer::fromJson(std::string_view json, const std::string& fileName) {
-    auto impl = std::make_unique<Impl>();
+namespace {
+std::unique_ptr<Tokenizer::Impl> parseTokenizer(const simdjson::padded_string& text, const std::string& fileName) {
+    auto impl = std::make_unique<Tokenizer::Impl>();
     impl->file = fileName;
     simdjson::dom::parser parser;
-    simdjson::padded_string padded(json);
     Json root;
-    auto error = parser.parse(padded).get(root);
+    auto error = parser.parse(text).get(root);
     if (error != simdjson::SUCCESS)
         throw TokenizerError(fileName + ": not valid JSON (" + simdjson::error_message(error) + ")");
     impl->load(root);
-    return Tokenizer(std::move(impl));
+    return impl;
+}
+}  // namespace
+
+Tokenizer Tokenizer::fromJson(std::string_view json, const std::string& fileName) {
+    return Tokenizer(parseTokenizer(simdjson::padded_string(json), fileName));
 }
 
 Tokenizer Tokenizer::fromFolder(const std::filesystem::path& folder) {
@@ -346,7 +340,10 @@ Tokenizer Tokenizer::fromFolder(const std::filesystem::path& folder) {
     if (!std::filesystem::is_regular_file(path, ec)) throw TokenizerError(path.string() + ": no such file");
     // tokenizer_config.json and special_tokens_map.json only carry settings for other libraries
     // (chat templates, model limits, class names); the ids come from tokenizer.json alone.
-    return fromJson(readFile(path), path.string());
+    simdjson::padded_string text;
+    if (simdjson::padded_string::load(path.string()).get(text) != simdjson::SUCCESS)
+        throw TokenizerError(path.string() + ": cannot be read");
+    return Tokenizer(parseTokenizer(text, path.string()));
 }
 
 std::vector<std::int32_t> Tokenizer::encode(std::string_view text, bool addSpecialTokens) const {

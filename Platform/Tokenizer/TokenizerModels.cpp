@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <queue>
+#include <thread>
 
 #include "Platform/Tokenizer/TokenizerJson.hpp"
 
@@ -45,6 +46,7 @@ public:
             if (dropout != 0.0) fail(w, "BPE dropout is not supported (it makes encoding random)");
         }
         size_ = readVocabObject(section, w, vocab_);
+        if (size_ > 4 * vocab_.size() + (1u << 20)) fail(w, "the vocabulary ids are not dense");
         if (hasField(section, "unk_token")) {
             unk_ = stringField(section, "unk_token", w);
         }
@@ -148,10 +150,9 @@ private:
         simdjson::dom::array merges;
         if (!hasField(section, "merges")) return;
         if (section["merges"].get(merges) != simdjson::SUCCESS) fail(w, "\"merges\" is not a list");
-        merges_.reserve(merges.size());
-        std::size_t prefixLen = prefix_ ? prefix_->size() : 0;
-        std::uint32_t rank = 0;
-        std::string joined;
+        // First the two texts of every merge, then their ids, looked up on several threads.
+        std::vector<std::pair<std::string_view, std::string_view>> texts;
+        texts.reserve(merges.size());
         for (Json m : merges) {
             std::string_view a;
             std::string_view b;
@@ -163,23 +164,55 @@ private:
                     fail(w, "merge \"" + std::string(text) + "\" is not two tokens separated by a space");
                 a = text.substr(0, space);
                 b = text.substr(space + 1);
-            } else if (m.get(pair) == simdjson::SUCCESS && pair.size() == 2 &&
-                       pair.at(0).get(a) == simdjson::SUCCESS && pair.at(1).get(b) == simdjson::SUCCESS) {
-            } else {
-                fail(w, "merge " + std::to_string(rank) + " is neither \"a b\" nor a pair of strings");
+            } else if (!(m.get(pair) == simdjson::SUCCESS && pair.size() == 2 &&
+                         pair.at(0).get(a) == simdjson::SUCCESS && pair.at(1).get(b) == simdjson::SUCCESS)) {
+                fail(w, "merge " + std::to_string(texts.size()) + " is neither \"a b\" nor a pair of texts");
             }
-            std::int32_t left = vocab_.find(a);
-            std::int32_t right = vocab_.find(b);
-            if (left < 0) fail(w, "merge token \"" + std::string(a) + "\" is not in the vocabulary");
-            if (right < 0) fail(w, "merge token \"" + std::string(b) + "\" is not in the vocabulary");
-            joined.assign(a);
-            if (b.size() < prefixLen) fail(w, "merge token \"" + std::string(b) + "\" lacks the subword prefix");
-            joined.append(b.substr(prefixLen));
-            std::int32_t merged = vocab_.find(joined);
-            if (merged < 0) fail(w, "merged token \"" + joined + "\" is not in the vocabulary");
-            merges_.insertOrAssign(left, right, rank, merged);
-            ++rank;
+            texts.emplace_back(a, b);
         }
+        std::vector<MergeMap::Entry> entries(texts.size());
+        const std::size_t prefixLen = prefix_ ? prefix_->size() : 0;
+        // Per chunk: the index of its first bad merge and what is wrong with it.
+        auto resolve = [&](std::size_t begin, std::size_t end, std::size_t& badIndex, std::string& problem) {
+            std::string joined;
+            for (std::size_t i = begin; i < end; ++i) {
+                const auto& [a, b] = texts[i];
+                std::int32_t left = vocab_.find(a);
+                std::int32_t right = vocab_.find(b);
+                if (left < 0 || right < 0) {
+                    badIndex = i;
+                    problem = "merge token \"" + std::string(left < 0 ? a : b) + "\" is not in the vocabulary";
+                    return;
+                }
+                if (b.size() < prefixLen) {
+                    badIndex = i;
+                    problem = "merge token \"" + std::string(b) + "\" lacks the subword prefix";
+                    return;
+                }
+                joined.assign(a);
+                joined.append(b.substr(prefixLen));
+                std::int32_t merged = vocab_.find(joined);
+                if (merged < 0) {
+                    badIndex = i;
+                    problem = "merged token \"" + joined + "\" is not in the vocabulary";
+                    return;
+                }
+                entries[i] = MergeMap::Entry{left, right, static_cast<std::uint32_t>(i), merged};
+            }
+        };
+        std::size_t threads = texts.size() < 20000 ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+        std::vector<std::size_t> badIndex(threads, SIZE_MAX);
+        std::vector<std::string> problems(threads);
+        std::vector<std::thread> workers;
+        const std::size_t chunk = (texts.size() + threads - 1) / threads;
+        for (std::size_t t = 1; t < threads; ++t)
+            workers.emplace_back(resolve, std::min(texts.size(), t * chunk), std::min(texts.size(), (t + 1) * chunk),
+                                 std::ref(badIndex[t]), std::ref(problems[t]));
+        resolve(0, std::min(texts.size(), chunk), badIndex[0], problems[0]);
+        for (auto& worker : workers) worker.join();
+        for (std::size_t t = 0; t < threads; ++t)
+            if (badIndex[t] != SIZE_MAX) fail(w, problems[t]);
+        merges_.build(std::move(entries), size_);
     }
 
     void mergeAll(std::vector<Symbol>& symbols) const {

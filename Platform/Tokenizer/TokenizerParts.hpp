@@ -51,7 +51,8 @@ private:
 
 // ---- Hash tables ----
 
-// Token text -> id, open addressing over one arena of the texts.
+// Token text -> id, open addressing; texts of up to 12 bytes sit in the slot itself, longer
+// ones in one arena.
 class VocabMap {
 public:
     void reserve(std::size_t n);
@@ -61,35 +62,49 @@ public:
     std::size_t size() const { return count_; }
 
 private:
+    static constexpr std::size_t kInline = 12;
     struct Slot {
-        std::uint64_t hash = 0;
-        std::uint32_t offset = 0;
-        std::uint32_t length = 0;
+        std::uint32_t hash = 0;  // 0: empty
         std::int32_t id = -1;
+        std::uint32_t length = 0;
+        union {
+            std::uint32_t offset;
+            char text[kInline];
+        };
     };
+    std::string_view textOf(const Slot& s) const {
+        return s.length <= kInline ? std::string_view(s.text, s.length)
+                                   : std::string_view(arena_).substr(s.offset, s.length);
+    }
     void grow();
     std::vector<Slot> slots_;
     std::string arena_;
     std::size_t count_ = 0;
 };
 
-// (left id, right id) -> (rank, merged id).
+// (left id, right id) -> (rank, merged id): the merges grouped by their left id, each group
+// sorted by the right id. Built once from the whole list.
 class MergeMap {
 public:
-    void reserve(std::size_t n);
-    void insertOrAssign(std::int32_t left, std::int32_t right, std::uint32_t rank, std::int32_t merged);
+    struct Entry {
+        std::int32_t left;
+        std::int32_t right;
+        std::uint32_t rank;
+        std::int32_t merged;
+    };
+    // `idCount`: one more than the largest id. A pair given twice keeps its last rank.
+    void build(std::vector<Entry> entries, std::size_t idCount);
     // False when the pair has no merge.
     bool find(std::int32_t left, std::int32_t right, std::uint32_t& rank, std::int32_t& merged) const;
 
 private:
-    struct Slot {
-        std::uint64_t key = ~std::uint64_t{0};
-        std::uint32_t rank = 0;
-        std::int32_t merged = 0;
+    struct Item {
+        std::int32_t right;
+        std::uint32_t rank;
+        std::int32_t merged;
     };
-    void grow();
-    std::vector<Slot> slots_;
-    std::size_t count_ = 0;
+    std::vector<std::uint32_t> offsets_;
+    std::vector<Item> items_;
 };
 
 // ---- Pipeline pieces ----

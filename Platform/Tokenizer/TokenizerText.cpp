@@ -248,25 +248,22 @@ std::vector<std::pair<std::size_t, std::size_t>> Regex::findAll(std::string_view
 // ---- hash tables ----
 
 namespace {
-std::uint64_t hashText(std::string_view s) {
-    std::uint64_t h = 0xcbf29ce484222325ull;
-    for (char c : s) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 0x100000001b3ull;
+std::uint32_t hashText(std::string_view s) {
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t chunk;
+        std::memcpy(&chunk, s.data() + i, 8);
+        h = (h ^ chunk) * 0xff51afd7ed558ccdull;
+        h ^= h >> 32;
     }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, s.data() + i, s.size() - i);
+    h = (h ^ tail) * 0xc4ceb3f99e7c4bd3ull;
     h ^= h >> 29;
     h *= 0xbf58476d1ce4e5b9ull;
     h ^= h >> 32;
-    return h | 1;  // 0 marks an empty slot
-}
-
-std::uint64_t hashPair(std::uint64_t k) {
-    k ^= k >> 33;
-    k *= 0xff51afd7ed558ccdull;
-    k ^= k >> 33;
-    k *= 0xc4ceb3f99e7c4bd3ull;
-    k ^= k >> 33;
-    return k;
+    return static_cast<std::uint32_t>(h) | 1u;  // 0 marks an empty slot
 }
 
 std::size_t capacityFor(std::size_t n) {
@@ -293,81 +290,81 @@ void VocabMap::grow() { reserve(std::max<std::size_t>(16, count_ * 2 + 2)); }
 
 bool VocabMap::insert(std::string_view text, std::int32_t id) {
     if ((count_ + 1) * 2 > slots_.size()) grow();
-    std::uint64_t h = hashText(text);
+    std::uint32_t h = hashText(text);
     std::size_t mask = slots_.size() - 1;
     std::size_t i = h & mask;
     while (slots_[i].hash != 0) {
         const Slot& s = slots_[i];
-        if (s.hash == h && std::string_view(arena_).substr(s.offset, s.length) == text) return false;
+        if (s.hash == h && textOf(s) == text) return false;
         i = (i + 1) & mask;
     }
-    slots_[i] = Slot{h, static_cast<std::uint32_t>(arena_.size()),
-                     static_cast<std::uint32_t>(text.size()), id};
-    arena_.append(text);
+    Slot& slot = slots_[i];
+    slot.hash = h;
+    slot.id = id;
+    slot.length = static_cast<std::uint32_t>(text.size());
+    if (text.size() <= kInline) {
+        std::memcpy(slot.text, text.data(), text.size());
+    } else {
+        slot.offset = static_cast<std::uint32_t>(arena_.size());
+        arena_.append(text);
+    }
     ++count_;
     return true;
 }
 
 std::int32_t VocabMap::find(std::string_view text) const {
     if (slots_.empty()) return -1;
-    std::uint64_t h = hashText(text);
+    std::uint32_t h = hashText(text);
     std::size_t mask = slots_.size() - 1;
     for (std::size_t i = h & mask;; i = (i + 1) & mask) {
         const Slot& s = slots_[i];
         if (s.hash == 0) return -1;
-        if (s.hash == h && s.length == text.size() &&
-            std::memcmp(arena_.data() + s.offset, text.data(), text.size()) == 0)
-            return s.id;
+        if (s.hash == h && s.length == text.size() && textOf(s) == text) return s.id;
     }
 }
 
-void MergeMap::reserve(std::size_t n) {
-    if (slots_.size() >= capacityFor(n)) return;
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(capacityFor(n), Slot{});
-    std::size_t mask = slots_.size() - 1;
-    for (const Slot& s : old) {
-        if (s.key == ~std::uint64_t{0}) continue;
-        std::size_t i = hashPair(s.key) & mask;
-        while (slots_[i].key != ~std::uint64_t{0}) i = (i + 1) & mask;
-        slots_[i] = s;
-    }
-}
-
-void MergeMap::grow() { reserve(std::max<std::size_t>(16, count_ * 2 + 2)); }
-
-void MergeMap::insertOrAssign(std::int32_t left, std::int32_t right, std::uint32_t rank,
-                              std::int32_t merged) {
-    if ((count_ + 1) * 2 > slots_.size()) grow();
-    std::uint64_t key = (std::uint64_t(std::uint32_t(left)) << 32) | std::uint32_t(right);
-    std::size_t mask = slots_.size() - 1;
-    std::size_t i = hashPair(key) & mask;
-    while (slots_[i].key != ~std::uint64_t{0}) {
-        if (slots_[i].key == key) {
-            slots_[i].rank = rank;
-            slots_[i].merged = merged;
-            return;
+void MergeMap::build(std::vector<Entry> entries, std::size_t idCount) {
+    offsets_.assign(idCount + 1, 0);
+    for (const Entry& e : entries) ++offsets_[static_cast<std::size_t>(e.left) + 1];
+    for (std::size_t i = 1; i < offsets_.size(); ++i) offsets_[i] += offsets_[i - 1];
+    std::vector<std::uint32_t> fill(offsets_.begin(), offsets_.end() - 1);
+    items_.assign(entries.size(), Item{});
+    for (const Entry& e : entries)
+        items_[fill[static_cast<std::size_t>(e.left)]++] = Item{e.right, e.rank, e.merged};
+    // Sort each group by right id; of duplicates keep the last one given.
+    std::size_t out = 0;
+    std::uint32_t groupStart = 0;
+    for (std::size_t id = 0; id < idCount; ++id) {
+        auto begin = items_.begin() + offsets_[id];
+        auto end = items_.begin() + offsets_[id + 1];
+        std::sort(begin, end, [](const Item& a, const Item& b) {
+            return a.right != b.right ? a.right < b.right : a.rank < b.rank;
+        });
+        offsets_[id] = groupStart;
+        for (auto it = begin; it != end; ++it) {
+            if (out > groupStart && items_[out - 1].right == it->right) {
+                items_[out - 1] = *it;
+            } else {
+                items_[out++] = *it;
+            }
         }
-        i = (i + 1) & mask;
+        groupStart = static_cast<std::uint32_t>(out);
     }
-    slots_[i] = Slot{key, rank, merged};
-    ++count_;
+    offsets_[idCount] = groupStart;
+    items_.resize(out);
 }
 
 bool MergeMap::find(std::int32_t left, std::int32_t right, std::uint32_t& rank,
                     std::int32_t& merged) const {
-    if (slots_.empty()) return false;
-    std::uint64_t key = (std::uint64_t(std::uint32_t(left)) << 32) | std::uint32_t(right);
-    std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hashPair(key) & mask;; i = (i + 1) & mask) {
-        const Slot& s = slots_[i];
-        if (s.key == key) {
-            rank = s.rank;
-            merged = s.merged;
-            return true;
-        }
-        if (s.key == ~std::uint64_t{0}) return false;
-    }
+    auto l = static_cast<std::size_t>(left);
+    if (l + 1 >= offsets_.size()) return false;
+    auto begin = items_.begin() + offsets_[l];
+    auto end = items_.begin() + offsets_[l + 1];
+    auto it = std::lower_bound(begin, end, right, [](const Item& a, std::int32_t r) { return a.right < r; });
+    if (it == end || it->right != right) return false;
+    rank = it->rank;
+    merged = it->merged;
+    return true;
 }
 
 // ---- splitting ----

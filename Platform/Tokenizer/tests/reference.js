@@ -2,6 +2,8 @@
 // variant whose post-processor appends "<eos>".
 //   node reference.js encode <corpus.txt> <name>=<tokenizer.json> ...
 //   node reference.js eos-variant <source tokenizer.json> <target tokenizer.json>
+//   node reference.js load <tokenizer.json>          (load time and memory, for the benchmark)
+//   node reference.js rate <tokenizer.json> <texts.json>  (encoding rate, for the benchmark)
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -54,7 +56,25 @@ if (mode === 'eos-variant') {
     const tokenizer = Tokenizer.fromFile(args[0]);
     const ms = Number(process.hrtime.bigint() - start) / 1e6;
     process.stdout.write(JSON.stringify({ms, bytes: rss() - before, size: tokenizer.getVocabSize(true)}) + '\n');
+} else if (mode === 'rate') {
+    // Encodes the texts of a JSON list one call at a time, with special tokens, for about a
+    // second after a warm-up, and prints the texts per second.
+    const {Tokenizer} = require('@anush008/tokenizers');
+    const tokenizer = Tokenizer.fromFile(args[0]);
+    const texts = JSON.parse(fs.readFileSync(args[1], 'utf8'));
+    (async () => {
+        for (const t of texts) await tokenizer.encode(t, null, {addSpecialTokens: true});
+        let done = 0;
+        const start = process.hrtime.bigint();
+        let seconds = 0;
+        while (seconds < 1) {
+            for (const t of texts) await tokenizer.encode(t, null, {addSpecialTokens: true});
+            done += texts.length;
+            seconds = Number(process.hrtime.bigint() - start) / 1e9;
+        }
+        process.stdout.write(JSON.stringify({perSecond: done / seconds}) + '\n');
+    })();
 } else {
-    console.error('usage: reference.js encode|eos-variant|load ...');
+    console.error('usage: reference.js encode|eos-variant|load|rate ...');
     process.exit(2);
 }
