@@ -24,6 +24,7 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -277,6 +278,12 @@ std::optional<std::string> LinuxSystem::powerSource() const {
 }
 
 std::unique_ptr<Activity> LinuxSystem::keepAwake(const std::string& reason) {
+    // No system bus, no logind: do not start D-Bus's connection thread for nothing.
+    std::error_code ec;
+    if (std::getenv("DBUS_SYSTEM_BUS_ADDRESS") == nullptr &&
+        !fs::exists("/run/dbus/system_bus_socket", ec) &&
+        !fs::exists("/var/run/dbus/system_bus_socket", ec))
+        return nullptr;
     auto bus = QDBusConnection::systemBus();
     if (!bus.isConnected()) return nullptr;
     auto call = QDBusMessage::createMethodCall(

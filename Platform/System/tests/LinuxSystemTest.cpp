@@ -199,12 +199,15 @@ TEST(LinuxSystem, RealFactsOfThisMachine) {
     EXPECT_TRUE(system.appVersion());
     EXPECT_FALSE(system.applicationFor("com.adobe.LightroomClassicCC7"));
 
-    // Without a system bus there is nothing to hold the machine awake with.
-    if (!fs::exists("/run/dbus/system_bus_socket") &&
-        std::getenv("DBUS_SYSTEM_BUS_ADDRESS") == nullptr)
-        EXPECT_EQ(system.keepAwake("Sakvel tarıyor"), nullptr);
-    else
-        system.keepAwake("Sakvel tarıyor").reset();  // taken and given back
+    // Without a system bus there is nothing to hold the machine awake with. (Qt's D-Bus
+    // thread is not built for the thread sanitizer, so a real bus is left alone there.)
+    const bool bus = fs::exists("/run/dbus/system_bus_socket") ||
+                     fs::exists("/var/run/dbus/system_bus_socket") ||
+                     std::getenv("DBUS_SYSTEM_BUS_ADDRESS") != nullptr;
+    if (!bus) EXPECT_EQ(system.keepAwake("Sakvel tarıyor"), nullptr);
+#if !defined(__SANITIZE_THREAD__)
+    if (bus) system.keepAwake("Sakvel tarıyor").reset();  // taken and given back
+#endif
 
     char self[4096] = {};
     ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
