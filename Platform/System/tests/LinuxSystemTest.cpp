@@ -204,7 +204,9 @@ TEST(LinuxSystem, RealFactsOfThisMachine) {
     const bool bus = fs::exists("/run/dbus/system_bus_socket") ||
                      fs::exists("/var/run/dbus/system_bus_socket") ||
                      std::getenv("DBUS_SYSTEM_BUS_ADDRESS") != nullptr;
-    if (!bus) EXPECT_EQ(system.keepAwake("Sakvel tarıyor"), nullptr);
+    if (!bus) {
+        EXPECT_EQ(system.keepAwake("Sakvel tarıyor"), nullptr);
+    }
 #if !defined(__SANITIZE_THREAD__)
     if (bus) system.keepAwake("Sakvel tarıyor").reset();  // taken and given back
 #endif
