@@ -85,13 +85,12 @@ struct AramaDizini::Blok {
         ++satir;
     }
 
-    // Row i, widened to floats.
-    void satirOku(std::size_t i, float* cikti) const {
+    // Row i, widened to floats. `ara` is a buffer of boyut halves.
+    void satirOku(std::size_t i, float* cikti, std::uint16_t* ara) const {
         const std::uint16_t* k = karo(i);
         const std::size_t l = serit(i);
-        for (std::size_t j = 0; j < boyut; ++j) {
-            cikti[j] = platform::halfValue(puanlama::deger(k, j, l));
-        }
+        for (std::size_t j = 0; j < boyut; ++j) ara[j] = puanlama::deger(k, j, l);
+        platform::halfValues({ara, boyut}, {cikti, boyut});
     }
 
     void sigdir() {
@@ -239,7 +238,8 @@ std::optional<std::vector<float>> AramaDizini::vektor(std::string_view uuid) con
     const auto r = sira(uuid);
     if (!r) return std::nullopt;
     std::vector<float> v(boyut_);
-    vektorler_->satirOku(*r, v.data());
+    std::vector<std::uint16_t> ara(boyut_);
+    vektorler_->satirOku(*r, v.data(), ara.data());
     return v;
 }
 
@@ -387,6 +387,18 @@ std::vector<AramaDizini::Sonuc> AramaDizini::ara(
     return sonuc;
 }
 
+namespace {
+
+// Whether any of 16 similarities reaches the threshold (a plain loop the compiler
+// turns into vector compares).
+inline bool herhangiBiri(const float* c, float esik) noexcept {
+    bool var = false;
+    for (int i = 0; i < 16; ++i) var |= esik <= c[i];
+    return var;
+}
+
+}  // namespace
+
 AramaDizini::Gruplar AramaDizini::gruplar(const std::optional<std::vector<std::string>>& liste,
                                            float esik) const {
     // Selection: all rows in order, or the listed ids that have a row, in list order;
@@ -412,7 +424,12 @@ AramaDizini::Gruplar AramaDizini::gruplar(const std::optional<std::vector<std::s
 
     const std::size_t d_ = boyut_;
     std::vector<float> x(a * d_);
-    for (std::size_t r = 0; r < a; ++r) vektorler_->satirOku(secili[r], x.data() + r * d_);
+    {
+        std::vector<std::uint16_t> ara(d_);
+        for (std::size_t r = 0; r < a; ++r) {
+            vektorler_->satirOku(secili[r], x.data() + r * d_, ara.data());
+        }
+    }
     constexpr std::size_t kBlok = 256;
     std::vector<std::uint8_t> kullanildi(a, 0);
     std::vector<float> c(kBlok * a);
@@ -437,8 +454,16 @@ AramaDizini::Gruplar AramaDizini::gruplar(const std::optional<std::vector<std::s
             kullanildi[j] = 1;
             std::vector<std::string> grup{kimlikler_[secili[j]]};
             const float* satir = c.data() + i * genis;
-            for (std::size_t j2 = j + 1; j2 < a; ++j2) {
-                // A similarity that is not a number fails the test and never joins.
+            // A similarity that is not a number fails the test and never joins. Most
+            // similarities are far below the threshold: look at 16 at a time first.
+            std::size_t j2 = j + 1;
+            for (; j2 < a; ++j2) {
+                if ((j2 - d) % 16 == 0 && j2 + 16 <= a) {
+                    if (!herhangiBiri(satir + (j2 - d), esik)) {
+                        j2 += 15;
+                        continue;
+                    }
+                }
                 if (!kullanildi[j2] && esik <= satir[j2 - d]) {
                     kullanildi[j2] = 1;
                     grup.push_back(kimlikler_[secili[j2]]);
