@@ -50,7 +50,8 @@ GoruntuHatasi eksikDosyaHatasi(const std::string& yol) {
 const std::array<std::uint16_t, 256>& yarimTablosu() {
     static const std::array<std::uint16_t, 256> tablo = [] {
         std::array<std::uint16_t, 256> t{};
-        for (int b = 0; b < 256; ++b) t[b] = platform::halfBits(static_cast<float>(b) / 127.5f - 1.0f);
+        for (int b = 0; b < 256; ++b)
+            t[b] = platform::halfBits(static_cast<float>(b) / 127.5f - 1.0f);
         return t;
     }();
     return tablo;

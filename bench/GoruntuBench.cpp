@@ -40,8 +40,9 @@ void makeFixture(const std::string& path) {
     const int w = 6000, h = 4000;
     auto channel = [&](double hf, double vf, int seed) {
         VImage waves = VImage::sines(w, h, VImage::option()->set("hfreq", hf)->set("vfreq", vf));
-        VImage grain = VImage::gaussnoise(w, h, VImage::option()->set("sigma", 25.0)->set("seed", seed))
-                           .gaussblur(1.0);
+        VImage grain =
+            VImage::gaussnoise(w, h, VImage::option()->set("sigma", 25.0)->set("seed", seed))
+                .gaussblur(1.0);
         return (waves * 80 + 128 + grain).cast(VIPS_FORMAT_UCHAR);
     };
     VImage picture = channel(5, 3, 1).bandjoin({channel(7, 2, 2), channel(3, 6, 3)});
@@ -85,7 +86,12 @@ void BM_AcGirdi(benchmark::State& state) {
 // Wall time: the image library does its work on its own worker thread (one at a time).
 BENCHMARK(BM_Ac)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
 BENCHMARK(BM_TamCozVeKucult)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
-BENCHMARK(BM_AcGirdi)->Arg(224)->Arg(384)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
+BENCHMARK(BM_AcGirdi)
+    ->Arg(224)
+    ->Arg(384)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(40);
 
 // Runs `work` once in a child process that has started the image library, and
 // returns how many kilobytes the peak resident size grew during it.
@@ -129,7 +135,9 @@ public:
         for (const Run& r : runs) {
             if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
             const auto it = r.counters.find("items_per_second");
-            if (it != r.counters.end()) hiz[r.run_name.function_name + (r.run_name.args.empty() ? "" : "/" + r.run_name.args)] = it->second.value;
+            if (it != r.counters.end())
+                hiz[r.run_name.function_name +
+                    (r.run_name.args.empty() ? "" : "/" + r.run_name.args)] = it->second.value;
         }
     }
     std::map<std::string, double> hiz;
@@ -154,7 +162,8 @@ int main(int argc, char** argv) {
         ::waitpid(pid, &status, 0);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
     }
-    const long acKb = peakGrowthKb([] { benchmark::DoNotOptimize(sakvel::Goruntu::ac(fixturePath())); });
+    const long acKb =
+        peakGrowthKb([] { benchmark::DoNotOptimize(sakvel::Goruntu::ac(fixturePath())); });
     const long tamKb = peakGrowthKb([] { fullDecodeAndResize(fixturePath()); });
 
     OranRaporu rapor;

@@ -24,9 +24,9 @@ std::optional<Image> drawStretched(const Image& image, int width, int height) {
         if (image.hasAlpha()) in = in.premultiply();
         const double hscale = static_cast<double>(width) / image.width;
         const double vscale = static_cast<double>(height) / image.height;
-        vips::VImage out = in.resize(hscale, vips::VImage::option()
-                                                  ->set("vscale", vscale)
-                                                  ->set("kernel", VIPS_KERNEL_LANCZOS3));
+        vips::VImage out = in.resize(
+            hscale,
+            vips::VImage::option()->set("vscale", vscale)->set("kernel", VIPS_KERNEL_LANCZOS3));
         if (out.width() != width || out.height() != height) {
             // Rounding of the scale factors: pad with edge pixels or trim to size.
             out = out.embed(0, 0, width, height,

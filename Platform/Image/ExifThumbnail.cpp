@@ -73,10 +73,17 @@ std::optional<std::vector<std::uint8_t>> exifThumbnail(std::span<const std::uint
     for (std::size_t i = 0; i < entries1; ++i) {
         const std::size_t entry = ifd1 + 2 + 12 * i;
         switch (r.u16(entry)) {
-            case 0x0103: compression = r.number(entry); break;
-            case 0x0201: offset = r.number(entry); break;
-            case 0x0202: length = r.number(entry); break;
-            default: break;
+            case 0x0103:
+                compression = r.number(entry);
+                break;
+            case 0x0201:
+                offset = r.number(entry);
+                break;
+            case 0x0202:
+                length = r.number(entry);
+                break;
+            default:
+                break;
         }
     }
     if (!offset || !length || *length < 4) return std::nullopt;

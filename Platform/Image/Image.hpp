@@ -12,7 +12,7 @@ namespace platform {
 struct Image {
     int width = 0;
     int height = 0;
-    int channels = 0;  // 3 (RGB) or 4 (RGBA)
+    int channels = 0;                  // 3 (RGB) or 4 (RGBA)
     std::vector<std::uint8_t> pixels;  // width * height * channels bytes, no row padding
 
     bool hasAlpha() const noexcept { return channels == 4; }

@@ -58,9 +58,8 @@ Magic magicOf(std::span<const std::uint8_t> h) {
     if (startsWith(h, "RIFF"sv) && startsWith(h, "WEBP"sv, 8)) return Magic::WebP;
     if (startsWith(h, "ftyp"sv, 4)) {
         if (startsWith(h, "crx "sv, 8)) return Magic::IsoRaw;  // Canon CR3
-        for (std::string_view brand : {"heic"sv, "heix"sv, "hevc"sv, "hevx"sv, "heim"sv,
-                                       "heis"sv, "hevm"sv, "hevs"sv, "mif1"sv, "msf1"sv,
-                                       "avif"sv, "avis"sv})
+        for (std::string_view brand : {"heic"sv, "heix"sv, "hevc"sv, "hevx"sv, "heim"sv, "heis"sv,
+                                       "hevm"sv, "hevs"sv, "mif1"sv, "msf1"sv, "avif"sv, "avis"sv})
             if (startsWith(h, brand, 8)) return Magic::Heif;
         return Magic::Other;
     }
@@ -109,8 +108,8 @@ std::optional<Image> storedThumbnail(const std::string& path, ImageSource::Kind 
             if (main.get_typeof(VIPS_META_EXIF_NAME) == 0) return std::nullopt;
             std::size_t length = 0;
             const void* exif = main.get_blob(VIPS_META_EXIF_NAME, &length);
-            auto jpeg = detail::exifThumbnail(
-                std::span(static_cast<const std::uint8_t*>(exif), length));
+            auto jpeg =
+                detail::exifThumbnail(std::span(static_cast<const std::uint8_t*>(exif), length));
             if (!jpeg) return std::nullopt;
             VImage thumb = VImage::new_from_buffer(jpeg->data(), jpeg->size(), "", loadOptions());
             if (tooLarge(thumb)) return std::nullopt;
@@ -121,21 +120,24 @@ std::optional<Image> storedThumbnail(const std::string& path, ImageSource::Kind 
         case ImageSource::Kind::Tiff: {
             // A reduced-resolution second page is the TIFF way of storing a preview.
             VImage main = VImage::new_from_file(path.c_str(), loadOptions());
-            const int pages = main.get_typeof(VIPS_META_N_PAGES) ? main.get_int(VIPS_META_N_PAGES) : 1;
+            const int pages =
+                main.get_typeof(VIPS_META_N_PAGES) ? main.get_int(VIPS_META_N_PAGES) : 1;
             if (pages < 2) return std::nullopt;
-            VImage thumb =
-                VImage::tiffload(path.c_str(), loadOptions()->set("page", 1));
-            if (thumb.width() >= main.width() || thumb.height() >= main.height()) return std::nullopt;
+            VImage thumb = VImage::tiffload(path.c_str(), loadOptions()->set("page", 1));
+            if (thumb.width() >= main.width() || thumb.height() >= main.height())
+                return std::nullopt;
             return finish(thumb, options, orientationOf(main));
         }
         case ImageSource::Kind::Heif: {
             VImage main = VImage::heifload(path.c_str(), loadOptions());
             VImage thumb = VImage::heifload(path.c_str(), loadOptions()->set("thumbnail", true));
-            if (thumb.width() >= main.width() && thumb.height() >= main.height()) return std::nullopt;
+            if (thumb.width() >= main.width() && thumb.height() >= main.height())
+                return std::nullopt;
             // The HEIF decoder applies the stored rotation and mirroring itself.
             return finish(thumb, options, 1);
         }
-        default: return std::nullopt;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -160,11 +162,21 @@ std::unique_ptr<ImageSource> ImageSource::createWithFile(const std::string& path
     if (!head) return nullptr;
     std::optional<Kind> kind;
     switch (magicOf(*head)) {
-        case Magic::Jpeg: kind = Kind::Jpeg; break;
-        case Magic::Png: kind = Kind::Png; break;
-        case Magic::Gif: kind = Kind::Gif; break;
-        case Magic::WebP: kind = Kind::WebP; break;
-        case Magic::Heif: kind = Kind::Heif; break;
+        case Magic::Jpeg:
+            kind = Kind::Jpeg;
+            break;
+        case Magic::Png:
+            kind = Kind::Png;
+            break;
+        case Magic::Gif:
+            kind = Kind::Gif;
+            break;
+        case Magic::WebP:
+            kind = Kind::WebP;
+            break;
+        case Magic::Heif:
+            kind = Kind::Heif;
+            break;
         case Magic::IsoRaw:
         case Magic::Other:
             if (!head->empty() && detail::isRawFile(path)) kind = Kind::Raw;

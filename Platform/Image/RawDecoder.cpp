@@ -36,14 +36,22 @@ std::unique_ptr<LibRaw> openRaw(const std::string& path) {
 // orientation.
 int orientationOfFlip(int flip) {
     switch (flip) {
-        case 1: return 2;
-        case 2: return 4;
-        case 3: return 3;
-        case 4: return 5;
-        case 5: return 8;
-        case 6: return 6;
-        case 7: return 7;
-        default: return 1;
+        case 1:
+            return 2;
+        case 2:
+            return 4;
+        case 3:
+            return 3;
+        case 4:
+            return 5;
+        case 5:
+            return 8;
+        case 6:
+            return 6;
+        case 7:
+            return 7;
+        default:
+            return 1;
     }
 }
 
@@ -53,9 +61,9 @@ vips::VImage fromBitmap(const libraw_processed_image_t& bitmap) {
         throw vips::VError("raw bitmap of an unexpected kind");
     const std::size_t size = std::size_t{bitmap.width} * bitmap.height * bitmap.colors;
     if (bitmap.data_size < size) throw vips::VError("raw bitmap too short");
-    vips::VImage image = vips::VImage::new_from_memory(
-        const_cast<unsigned char*>(bitmap.data), size, bitmap.width, bitmap.height,
-        bitmap.colors, VIPS_FORMAT_UCHAR);
+    vips::VImage image =
+        vips::VImage::new_from_memory(const_cast<unsigned char*>(bitmap.data), size, bitmap.width,
+                                      bitmap.height, bitmap.colors, VIPS_FORMAT_UCHAR);
     // Copy out of LibRaw's buffer before it is freed.
     return image.copy_memory().copy(vips::VImage::option()->set(
         "interpretation", bitmap.colors == 1 ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB));
@@ -115,7 +123,9 @@ std::optional<Image> developed(LibRaw& raw, const ThumbnailOptions& options) {
 
 }  // namespace
 
-bool isRawFile(const std::string& path) { return openRaw(path) != nullptr; }
+bool isRawFile(const std::string& path) {
+    return openRaw(path) != nullptr;
+}
 
 std::optional<Image> rawThumbnail(const std::string& path, const ThumbnailOptions& options,
                                   bool& fromStored) {

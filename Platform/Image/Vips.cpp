@@ -54,8 +54,8 @@ vips::VImage toSrgb8(vips::VImage image) {
     }
     const VipsInterpretation interpretation = image.guess_interpretation();
     if (interpretation != VIPS_INTERPRETATION_sRGB || image.format() != VIPS_FORMAT_UCHAR) {
-        if (image.format() == VIPS_FORMAT_UCHAR && interpretation == VIPS_INTERPRETATION_MULTIBAND &&
-            image.bands() >= 3) {
+        if (image.format() == VIPS_FORMAT_UCHAR &&
+            interpretation == VIPS_INTERPRETATION_MULTIBAND && image.bands() >= 3) {
             // Unlabelled 8-bit colour: already what we want.
         } else {
             image = image.colourspace(VIPS_INTERPRETATION_sRGB);
@@ -76,14 +76,22 @@ vips::VImage toSrgb8(vips::VImage image) {
 
 vips::VImage orient(vips::VImage image, int orientation) {
     switch (orientation) {
-        case 2: return image.flip(VIPS_DIRECTION_HORIZONTAL);
-        case 3: return image.rot(VIPS_ANGLE_D180);
-        case 4: return image.flip(VIPS_DIRECTION_VERTICAL);
-        case 5: return image.rot(VIPS_ANGLE_D90).flip(VIPS_DIRECTION_HORIZONTAL);
-        case 6: return image.rot(VIPS_ANGLE_D90);
-        case 7: return image.rot(VIPS_ANGLE_D90).flip(VIPS_DIRECTION_VERTICAL);
-        case 8: return image.rot(VIPS_ANGLE_D270);
-        default: return image;
+        case 2:
+            return image.flip(VIPS_DIRECTION_HORIZONTAL);
+        case 3:
+            return image.rot(VIPS_ANGLE_D180);
+        case 4:
+            return image.flip(VIPS_DIRECTION_VERTICAL);
+        case 5:
+            return image.rot(VIPS_ANGLE_D90).flip(VIPS_DIRECTION_HORIZONTAL);
+        case 6:
+            return image.rot(VIPS_ANGLE_D90);
+        case 7:
+            return image.rot(VIPS_ANGLE_D90).flip(VIPS_DIRECTION_VERTICAL);
+        case 8:
+            return image.rot(VIPS_ANGLE_D270);
+        default:
+            return image;
     }
 }
 

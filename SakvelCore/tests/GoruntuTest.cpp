@@ -144,9 +144,10 @@ std::vector<std::uint8_t> hugePng() {
 
 std::vector<std::uint8_t> noisyJpeg(int width, int height) {
     VImage noise = VImage::gaussnoise(width, height, VImage::option()->set("sigma", 40.0));
-    return jpegBytes(noise.bandjoin({noise.rot(VIPS_ANGLE_D180), noise.flip(VIPS_DIRECTION_VERTICAL)})
-                         .cast(VIPS_FORMAT_UCHAR)
-                         .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB)));
+    return jpegBytes(
+        noise.bandjoin({noise.rot(VIPS_ANGLE_D180), noise.flip(VIPS_DIRECTION_VERTICAL)})
+            .cast(VIPS_FORMAT_UCHAR)
+            .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB)));
 }
 
 TEST_F(GoruntuTest, BadInputsEndInTheRightErrorWithoutACrash) {
@@ -226,7 +227,8 @@ TEST_F(GoruntuTest, BadInputsEndInTheRightErrorWithoutACrash) {
              return dir.file("noise.raf");
          },
          GoruntuHatasi::okunamadi()},
-        {"dangling link", [&] {
+        {"dangling link",
+         [&] {
              fs::create_symlink(dir.path() / "nowhere.jpg", dir.path() / "link.jpg");
              return dir.file("link.jpg");
          },
@@ -251,7 +253,8 @@ TEST_F(GoruntuTest, FileWithoutReadPermissionIsUnreadable) {
 
 TEST_F(GoruntuTest, PathWithTurkishLettersAndSpacesDecodes) {
     fs::create_directory(dir.path() / "Düğün Çekimi İstanbul");
-    const std::string yol = (dir.path() / "Düğün Çekimi İstanbul" / "gelin ve damat ışık ö.JPG").string();
+    const std::string yol =
+        (dir.path() / "Düğün Çekimi İstanbul" / "gelin ve damat ışık ö.JPG").string();
     writeJpeg(solid(300, 200, {10, 200, 30}), yol);
     platform::Image goruntu = Goruntu::ac(yol);
     EXPECT_EQ(goruntu.width, 300);
@@ -311,7 +314,7 @@ TEST_F(GoruntuTest, SmallImageIsReturnedAsIsAndUpright) {
     goruntu = Goruntu::ac(dondurulmus);
     EXPECT_EQ(goruntu.width, 300);
     EXPECT_EQ(goruntu.height, 200);
-    EXPECT_TRUE(near(meanColour(goruntu, 20, 20, 50, 50), {255, 0, 0}, 20));       // top left
+    EXPECT_TRUE(near(meanColour(goruntu, 20, 20, 50, 50), {255, 0, 0}, 20));        // top left
     EXPECT_TRUE(near(meanColour(goruntu, 230, 130, 50, 50), {255, 255, 255}, 20));  // bottom right
 }
 
@@ -342,18 +345,18 @@ TEST(GoruntuGirdi, ConstantImagesGiveExactHalfValues) {
         std::vector<std::uint8_t> pixel;
         std::array<std::uint16_t, 3> beklenen;
     };
-    for (const auto& c : {Case{{255, 255, 255}, {bir, bir, bir}},
-                          Case{{0, 0, 0}, {eksiBir, eksiBir, eksiBir}},
-                          Case{{128, 128, 128}, {gri, gri, gri}},
-                          Case{{255, 0, 128}, {bir, eksiBir, gri}},
-                          Case{{255, 255, 255, 0}, {eksiBir, eksiBir, eksiBir}}}) {
+    for (const auto& c :
+         {Case{{255, 255, 255}, {bir, bir, bir}}, Case{{0, 0, 0}, {eksiBir, eksiBir, eksiBir}},
+          Case{{128, 128, 128}, {gri, gri, gri}}, Case{{255, 0, 128}, {bir, eksiBir, gri}},
+          Case{{255, 255, 255, 0}, {eksiBir, eksiBir, eksiBir}}}) {
         for (int n : {224, 384}) {
             SCOPED_TRACE(n);
             platform::MultiArray tensor = Goruntu::girdi(filled(300, 200, c.pixel), n);
             ASSERT_EQ(tensor.shape(), (std::vector<std::int64_t>{1, 3, n, n}));
             ASSERT_EQ(tensor.type(), platform::ElementType::Float16);
             for (int p = 0; p < 3; ++p)
-                for (std::uint16_t v : plane(tensor, p)) ASSERT_EQ(v, c.beklenen[p]) << "plane " << p;
+                for (std::uint16_t v : plane(tensor, p))
+                    ASSERT_EQ(v, c.beklenen[p]) << "plane " << p;
         }
     }
 }

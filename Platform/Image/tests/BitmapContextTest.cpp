@@ -54,8 +54,8 @@ TEST(BitmapContext, PortraitIsSqueezedNotCropped) {
     ASSERT_TRUE(out.has_value());
     for (int band = 0; band < 4; ++band) {
         SCOPED_TRACE(band);
-        EXPECT_TRUE(fixtures::near(fixtures::meanColour(*out, 0, band * 24 + 4, 96, 16),
-                                   bands[band], 3));
+        EXPECT_TRUE(
+            fixtures::near(fixtures::meanColour(*out, 0, band * 24 + 4, 96, 16), bands[band], 3));
     }
 }
 

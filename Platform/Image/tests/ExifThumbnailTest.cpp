@@ -31,9 +31,8 @@ std::vector<std::uint8_t> exifBlock(const std::vector<std::uint8_t>& jpeg) {
     p16(0x202), p16(4), p32(1), p32(static_cast<unsigned>(jpeg.size()));
     p32(0);
     t.insert(t.end(), jpeg.begin(), jpeg.end());
-    std::vector<std::uint8_t> block = {'E', 'x', 'i', 'f', 0, 0};
-    block.insert(block.end(), t.begin(), t.end());
-    return block;
+    t.insert(t.begin(), {'E', 'x', 'i', 'f', 0, 0});
+    return t;
 }
 
 const std::vector<std::uint8_t> kJpeg = {0xFF, 0xD8, 0xFF, 0xE0, 1, 2, 3, 0xFF, 0xD9};
@@ -63,9 +62,14 @@ TEST(ExifThumbnail, DamagedBlocksGiveNothing) {
         {"IFD1 is IFD0", [](auto& b) { b[6 + 22] = 8; }},
         {"IFD1 past the end", [](auto& b) { b[6 + 22] = 0xFF, b[6 + 23] = 0x7F; }},
         {"huge entry count", [](auto& b) { b[6 + 26] = 0xFF, b[6 + 27] = 0xFF; }},
-        {"thumbnail offset past the end", [](auto& b) { b[6 + 26 + 2 + 12 + 8] = 0xFF, b[6 + 26 + 2 + 12 + 11] = 0x7F; }},
-        {"length past the end", [](auto& b) { b[6 + 26 + 2 + 24 + 8] = 0xFF, b[6 + 26 + 2 + 24 + 10] = 0xFF; }},
-        {"length wraps around", [](auto& b) { for (int i = 8; i < 12; ++i) b[6 + 26 + 2 + 24 + i] = 0xFF; }},
+        {"thumbnail offset past the end",
+         [](auto& b) { b[6 + 26 + 2 + 12 + 8] = 0xFF, b[6 + 26 + 2 + 12 + 11] = 0x7F; }},
+        {"length past the end",
+         [](auto& b) { b[6 + 26 + 2 + 24 + 8] = 0xFF, b[6 + 26 + 2 + 24 + 10] = 0xFF; }},
+        {"length wraps around",
+         [](auto& b) {
+             for (int i = 8; i < 12; ++i) b[6 + 26 + 2 + 24 + i] = 0xFF;
+         }},
         {"not JPEG compression", [](auto& b) { b[6 + 26 + 2 + 8] = 1; }},
         {"not JPEG bytes", [](auto& b) { b[6 + 68] = 0; }},
         {"cut short", [](auto& b) { b.resize(b.size() - 3); }},

@@ -8,9 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
 #include <algorithm>
 #include <cstdlib>
-#include <fcntl.h>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -52,11 +52,11 @@ VImage solid(int width, int height, Rgb colour) {
 
 VImage quadrants(int width, int height) {
     const int w = width / 2, h = height / 2;
-    VImage top = solid(w, h, {255, 0, 0}).join(solid(width - w, h, {0, 255, 0}),
-                                                VIPS_DIRECTION_HORIZONTAL);
-    VImage bottom = solid(w, height - h, {0, 0, 255})
-                        .join(solid(width - w, height - h, {255, 255, 255}),
-                              VIPS_DIRECTION_HORIZONTAL);
+    VImage top =
+        solid(w, h, {255, 0, 0}).join(solid(width - w, h, {0, 255, 0}), VIPS_DIRECTION_HORIZONTAL);
+    VImage bottom =
+        solid(w, height - h, {0, 0, 255})
+            .join(solid(width - w, height - h, {255, 255, 255}), VIPS_DIRECTION_HORIZONTAL);
     return top.join(bottom, VIPS_DIRECTION_VERTICAL)
         .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
 }
@@ -74,14 +74,36 @@ VImage storedForOrientation(const VImage& upright, int orientation) {
         for (int c = 0; c < sw; ++c) {
             int x = c, y = r;
             switch (orientation) {
-                case 2: x = W - 1 - c; y = r; break;
-                case 3: x = W - 1 - c; y = H - 1 - r; break;
-                case 4: x = c; y = H - 1 - r; break;
-                case 5: x = r; y = c; break;
-                case 6: x = W - 1 - r; y = c; break;
-                case 7: x = W - 1 - r; y = H - 1 - c; break;
-                case 8: x = r; y = H - 1 - c; break;
-                default: break;
+                case 2:
+                    x = W - 1 - c;
+                    y = r;
+                    break;
+                case 3:
+                    x = W - 1 - c;
+                    y = H - 1 - r;
+                    break;
+                case 4:
+                    x = c;
+                    y = H - 1 - r;
+                    break;
+                case 5:
+                    x = r;
+                    y = c;
+                    break;
+                case 6:
+                    x = W - 1 - r;
+                    y = c;
+                    break;
+                case 7:
+                    x = W - 1 - r;
+                    y = H - 1 - c;
+                    break;
+                case 8:
+                    x = r;
+                    y = H - 1 - c;
+                    break;
+                default:
+                    break;
             }
             std::memcpy(&dst[(static_cast<std::size_t>(r) * sw + c) * B],
                         &src[(static_cast<std::size_t>(y) * W + x) * B], B);
@@ -146,8 +168,8 @@ bool setOrientation(const std::string& jpeg, int orientation) {
 }
 
 bool embedThumbnail(const std::string& jpeg, const std::string& thumbnail) {
-    return run({"exiftool", "-q", "-q", "-overwrite_original", "-ThumbnailImage<=" + thumbnail,
-                jpeg});
+    return run(
+        {"exiftool", "-q", "-q", "-overwrite_original", "-ThumbnailImage<=" + thumbnail, jpeg});
 }
 
 namespace {
@@ -187,8 +209,9 @@ bool writeHeif(const std::string& path, const VImage& picture,
             heif_image* small = toHeifImage(*thumbnail);
             heif_image_handle* thumb = nullptr;
             const int bbox = std::max(thumbnail->width(), thumbnail->height()) - 1;
-            ok = small && heif_context_encode_thumbnail(ctx, small, handle, encoder, nullptr,
-                                                        bbox, &thumb).code == 0 &&
+            ok = small &&
+                 heif_context_encode_thumbnail(ctx, small, handle, encoder, nullptr, bbox, &thumb)
+                         .code == 0 &&
                  thumb;
             if (thumb) heif_image_handle_release(thumb);
             if (small) heif_image_release(small);
@@ -305,22 +328,30 @@ std::vector<std::uint8_t> makeDng(const DngSpec& spec) {
         out.insert(out.end(), spec.previewJpeg->begin(), spec.previewJpeg->end());
     }
 
-    std::vector<Tiff::Entry> raw = {
-        Tiff::longs(254, {0}),
-        Tiff::longs(256, {static_cast<std::uint32_t>(spec.rawWidth)}),
-        Tiff::longs(257, {static_cast<std::uint32_t>(spec.rawHeight)}),
-        Tiff::shorts(258, {16}), Tiff::shorts(259, {1}), Tiff::shorts(262, {32803}),
-        Tiff::longs(273, {spec.rawOffset.value_or(rawOffset)}), Tiff::shorts(277, {1}),
-        Tiff::longs(278, {static_cast<std::uint32_t>(spec.rawHeight)}),
-        Tiff::longs(279, {static_cast<std::uint32_t>(rawBytes)}),
-        Tiff::shorts(33421, {2, 2}), Tiff::bytes(33422, {0, 1, 1, 2}),
-        Tiff::longs(50714, {0}), Tiff::longs(50717, {65535})};
+    std::vector<Tiff::Entry> raw = {Tiff::longs(254, {0}),
+                                    Tiff::longs(256, {static_cast<std::uint32_t>(spec.rawWidth)}),
+                                    Tiff::longs(257, {static_cast<std::uint32_t>(spec.rawHeight)}),
+                                    Tiff::shorts(258, {16}),
+                                    Tiff::shorts(259, {1}),
+                                    Tiff::shorts(262, {32803}),
+                                    Tiff::longs(273, {spec.rawOffset.value_or(rawOffset)}),
+                                    Tiff::shorts(277, {1}),
+                                    Tiff::longs(278, {static_cast<std::uint32_t>(spec.rawHeight)}),
+                                    Tiff::longs(279, {static_cast<std::uint32_t>(rawBytes)}),
+                                    Tiff::shorts(33421, {2, 2}),
+                                    Tiff::bytes(33422, {0, 1, 1, 2}),
+                                    Tiff::longs(50714, {0}),
+                                    Tiff::longs(50717, {65535})};
     std::vector<Tiff::Entry> ifd0 = {
-        Tiff::ascii(271, "Sakvel"), Tiff::ascii(272, "Fixture"),
+        Tiff::ascii(271, "Sakvel"),
+        Tiff::ascii(272, "Fixture"),
         Tiff::shorts(274, {static_cast<std::uint16_t>(spec.orientation)}),
-        Tiff::bytes(50706, {1, 4, 0, 0}), Tiff::ascii(50708, "Sakvel Fixture"),
-        Tiff::srationals(50721, {{1, 1}, {0, 1}, {0, 1}, {0, 1}, {1, 1}, {0, 1}, {0, 1}, {0, 1}, {1, 1}}),
-        Tiff::shorts(50778, {21}), Tiff::rationals(50728, {{1, 1}, {1, 1}, {1, 1}})};
+        Tiff::bytes(50706, {1, 4, 0, 0}),
+        Tiff::ascii(50708, "Sakvel Fixture"),
+        Tiff::srationals(50721,
+                         {{1, 1}, {0, 1}, {0, 1}, {0, 1}, {1, 1}, {0, 1}, {0, 1}, {0, 1}, {1, 1}}),
+        Tiff::shorts(50778, {21}),
+        Tiff::rationals(50728, {{1, 1}, {1, 1}, {1, 1}})};
     if (spec.previewJpeg) {
         // IFD0 is the preview; the raw data hangs off it as a sub-IFD.
         const std::uint32_t rawIfd = Tiff::writeIfd(out, std::move(raw));

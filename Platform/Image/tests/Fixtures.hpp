@@ -62,9 +62,9 @@ bool writeHeif(const std::string& path, const vips::VImage& image,
                const std::optional<vips::VImage>& thumbnail);
 
 struct DngSpec {
-    int rawWidth = 256;   // sensor pixels, RGGB pattern, 16 bit
+    int rawWidth = 256;  // sensor pixels, RGGB pattern, 16 bit
     int rawHeight = 172;
-    std::uint16_t rawLevel = 20000;  // every sensor value
+    std::uint16_t rawLevel = 20000;                        // every sensor value
     std::optional<std::vector<std::uint8_t>> previewJpeg;  // stored in IFD0
     int previewWidth = 0;
     int previewHeight = 0;

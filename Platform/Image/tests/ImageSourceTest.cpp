@@ -17,12 +17,10 @@ namespace {
 using namespace fixtures;
 using vips::VImage;
 
-constexpr ThumbnailOptions kIfAbsent{.createFromImageIfAbsent = true,
-                                     .withTransform = true,
-                                     .maxPixelSize = 1024};
-constexpr ThumbnailOptions kAlways{.createFromImageAlways = true,
-                                   .withTransform = true,
-                                   .maxPixelSize = 1024};
+constexpr ThumbnailOptions kIfAbsent{
+    .createFromImageIfAbsent = true, .withTransform = true, .maxPixelSize = 1024};
+constexpr ThumbnailOptions kAlways{
+    .createFromImageAlways = true, .withTransform = true, .maxPixelSize = 1024};
 
 std::optional<Image> thumbnail(const std::string& path, const ThumbnailOptions& options,
                                bool* stored = nullptr) {
@@ -109,8 +107,8 @@ TEST_F(ImageSourceTest, EveryFormatDecodesToSrgb8BitAtItsOwnSize) {
          },
          0, 3},
         {"photo.gif", ImageSource::Kind::Gif,
-         [](const std::string& p, Rgb c) { return solid(320, 240, c).gifsave(p.c_str()), true; },
-         4, 4},
+         [](const std::string& p, Rgb c) { return solid(320, 240, c).gifsave(p.c_str()), true; }, 4,
+         4},
         {"photo.heic", ImageSource::Kind::Heif,
          [](const std::string& p, Rgb c) { return writeHeif(p, solid(320, 240, c), std::nullopt); },
          6, 3},
@@ -168,10 +166,10 @@ TEST_F(ImageSourceTest, FullImageFitsWithinMaxPixelSizeAndIsNeverEnlarged) {
     struct Case {
         int width, height, expectedWidth, expectedHeight;
     };
-    for (const Case& c : {Case{4000, 3000, 1024, 768}, Case{3000, 4000, 768, 1024},
-                          Case{2048, 1536, 1024, 768}, Case{1025, 100, 1024, 100},
-                          Case{1024, 1024, 1024, 1024}, Case{300, 200, 300, 200},
-                          Case{5000, 100, 1024, 20}}) {
+    for (const Case& c :
+         {Case{4000, 3000, 1024, 768}, Case{3000, 4000, 768, 1024}, Case{2048, 1536, 1024, 768},
+          Case{1025, 100, 1024, 100}, Case{1024, 1024, 1024, 1024}, Case{300, 200, 300, 200},
+          Case{5000, 100, 1024, 20}}) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         const std::string path = dir.file("size.jpg");
         writeJpeg(solid(c.width, c.height, {90, 160, 30}), path);
@@ -185,13 +183,13 @@ TEST_F(ImageSourceTest, FullImageFitsWithinMaxPixelSizeAndIsNeverEnlarged) {
 
 TEST_F(ImageSourceTest, ShrinkOnLoadMatchesAFullDecodeAndResize) {
     // A detailed picture: smooth waves plus fine photo-like grain, 3000 x 2000.
-    VImage detail = (VImage::sines(3000, 2000, VImage::option()->set("hfreq", 7.0)->set(
-                         "vfreq", 5.0)) * 90 + 128 +
-                     VImage::gaussnoise(3000, 2000, VImage::option()->set("sigma", 30.0))
-                         .gaussblur(1.2))
-                        .cast(VIPS_FORMAT_UCHAR);
-    VImage picture = detail.bandjoin({detail.rot(VIPS_ANGLE_D180), detail.flip(VIPS_DIRECTION_HORIZONTAL)})
-                         .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    VImage detail =
+        (VImage::sines(3000, 2000, VImage::option()->set("hfreq", 7.0)->set("vfreq", 5.0)) * 90 +
+         128 + VImage::gaussnoise(3000, 2000, VImage::option()->set("sigma", 30.0)).gaussblur(1.2))
+            .cast(VIPS_FORMAT_UCHAR);
+    VImage picture =
+        detail.bandjoin({detail.rot(VIPS_ANGLE_D180), detail.flip(VIPS_DIRECTION_HORIZONTAL)})
+            .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
     const std::string path = dir.file("detail.jpg");
     writeJpeg(picture, path, 92);
 
@@ -199,8 +197,9 @@ TEST_F(ImageSourceTest, ShrinkOnLoadMatchesAFullDecodeAndResize) {
     ASSERT_TRUE(image.has_value());
     ASSERT_EQ(image->width, 1024);
     ASSERT_EQ(image->height, 683);
-    VImage reference = VImage::new_from_file(path.c_str())
-                           .resize(1024.0 / 3000, VImage::option()->set("kernel", VIPS_KERNEL_LANCZOS3));
+    VImage reference =
+        VImage::new_from_file(path.c_str())
+            .resize(1024.0 / 3000, VImage::option()->set("kernel", VIPS_KERNEL_LANCZOS3));
     ASSERT_EQ(reference.width(), 1024);
     ASSERT_EQ(reference.height(), 683);
     VImage got = VImage::new_from_memory(image->pixels.data(), image->pixels.size(), 1024, 683, 3,
