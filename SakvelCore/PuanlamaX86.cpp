@@ -2,8 +2,8 @@
 // halves, so one load and one F16C conversion give value j of every lane's row; each
 // lane then adds its own row's product in order j, exactly as the scalar form does:
 // a separate multiply and add (no FMA is enabled for these functions, and
-// contraction is off for the whole build). Two tiles are scored side by side so that
-// two chains of additions are in flight.
+// contraction is off for the whole build). Several tiles are scored side by side so
+// that several chains of additions are in flight.
 //
 // Each function is compiled for its own instruction set (target attribute) and is only
 // called after the processor was asked whether it has it, so the binary runs anywhere.
@@ -44,70 +44,71 @@ inline const __m256i* yarim16(const std::uint16_t* p) {
 
 }  // namespace
 
+namespace {
+
+// Scores T tiles side by side: T (AVX-512) or 2 T (AVX2) independent chains of
+// additions, so the adder's latency is hidden.
+template <std::size_t T>
+SAKVEL_AVX2 inline __attribute__((always_inline)) void karolar8(const std::uint16_t* karolar,
+                                                               std::size_t adim, std::size_t boyut,
+                                                               const float* sorgu, float* puanlar) {
+    __m256 acc[2 * T];
+#pragma GCC unroll 16
+    for (std::size_t i = 0; i < 2 * T; ++i) acc[i] = _mm256_setzero_ps();
+    for (std::size_t j = 0; j < boyut; ++j) {
+        const __m256 q = _mm256_broadcast_ss(sorgu + j);
+        const std::uint16_t* p = karolar + j * kSerit;
+#pragma GCC unroll 16
+        for (std::size_t i = 0; i < 2 * T; ++i) {
+            const __m256 v = _mm256_cvtph_ps(_mm_loadu_si128(yarim8(p + (i / 2) * adim + (i % 2) * 8)));
+            acc[i] = _mm256_add_ps(acc[i], _mm256_mul_ps(v, q));
+        }
+    }
+#pragma GCC unroll 16
+    for (std::size_t i = 0; i < 2 * T; ++i) _mm256_storeu_ps(puanlar + i * 8, acc[i]);
+}
+
+template <std::size_t T>
+SAKVEL_AVX512 inline __attribute__((always_inline)) void karolar16(const std::uint16_t* karolar,
+                                                                  std::size_t adim,
+                                                                  std::size_t boyut,
+                                                                  const float* sorgu,
+                                                                  float* puanlar) {
+    __m512 acc[T];
+#pragma GCC unroll 16
+    for (std::size_t i = 0; i < T; ++i) acc[i] = _mm512_setzero_ps();
+    for (std::size_t j = 0; j < boyut; ++j) {
+        const __m512 q = _mm512_set1_ps(sorgu[j]);
+        const std::uint16_t* p = karolar + j * kSerit;
+#pragma GCC unroll 16
+        for (std::size_t i = 0; i < T; ++i) {
+            const __m512 v = _mm512_cvtph_ps(_mm256_loadu_si256(yarim16(p + i * adim)));
+            acc[i] = _mm512_add_ps(acc[i], _mm512_mul_ps(v, q));
+        }
+    }
+#pragma GCC unroll 16
+    for (std::size_t i = 0; i < T; ++i) _mm512_storeu_ps(puanlar + i * kSerit, acc[i]);
+}
+
+}  // namespace
+
 SAKVEL_AVX2 void avx2(const std::uint16_t* karolar, std::size_t adim, std::size_t sayi,
                       std::size_t boyut, const float* sorgu, float* puanlar) noexcept {
     std::size_t t = 0;
     for (; t + 2 <= sayi; t += 2) {
-        const std::uint16_t* a = karolar + t * adim;
-        const std::uint16_t* b = a + adim;
-        __m256 a0 = _mm256_setzero_ps(), a1 = _mm256_setzero_ps();
-        __m256 b0 = _mm256_setzero_ps(), b1 = _mm256_setzero_ps();
-        for (std::size_t j = 0; j < boyut; ++j) {
-            const __m256 q = _mm256_broadcast_ss(sorgu + j);
-            const std::size_t o = j * kSerit;
-            a0 = _mm256_add_ps(a0, _mm256_mul_ps(_mm256_cvtph_ps(_mm_loadu_si128(yarim8(a + o))), q));
-            a1 = _mm256_add_ps(a1,
-                               _mm256_mul_ps(_mm256_cvtph_ps(_mm_loadu_si128(yarim8(a + o + 8))), q));
-            b0 = _mm256_add_ps(b0, _mm256_mul_ps(_mm256_cvtph_ps(_mm_loadu_si128(yarim8(b + o))), q));
-            b1 = _mm256_add_ps(b1,
-                               _mm256_mul_ps(_mm256_cvtph_ps(_mm_loadu_si128(yarim8(b + o + 8))), q));
-        }
-        float* p = puanlar + t * kSerit;
-        _mm256_storeu_ps(p, a0);
-        _mm256_storeu_ps(p + 8, a1);
-        _mm256_storeu_ps(p + 16, b0);
-        _mm256_storeu_ps(p + 24, b1);
+        karolar8<2>(karolar + t * adim, adim, boyut, sorgu, puanlar + t * kSerit);
     }
-    if (t < sayi) {
-        const std::uint16_t* a = karolar + t * adim;
-        __m256 a0 = _mm256_setzero_ps(), a1 = _mm256_setzero_ps();
-        for (std::size_t j = 0; j < boyut; ++j) {
-            const __m256 q = _mm256_broadcast_ss(sorgu + j);
-            const std::size_t o = j * kSerit;
-            a0 = _mm256_add_ps(a0, _mm256_mul_ps(_mm256_cvtph_ps(_mm_loadu_si128(yarim8(a + o))), q));
-            a1 = _mm256_add_ps(a1,
-                               _mm256_mul_ps(_mm256_cvtph_ps(_mm_loadu_si128(yarim8(a + o + 8))), q));
-        }
-        _mm256_storeu_ps(puanlar + t * kSerit, a0);
-        _mm256_storeu_ps(puanlar + t * kSerit + 8, a1);
-    }
+    if (t < sayi) karolar8<1>(karolar + t * adim, adim, boyut, sorgu, puanlar + t * kSerit);
 }
 
 SAKVEL_AVX512 void avx512(const std::uint16_t* karolar, std::size_t adim, std::size_t sayi,
                           std::size_t boyut, const float* sorgu, float* puanlar) noexcept {
     std::size_t t = 0;
-    for (; t + 2 <= sayi; t += 2) {
-        const std::uint16_t* a = karolar + t * adim;
-        const std::uint16_t* b = a + adim;
-        __m512 as = _mm512_setzero_ps(), bs = _mm512_setzero_ps();
-        for (std::size_t j = 0; j < boyut; ++j) {
-            const __m512 q = _mm512_set1_ps(sorgu[j]);
-            const std::size_t o = j * kSerit;
-            as = _mm512_add_ps(as, _mm512_mul_ps(_mm512_cvtph_ps(_mm256_loadu_si256(yarim16(a + o))), q));
-            bs = _mm512_add_ps(bs, _mm512_mul_ps(_mm512_cvtph_ps(_mm256_loadu_si256(yarim16(b + o))), q));
-        }
-        _mm512_storeu_ps(puanlar + t * kSerit, as);
-        _mm512_storeu_ps(puanlar + (t + 1) * kSerit, bs);
+    for (; t + 4 <= sayi; t += 4) {
+        karolar16<4>(karolar + t * adim, adim, boyut, sorgu, puanlar + t * kSerit);
     }
-    if (t < sayi) {
-        const std::uint16_t* a = karolar + t * adim;
-        __m512 as = _mm512_setzero_ps();
-        for (std::size_t j = 0; j < boyut; ++j) {
-            const __m512 q = _mm512_set1_ps(sorgu[j]);
-            as = _mm512_add_ps(
-                as, _mm512_mul_ps(_mm512_cvtph_ps(_mm256_loadu_si256(yarim16(a + j * kSerit))), q));
-        }
-        _mm512_storeu_ps(puanlar + t * kSerit, as);
+    for (; t < sayi; ++t) {
+        karolar16<1>(karolar + t * adim, adim, boyut, sorgu, puanlar + t * kSerit);
     }
 }
 
