@@ -30,7 +30,6 @@
 #include <vector>
 
 #include "Platform/System/System.hpp"
-#include "Sakvel/Services/Destek.hpp"
 #include "Sakvel/Services/Dil.hpp"
 #include "SakvelCore/Hata.hpp"
 
