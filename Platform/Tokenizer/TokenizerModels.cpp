@@ -23,15 +23,17 @@ std::string byteToken(unsigned char b) {
 std::size_t readVocabObject(Json section, const Where& w, VocabMap& vocab) {
     simdjson::dom::object obj;
     if (field(section, "vocab", w).get(obj) != simdjson::SUCCESS) fail(w, "\"vocab\" is not an object");
-    vocab.reserve(obj.size());
+    std::vector<std::pair<std::string_view, std::int32_t>> entries;
+    entries.reserve(obj.size());
     std::int64_t maxId = -1;
     for (auto [key, value] : obj) {
         std::int64_t id = 0;
         if (value.get(id) != simdjson::SUCCESS || id < 0 || id > std::numeric_limits<std::int32_t>::max())
             fail(w, "vocabulary entry \"" + std::string(key) + "\" has no valid id");
-        vocab.insert(key, static_cast<std::int32_t>(id));
+        entries.emplace_back(key, static_cast<std::int32_t>(id));
         maxId = std::max(maxId, id);
     }
+    vocab.insertAll(entries);
     return static_cast<std::size_t>(maxId + 1);
 }
 
@@ -174,30 +176,43 @@ private:
         const std::size_t prefixLen = prefix_ ? prefix_->size() : 0;
         // Per chunk: the index of its first bad merge and what is wrong with it.
         auto resolve = [&](std::size_t begin, std::size_t end, std::size_t& badIndex, std::string& problem) {
-            std::string joined;
-            for (std::size_t i = begin; i < end; ++i) {
-                const auto& [a, b] = texts[i];
-                std::int32_t left = vocab_.find(a);
-                std::int32_t right = vocab_.find(b);
-                if (left < 0 || right < 0) {
-                    badIndex = i;
-                    problem = "merge token \"" + std::string(left < 0 ? a : b) + "\" is not in the vocabulary";
-                    return;
+            // In blocks: first the joined texts and a prefetch of all their slots, then the
+            // look-ups, so that the memory latencies overlap.
+            constexpr std::size_t kBlock = 32;
+            std::string joined[kBlock];
+            for (std::size_t blockStart = begin; blockStart < end; blockStart += kBlock) {
+                const std::size_t blockEnd = std::min(end, blockStart + kBlock);
+                for (std::size_t i = blockStart; i < blockEnd; ++i) {
+                    const auto& [a, b] = texts[i];
+                    std::string& j = joined[i - blockStart];
+                    j.assign(a);
+                    if (b.size() >= prefixLen) j.append(b.substr(prefixLen));
+                    vocab_.prefetch(a);
+                    vocab_.prefetch(b);
+                    vocab_.prefetch(j);
                 }
-                if (b.size() < prefixLen) {
-                    badIndex = i;
-                    problem = "merge token \"" + std::string(b) + "\" lacks the subword prefix";
-                    return;
+                for (std::size_t i = blockStart; i < blockEnd; ++i) {
+                    const auto& [a, b] = texts[i];
+                    std::int32_t left = vocab_.find(a);
+                    std::int32_t right = vocab_.find(b);
+                    if (left < 0 || right < 0) {
+                        badIndex = i;
+                        problem = "merge token \"" + std::string(left < 0 ? a : b) + "\" is not in the vocabulary";
+                        return;
+                    }
+                    if (b.size() < prefixLen) {
+                        badIndex = i;
+                        problem = "merge token \"" + std::string(b) + "\" lacks the subword prefix";
+                        return;
+                    }
+                    std::int32_t merged = vocab_.find(joined[i - blockStart]);
+                    if (merged < 0) {
+                        badIndex = i;
+                        problem = "merged token \"" + joined[i - blockStart] + "\" is not in the vocabulary";
+                        return;
+                    }
+                    entries[i] = MergeMap::Entry{left, right, static_cast<std::uint32_t>(i), merged};
                 }
-                joined.assign(a);
-                joined.append(b.substr(prefixLen));
-                std::int32_t merged = vocab_.find(joined);
-                if (merged < 0) {
-                    badIndex = i;
-                    problem = "merged token \"" + joined + "\" is not in the vocabulary";
-                    return;
-                }
-                entries[i] = MergeMap::Entry{left, right, static_cast<std::uint32_t>(i), merged};
             }
         };
         std::size_t threads = texts.size() < 20000 ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);

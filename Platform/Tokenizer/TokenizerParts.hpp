@@ -58,7 +58,12 @@ public:
     void reserve(std::size_t n);
     // False when the text is already present (the first id stays).
     bool insert(std::string_view text, std::int32_t id);
+    // Inserts many at once, in order (a text given twice keeps its first id); faster than one
+    // by one because it fetches the slots ahead.
+    void insertAll(const std::vector<std::pair<std::string_view, std::int32_t>>& entries);
     std::int32_t find(std::string_view text) const;  // -1 when absent
+    // Starts loading the slot where `text` would be, for a find() soon after.
+    void prefetch(std::string_view text) const;
     std::size_t size() const { return count_; }
 
 private:
@@ -77,6 +82,7 @@ private:
                                    : std::string_view(arena_).substr(s.offset, s.length);
     }
     void grow();
+    bool insertHashed(std::string_view text, std::uint32_t hash, std::int32_t id);
     std::vector<Slot> slots_;
     std::string arena_;
     std::size_t count_ = 0;

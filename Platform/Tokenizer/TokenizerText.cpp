@@ -290,7 +290,26 @@ void VocabMap::grow() { reserve(std::max<std::size_t>(16, count_ * 2 + 2)); }
 
 bool VocabMap::insert(std::string_view text, std::int32_t id) {
     if ((count_ + 1) * 2 > slots_.size()) grow();
-    std::uint32_t h = hashText(text);
+    return insertHashed(text, hashText(text), id);
+}
+
+void VocabMap::insertAll(const std::vector<std::pair<std::string_view, std::int32_t>>& entries) {
+    reserve(count_ + entries.size());
+    std::vector<std::uint32_t> hashes(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) hashes[i] = hashText(entries[i].first);
+    const std::size_t mask = slots_.size() - 1;
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (i + kAhead < entries.size()) __builtin_prefetch(&slots_[hashes[i + kAhead] & mask], 1);
+        insertHashed(entries[i].first, hashes[i], entries[i].second);
+    }
+}
+
+void VocabMap::prefetch(std::string_view text) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[hashText(text) & (slots_.size() - 1)]);
+}
+
+bool VocabMap::insertHashed(std::string_view text, std::uint32_t h, std::int32_t id) {
     std::size_t mask = slots_.size() - 1;
     std::size_t i = h & mask;
     while (slots_[i].hash != 0) {
