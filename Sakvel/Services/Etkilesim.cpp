@@ -30,6 +30,7 @@ public:
         }
         if (dugmeler.isEmpty()) {
             kutu.setStandardButtons(QMessageBox::Ok);
+            kutu.setDefaultButton(QMessageBox::Ok);
         } else {
             kutu.setDefaultButton(static_cast<QPushButton*>(dugmeler.first()));
         }
