@@ -21,7 +21,8 @@ if (mode === 'eos-variant') {
         special_tokens: {'<eos>': {id: '<eos>', ids: [1], tokens: ['<eos>']}},
     };
     fs.mkdirSync(path.dirname(target), {recursive: true});
-    fs.writeFileSync(target, JSON.stringify(json));
+    fs.writeFileSync(target + '.tmp', JSON.stringify(json));
+    fs.renameSync(target + '.tmp', target);
 } else if (mode === 'encode') {
     const {Tokenizer} = require('@anush008/tokenizers');
     const [corpusPath, ...specs] = args;
