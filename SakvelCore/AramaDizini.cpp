@@ -33,18 +33,20 @@
 namespace sakvel {
 
 // The half floats of all rows in one block, in tiles of 16 rows (see Puanlama.hpp).
-// The tiles of 8 stripes are interleaved by groups of 128 rows: row i sits in lane
-// (i % 128) / 8 of tile 8 * (i / 128) + i % 8, so worker k finds its rows k, k + 8,
-// ... in every 8th tile. A group that is not full is padded with zeros. Grows with
-// realloc, which for large blocks remaps pages instead of copying them, so loading a
-// large store needs no second copy.
+// The tiles of the 8 stripes are interleaved by groups of 128 rows: row i sits in
+// lane (i % 128) / 8 of tile 8 * (i / 128) + i % 8, so worker k finds its rows k,
+// k + 8, ... in every 8th tile. A group that is not full is padded with zeros.
+// Rows are gathered row by row into a staging group and turned into tiles 128 at a
+// time. Grows with realloc, which for large blocks remaps pages instead of copying
+// them, so loading a large store needs no second copy.
 struct AramaDizini::Blok {
     static constexpr std::size_t kGrup = puanlama::kSerit * 8;  // rows per group of tiles
 
     std::uint16_t* veri = nullptr;
     std::size_t boyut = 0;
-    std::size_t satir = 0;     // rows stored
+    std::size_t satir = 0;     // rows added
     std::size_t kapasite = 0;  // halves allocated
+    std::vector<std::uint16_t> sahne;  // the group being gathered, row-major
 
     Blok() = default;
     Blok(const Blok&) = delete;
@@ -59,30 +61,70 @@ struct AramaDizini::Blok {
     }
     static std::size_t serit(std::size_t i) { return (i % kGrup) / 8; }
 
-    // Appends a row given as e = boyut little-endian binary16 values.
+    // Appends a row given as boyut little-endian binary16 values (as stored).
     void ekle(const unsigned char* baytlar) {
-        if (satir % kGrup == 0) {
-            const std::size_t grup = kGrup * boyut;
-            const std::size_t dolu = gruplar() * grup;
-            if (dolu + grup > kapasite) {
-                std::size_t yeni = std::max(kapasite * 2, grup);
-                if (yeni > std::numeric_limits<std::size_t>::max() / sizeof(std::uint16_t)) {
-                    throw std::bad_alloc();
-                }
-                void* p = std::realloc(veri, yeni * sizeof(std::uint16_t));
-                if (p == nullptr) throw std::bad_alloc();
-                veri = static_cast<std::uint16_t*>(p);
-                kapasite = yeni;
+        std::uint16_t* hedef = yeniSatir();
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(hedef, baytlar, boyut * sizeof(std::uint16_t));
+        } else {
+            for (std::size_t j = 0; j < boyut; ++j) {
+                hedef[j] = platform::loadHalfLE(reinterpret_cast<const std::byte*>(baytlar + 2 * j));
             }
-            std::memset(veri + dolu, 0, grup * sizeof(std::uint16_t));
         }
-        std::uint16_t* k = karo(satir);
-        const std::size_t l = serit(satir);
-        for (std::size_t j = 0; j < boyut; ++j) {
-            puanlama::deger(k, j, l) =
-                platform::loadHalfLE(reinterpret_cast<const std::byte*>(baytlar + 2 * j));
-        }
+        satirBitti();
+    }
+
+    // Appends a row given as boyut binary16 bit patterns.
+    void ekle(const std::uint16_t* degerler) {
+        std::memcpy(yeniSatir(), degerler, boyut * sizeof(std::uint16_t));
+        satirBitti();
+    }
+
+    std::uint16_t* yeniSatir() {
+        if (sahne.empty()) sahne.resize(kGrup * boyut);
+        return sahne.data() + (satir % kGrup) * boyut;
+    }
+    void satirBitti() {
         ++satir;
+        if (satir % kGrup == 0) bosalt();
+    }
+
+    // Turns the gathered rows of the last group into its 8 tiles.
+    void bosalt() {
+        const std::size_t dolu = satir % kGrup == 0 ? kGrup : satir % kGrup;
+        const std::size_t grup = gruplar() - 1;
+        const std::size_t gereken = gruplar() * kGrup * boyut;
+        if (gereken > kapasite) {
+            std::size_t yeni = std::max(kapasite * 2, gereken);
+            if (yeni > std::numeric_limits<std::size_t>::max() / sizeof(std::uint16_t)) {
+                throw std::bad_alloc();
+            }
+            void* p = std::realloc(veri, yeni * sizeof(std::uint16_t));
+            if (p == nullptr) throw std::bad_alloc();
+            veri = static_cast<std::uint16_t*>(p);
+            kapasite = yeni;
+        }
+        for (std::size_t k = 0; k < 8; ++k) {
+            const std::uint16_t* satirlar[puanlama::kSerit];
+            for (std::size_t l = 0; l < puanlama::kSerit; ++l) {
+                const std::size_t r = k + 8 * l;
+                satirlar[l] = r < dolu ? sahne.data() + r * boyut : nullptr;
+            }
+            puanlama::karoDoldur(satirlar, boyut, karo(grup * kGrup + k));
+        }
+    }
+
+    // Ends adding: the last group, when not full, is made into tiles; memory not
+    // needed is given back.
+    void bitir() {
+        if (satir % kGrup != 0) bosalt();
+        sahne = {};
+        const std::size_t gereken = gruplar() * kGrup * boyut;
+        if (gereken == kapasite || gereken == 0) return;
+        if (void* p = std::realloc(veri, gereken * sizeof(std::uint16_t))) {
+            veri = static_cast<std::uint16_t*>(p);
+            kapasite = gereken;
+        }
     }
 
     // Row i, widened to floats. `ara` is a buffer of boyut halves.
@@ -91,15 +133,6 @@ struct AramaDizini::Blok {
         const std::size_t l = serit(i);
         for (std::size_t j = 0; j < boyut; ++j) ara[j] = puanlama::deger(k, j, l);
         platform::halfValues({ara, boyut}, {cikti, boyut});
-    }
-
-    void sigdir() {
-        const std::size_t gereken = gruplar() * kGrup * boyut;
-        if (gereken == kapasite || gereken == 0) return;
-        if (void* p = std::realloc(veri, gereken * sizeof(std::uint16_t))) {
-            veri = static_cast<std::uint16_t*>(p);
-            kapasite = gereken;
-        }
     }
 };
 
@@ -161,7 +194,7 @@ AramaDizini::AramaDizini(const std::filesystem::path& dosya) : vektorler_(std::m
     ifade.reset();
     db.reset();
     boyut_ = kimlikler_.empty() ? 0 : genislik;
-    vektorler_->sigdir();
+    vektorler_->bitir();
     siraKur();
 }
 
@@ -174,14 +207,10 @@ AramaDizini::AramaDizini(std::vector<std::string> kimlikler,
     }
     boyut_ = kimlikler_.empty() ? 0 : boyut;
     vektorler_->boyut = boyut_;
-    std::vector<unsigned char> satir(boyut_ * 2);
     for (std::size_t i = 0; i < kimlikler_.size(); ++i) {
-        for (std::size_t j = 0; j < boyut_; ++j) {
-            platform::storeHalfLE(vektorler[i * boyut_ + j],
-                                  reinterpret_cast<std::byte*>(satir.data() + 2 * j));
-        }
-        vektorler_->ekle(satir.data());
+        vektorler_->ekle(vektorler.data() + i * boyut_);
     }
+    vektorler_->bitir();
     siraKur();
 }
 

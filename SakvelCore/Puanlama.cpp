@@ -23,6 +23,21 @@ void skaler(const std::uint16_t* karolar, std::size_t adim, std::size_t sayi, st
     }
 }
 
+void karoDoldurSkaler(const std::uint16_t* const* satirlar, std::size_t boyut,
+                      std::uint16_t* karo) noexcept {
+    for (std::size_t j = 0; j < boyut; ++j) {
+        for (std::size_t l = 0; l < kSerit; ++l) {
+            deger(karo, j, l) = satirlar[l] ? satirlar[l][j] : 0;
+        }
+    }
+}
+
+void karoDoldur(const std::uint16_t* const* satirlar, std::size_t boyut,
+                std::uint16_t* karo) noexcept {
+    if (avx2Var()) return karoDoldurAvx2(satirlar, boyut, karo);
+    karoDoldurSkaler(satirlar, boyut, karo);
+}
+
 Cekirdek enHizli() noexcept {
     static const Cekirdek secilen = avx512Var() ? &avx512 : avx2Var() ? &avx2 : &skaler;
     return secilen;

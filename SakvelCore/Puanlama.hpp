@@ -29,6 +29,17 @@ inline std::uint16_t deger(const std::uint16_t* karo, std::size_t j, std::size_t
     return karo[j * kSerit + serit];
 }
 
+// Fills a tile from 16 rows of `boyut` halves each (row-major); a null row gives a
+// lane of zeros. karoDoldur uses the fastest form this processor runs; the forms give
+// the same tile.
+void karoDoldur(const std::uint16_t* const* satirlar, std::size_t boyut,
+                std::uint16_t* karo) noexcept;
+void karoDoldurSkaler(const std::uint16_t* const* satirlar, std::size_t boyut,
+                      std::uint16_t* karo) noexcept;
+// Call only when avx2Var().
+void karoDoldurAvx2(const std::uint16_t* const* satirlar, std::size_t boyut,
+                    std::uint16_t* karo) noexcept;
+
 // Scores `sayi` tiles: tile t starts at karolar + t * adim (halves) and holds `boyut`
 // values per row; puanlar[16 t + l] receives the score of lane l of tile t. `sorgu`
 // holds `boyut` floats (the query, already rounded to half precision and widened).

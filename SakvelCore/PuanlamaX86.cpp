@@ -90,7 +90,66 @@ SAKVEL_AVX512 inline __attribute__((always_inline)) void karolar16(const std::ui
     for (std::size_t i = 0; i < T; ++i) _mm512_storeu_ps(puanlar + i * kSerit, acc[i]);
 }
 
+// Transposes 8 rows of 16 halves. On return y[e] holds value e of rows 0..7 in its
+// low 128 bits and value 8 + e in its high 128 bits.
+SAKVEL_AVX2 inline __attribute__((always_inline)) void cevir8(const __m256i* x, __m256i* y) {
+    const __m256i l0 = _mm256_unpacklo_epi16(x[0], x[1]);
+    const __m256i h0 = _mm256_unpackhi_epi16(x[0], x[1]);
+    const __m256i l1 = _mm256_unpacklo_epi16(x[2], x[3]);
+    const __m256i h1 = _mm256_unpackhi_epi16(x[2], x[3]);
+    const __m256i l2 = _mm256_unpacklo_epi16(x[4], x[5]);
+    const __m256i h2 = _mm256_unpackhi_epi16(x[4], x[5]);
+    const __m256i l3 = _mm256_unpacklo_epi16(x[6], x[7]);
+    const __m256i h3 = _mm256_unpackhi_epi16(x[6], x[7]);
+    const __m256i a0 = _mm256_unpacklo_epi32(l0, l1);
+    const __m256i a1 = _mm256_unpackhi_epi32(l0, l1);
+    const __m256i a2 = _mm256_unpacklo_epi32(h0, h1);
+    const __m256i a3 = _mm256_unpackhi_epi32(h0, h1);
+    const __m256i b0 = _mm256_unpacklo_epi32(l2, l3);
+    const __m256i b1 = _mm256_unpackhi_epi32(l2, l3);
+    const __m256i b2 = _mm256_unpacklo_epi32(h2, h3);
+    const __m256i b3 = _mm256_unpackhi_epi32(h2, h3);
+    y[0] = _mm256_unpacklo_epi64(a0, b0);
+    y[1] = _mm256_unpackhi_epi64(a0, b0);
+    y[2] = _mm256_unpacklo_epi64(a1, b1);
+    y[3] = _mm256_unpackhi_epi64(a1, b1);
+    y[4] = _mm256_unpacklo_epi64(a2, b2);
+    y[5] = _mm256_unpackhi_epi64(a2, b2);
+    y[6] = _mm256_unpacklo_epi64(a3, b3);
+    y[7] = _mm256_unpackhi_epi64(a3, b3);
+}
+
 }  // namespace
+
+// 16 x 16 blocks of halves transposed in registers (a null row reads zeros); the
+// last boyut % 16 values go through the scalar loop.
+SAKVEL_AVX2 void karoDoldurAvx2(const std::uint16_t* const* satirlar, std::size_t boyut,
+                                std::uint16_t* karo) noexcept {
+    static const std::uint16_t sifirlar[16] = {};
+    std::size_t j0 = 0;
+    for (; j0 + 16 <= boyut; j0 += 16) {
+        __m256i x[16];
+        for (std::size_t l = 0; l < kSerit; ++l) {
+            const std::uint16_t* p = satirlar[l] ? satirlar[l] + j0 : sifirlar;
+            x[l] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        }
+        __m256i y[8], z[8];
+        cevir8(x, y);
+        cevir8(x + 8, z);
+        std::uint16_t* hedef = karo + j0 * kSerit;
+        for (std::size_t e = 0; e < 8; ++e) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(hedef + e * kSerit),
+                                _mm256_permute2x128_si256(y[e], z[e], 0x20));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(hedef + (8 + e) * kSerit),
+                                _mm256_permute2x128_si256(y[e], z[e], 0x31));
+        }
+    }
+    for (std::size_t j = j0; j < boyut; ++j) {
+        for (std::size_t l = 0; l < kSerit; ++l) {
+            deger(karo, j, l) = satirlar[l] ? satirlar[l][j] : 0;
+        }
+    }
+}
 
 SAKVEL_AVX2 void avx2(const std::uint16_t* karolar, std::size_t adim, std::size_t sayi,
                       std::size_t boyut, const float* sorgu, float* puanlar) noexcept {
@@ -128,6 +187,9 @@ void avx2(const std::uint16_t* k, std::size_t a, std::size_t s, std::size_t b, c
 void avx512(const std::uint16_t* k, std::size_t a, std::size_t s, std::size_t b, const float* q,
             float* p) noexcept {
     skaler(k, a, s, b, q, p);
+}
+void karoDoldurAvx2(const std::uint16_t* const* r, std::size_t b, std::uint16_t* k) noexcept {
+    karoDoldurSkaler(r, b, k);
 }
 
 }  // namespace sakvel::puanlama

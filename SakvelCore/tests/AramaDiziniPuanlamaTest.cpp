@@ -166,6 +166,35 @@ TEST(AramaDiziniPuanlama, RandomDataDetectsAnotherSummationOrder) {
     EXPECT_GT(farkli, 16);
 }
 
+// Filling a tile: value j of row l lands at [16 j + l]; a missing row gives zeros.
+TEST(AramaDiziniPuanlama, EveryFormFillsTilesAlike) {
+    std::mt19937 rng(11);
+    for (std::size_t boyut : {0u, 1u, 15u, 16u, 17u, 768u}) {
+        std::vector<std::uint16_t> satirlar(16 * boyut);
+        for (auto& h : satirlar) h = static_cast<std::uint16_t>(rng());
+        for (unsigned bos : {0x0000u, 0x8421u, 0xfffeu}) {  // which rows are missing
+            const std::uint16_t* p[16];
+            for (std::size_t l = 0; l < 16; ++l) {
+                p[l] = (bos >> l) & 1 ? nullptr : satirlar.data() + l * boyut;
+            }
+            std::vector<std::uint16_t> beklenen(puanlama::karoBoyu(boyut));
+            for (std::size_t j = 0; j < boyut; ++j) {
+                for (std::size_t l = 0; l < 16; ++l) {
+                    beklenen[16 * j + l] = p[l] ? satirlar[l * boyut + j] : 0;
+                }
+            }
+            std::vector<std::uint16_t> karo(beklenen.size(), 0x5555);
+            puanlama::karoDoldurSkaler(p, boyut, karo.data());
+            EXPECT_EQ(karo, beklenen) << "scalar, boyut " << boyut << " missing " << bos;
+            if (puanlama::avx2Var()) {
+                std::fill(karo.begin(), karo.end(), 0x5555);
+                puanlama::karoDoldurAvx2(p, boyut, karo.data());
+                EXPECT_EQ(karo, beklenen) << "avx2, boyut " << boyut << " missing " << bos;
+            }
+        }
+    }
+}
+
 TEST(AramaDiziniPuanlama, FastestFormIsOneThisProcessorRuns) {
     const std::string ad = puanlama::enHizliAdi();
     if (puanlama::avx512Var()) {
