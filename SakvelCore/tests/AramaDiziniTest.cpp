@@ -175,6 +175,39 @@ TEST(AramaDiziniYukleme, OddByteIsIgnoredAndValuesAreKeptExactly) {
     }
 }
 
+// More rows than one group of tiles (128), the last group partly filled: every row
+// comes back as stored and finds itself first.
+TEST(AramaDiziniYukleme, ManyRowsComeBackAsStored) {
+    Dosya d("cok");
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> birim(-1.0f, 1.0f);
+    std::vector<std::vector<float>> vektorler(300, std::vector<float>(20));
+    d.calistir("BEGIN");
+    for (std::size_t i = 0; i < vektorler.size(); ++i) {
+        float kare = 0;
+        for (float& x : vektorler[i]) {
+            x = birim(rng);
+            kare += x * x;
+        }
+        for (float& x : vektorler[i]) {
+            x = platform::halfValue(platform::halfBits(x / std::sqrt(kare)));
+        }
+        d.ekle(("r" + std::to_string(i)).c_str(), vektorler[i]);
+    }
+    d.calistir("COMMIT");
+    const AramaDizini dizin(d.yol());
+    ASSERT_EQ(dizin.kimlikler().size(), vektorler.size());
+    for (std::size_t i = 0; i < vektorler.size(); ++i) {
+        const std::string id = "r" + std::to_string(i);
+        EXPECT_EQ(dizin.kimlikler()[i], id);
+        EXPECT_EQ(dizin.vektor(id), vektorler[i]) << id;
+        if (i % 7 != 0 && i + 1 != vektorler.size()) continue;
+        const auto s = dizin.ara(vektorler[i], 1, {}, std::nullopt);
+        ASSERT_EQ(s.size(), 1u);
+        EXPECT_EQ(s[0].uuid, id);
+    }
+}
+
 TEST(AramaDiziniYukleme, RepeatedIdKeepsBothRowsAndTheFirstCounts) {
     // Only a file changed by other software can repeat an id: a table without the key.
     Dosya d("tekrar",
