@@ -22,10 +22,27 @@ function(sakvel_warnings target)
                            -Wnull-dereference -Wdouble-promotion -Wformat=2)
 endfunction()
 
+# One build target per test label, so a sanitizer pass builds only what it runs:
+# tests_engine (AddressSanitizer + UBSan), tests_threads (ThreadSanitizer), tests_app.
+foreach(label engine threads app)
+    if(NOT TARGET tests_${label})
+        add_custom_target(tests_${label})
+    endif()
+endforeach()
+
 # sakvel_tests(<name> LABELS <labels...> SOURCES <files...> LIBS <targets...>)
 # One test executable per module, each case registered with ctest.
 function(sakvel_tests name)
     cmake_parse_arguments(ARG "" "" "LABELS;SOURCES;LIBS" ${ARGN})
+    foreach(label IN LISTS ARG_LABELS)
+        if(NOT TARGET tests_${label})
+            message(FATAL_ERROR "${name}: unknown test label ${label}")
+        endif()
+        add_dependencies(tests_${label} ${name})
+    endforeach()
+    # Test discovery cannot carry a list of labels, so they are joined into one
+    # ("engine+threads"); ctest -L takes a regular expression and finds either part.
+    list(JOIN ARG_LABELS "+" labels)
     add_executable(${name} ${ARG_SOURCES})
     sakvel_warnings(${name})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
@@ -34,5 +51,5 @@ function(sakvel_tests name)
         SAKVEL_BINARY_DIR="${CMAKE_BINARY_DIR}")
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+        PROPERTIES LABELS "${labels}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
