@@ -126,8 +126,8 @@ public:
         if (matches.empty()) return;
         std::string out;
         std::size_t prev = 0;
+        // An empty match inserts the content where it is.
         for (const auto& [s, e] : matches) {
-            if (s == e) continue;
             out.append(text, prev, s - prev);
             out += content_;
             prev = e;

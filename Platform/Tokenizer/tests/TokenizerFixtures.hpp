@@ -387,6 +387,11 @@ inline std::vector<std::pair<std::string, std::string>> referenceFixtures() {
     p = {};
     p.preTokenizer = R"({"type":"Metaspace","replacement":"▁","add_prefix_space":true})";
     all.emplace_back("metaspace-legacy", pairBpe(p, false, ",\"byte_fallback\":true"));
+
+    p = {};
+    p.normalizer = R"({"type":"Replace","pattern":{"Regex":"a*"},"content":"-"})";
+    p.preTokenizer = split("b*", true, "Isolated", false);
+    all.emplace_back("empty-matches", pairBpe(p, true, ",\"byte_fallback\":true"));
     return all;
 }
 
