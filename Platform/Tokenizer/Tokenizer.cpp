@@ -37,24 +37,28 @@ Json field(Json object, std::string_view key, const Where& w) {
 
 std::string stringField(Json object, std::string_view key, const Where& w) {
     std::string_view s;
-    if (field(object, key, w).get(s) != simdjson::SUCCESS) fail(w, "\"" + std::string(key) + "\" is not a text");
+    if (field(object, key, w).get(s) != simdjson::SUCCESS)
+        fail(w, "\"" + std::string(key) + "\" is not a text");
     return std::string(s);
 }
 
-std::string stringOr(Json object, std::string_view key, const std::string& fallback, const Where& w) {
+std::string stringOr(Json object, std::string_view key, const std::string& fallback,
+                     const Where& w) {
     return hasField(object, key) ? stringField(object, key, w) : fallback;
 }
 
 bool boolOr(Json object, std::string_view key, bool fallback, const Where& w) {
     if (!hasField(object, key)) return fallback;
     bool b = false;
-    if (object[key].get(b) != simdjson::SUCCESS) fail(w, "\"" + std::string(key) + "\" is not true or false");
+    if (object[key].get(b) != simdjson::SUCCESS)
+        fail(w, "\"" + std::string(key) + "\" is not true or false");
     return b;
 }
 
 std::int64_t intField(Json object, std::string_view key, const Where& w) {
     std::int64_t v = 0;
-    if (field(object, key, w).get(v) != simdjson::SUCCESS) fail(w, "\"" + std::string(key) + "\" is not an integer");
+    if (field(object, key, w).get(v) != simdjson::SUCCESS)
+        fail(w, "\"" + std::string(key) + "\" is not an integer");
     return v;
 }
 
@@ -98,7 +102,8 @@ public:
     bool empty() const { return edges_.empty(); }
 
     // Longest token starting at `pos`: its index and length, or false.
-    bool longestAt(std::string_view text, std::size_t pos, std::size_t& token, std::size_t& length) const {
+    bool longestAt(std::string_view text, std::size_t pos, std::size_t& token,
+                   std::size_t& length) const {
         if (!starts_[static_cast<unsigned char>(text[pos])]) return false;
         std::uint32_t node = 0;
         bool found = false;
@@ -171,20 +176,23 @@ void Tokenizer::Impl::load(Json root) {
         Where m{file, "model"};
         model = makeModel(field(root, "model", w), m);
     }
-    if (hasField(root, "normalizer")) normalizer = makeNormalizer(root["normalizer"].value(), {file, "normalizer"});
+    if (hasField(root, "normalizer"))
+        normalizer = makeNormalizer(root["normalizer"].value(), {file, "normalizer"});
     if (hasField(root, "pre_tokenizer"))
         preTokenizer = makePreTokenizer(root["pre_tokenizer"].value(), {file, "pre_tokenizer"});
     if (hasField(root, "post_processor"))
         postProcessor = makePostProcessor(root["post_processor"].value(), {file, "post_processor"});
     loadAddedTokens(root, {file, "added_tokens"});
-    if (hasField(root, "truncation")) loadTruncation(root["truncation"].value(), {file, "truncation"});
+    if (hasField(root, "truncation"))
+        loadTruncation(root["truncation"].value(), {file, "truncation"});
     if (hasField(root, "padding")) loadPadding(root["padding"].value(), {file, "padding"});
 }
 
 void Tokenizer::Impl::loadAddedTokens(Json root, const Where& w) {
     if (!hasField(root, "added_tokens")) return;
     simdjson::dom::array list;
-    if (root["added_tokens"].get(list) != simdjson::SUCCESS) fail(w, "\"added_tokens\" is not a list");
+    if (root["added_tokens"].get(list) != simdjson::SUCCESS)
+        fail(w, "\"added_tokens\" is not a list");
     for (Json item : list) {
         AddedToken t;
         t.content = stringField(item, "content", w);
@@ -216,7 +224,8 @@ void Tokenizer::Impl::loadTruncation(Json section, const Where& w) {
     if (n < 0) fail(w, "\"max_length\" is negative");
     maxLength = static_cast<std::size_t>(n);
     std::string direction = stringOr(section, "direction", "Right", w);
-    if (direction != "Right" && direction != "Left") fail(w, "unsupported direction \"" + direction + "\"");
+    if (direction != "Right" && direction != "Left")
+        fail(w, "unsupported direction \"" + direction + "\"");
     truncateLeft = direction == "Left";
     std::string strategy = stringOr(section, "strategy", "LongestFirst", w);
     if (strategy != "LongestFirst" && strategy != "OnlyFirst")
@@ -238,7 +247,8 @@ void Tokenizer::Impl::loadPadding(Json section, const Where& w) {
         fail(w, "unsupported padding strategy");
     }
     std::string direction = stringOr(section, "direction", "Right", w);
-    if (direction != "Right" && direction != "Left") fail(w, "unsupported direction \"" + direction + "\"");
+    if (direction != "Right" && direction != "Left")
+        fail(w, "unsupported direction \"" + direction + "\"");
     padLeft = direction == "Left";
     if (hasField(section, "pad_to_multiple_of")) {
         std::int64_t m = intField(section, "pad_to_multiple_of", w);
@@ -317,14 +327,16 @@ Tokenizer& Tokenizer::operator=(Tokenizer&&) noexcept = default;
 Tokenizer::~Tokenizer() = default;
 
 namespace {
-std::unique_ptr<Tokenizer::Impl> parseTokenizer(const simdjson::padded_string& text, const std::string& fileName) {
+std::unique_ptr<Tokenizer::Impl> parseTokenizer(const simdjson::padded_string& text,
+                                                const std::string& fileName) {
     auto impl = std::make_unique<Tokenizer::Impl>();
     impl->file = fileName;
     simdjson::dom::parser parser;
     Json root;
     auto error = parser.parse(text).get(root);
     if (error != simdjson::SUCCESS)
-        throw TokenizerError(fileName + ": not valid JSON (" + simdjson::error_message(error) + ")");
+        throw TokenizerError(fileName + ": not valid JSON (" + simdjson::error_message(error) +
+                             ")");
     impl->load(root);
     return impl;
 }
@@ -337,7 +349,8 @@ Tokenizer Tokenizer::fromJson(std::string_view json, const std::string& fileName
 Tokenizer Tokenizer::fromFolder(const std::filesystem::path& folder) {
     const auto path = folder / "tokenizer.json";
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) throw TokenizerError(path.string() + ": no such file");
+    if (!std::filesystem::is_regular_file(path, ec))
+        throw TokenizerError(path.string() + ": no such file");
     // tokenizer_config.json and special_tokens_map.json only carry settings for other libraries
     // (chat templates, model limits, class names); the ids come from tokenizer.json alone.
     simdjson::padded_string text;
@@ -379,7 +392,8 @@ std::vector<std::int32_t> Tokenizer::encode(std::string_view text, bool addSpeci
         }
     }
     if (d.truncate) {
-        std::size_t added = addSpecialTokens && d.postProcessor ? d.postProcessor->addedTokens() : 0;
+        std::size_t added =
+            addSpecialTokens && d.postProcessor ? d.postProcessor->addedTokens() : 0;
         std::size_t limit = d.maxLength > added ? d.maxLength - added : 0;
         if (ids.size() > limit) {
             if (d.truncateLeft) {
@@ -392,7 +406,8 @@ std::vector<std::int32_t> Tokenizer::encode(std::string_view text, bool addSpeci
     if (addSpecialTokens && d.postProcessor) d.postProcessor->process(ids);
     if (d.pad) {
         std::size_t target = d.padFixed ? d.padLength : ids.size();
-        if (d.padMultiple > 0 && target % d.padMultiple != 0) target += d.padMultiple - target % d.padMultiple;
+        if (d.padMultiple > 0 && target % d.padMultiple != 0)
+            target += d.padMultiple - target % d.padMultiple;
         if (ids.size() < target) {
             if (d.padLeft) {
                 ids.insert(ids.begin(), target - ids.size(), d.padId);
@@ -426,8 +441,8 @@ std::string lowercase(std::string_view utf8) {
     if (status == U_BUFFER_OVERFLOW_ERROR) {
         buffer.resize(static_cast<std::size_t>(n) + 1);
         status = U_ZERO_ERROR;
-        n = u_strToLower(buffer.data(), static_cast<int32_t>(buffer.size()), source.getBuffer(), source.length(),
-                         "", &status);
+        n = u_strToLower(buffer.data(), static_cast<int32_t>(buffer.size()), source.getBuffer(),
+                         source.length(), "", &status);
     }
     if (U_FAILURE(status)) return valid;
     std::string out;

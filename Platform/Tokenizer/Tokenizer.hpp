@@ -28,7 +28,8 @@ public:
     static Tokenizer fromFolder(const std::filesystem::path& folder);
 
     // Loads from the text of a tokenizer.json; `fileName` names it in error messages.
-    static Tokenizer fromJson(std::string_view json, const std::string& fileName = "tokenizer.json");
+    static Tokenizer fromJson(std::string_view json,
+                              const std::string& fileName = "tokenizer.json");
 
     Tokenizer(Tokenizer&&) noexcept;
     Tokenizer& operator=(Tokenizer&&) noexcept;

@@ -23,10 +23,11 @@ struct Where {
 
 [[noreturn]] void fail(const Where& where, const std::string& what);
 
-bool hasField(Json object, std::string_view key);             // present and not null
+bool hasField(Json object, std::string_view key);               // present and not null
 Json field(Json object, std::string_view key, const Where& w);  // required
 std::string stringField(Json object, std::string_view key, const Where& w);
-std::string stringOr(Json object, std::string_view key, const std::string& fallback, const Where& w);
+std::string stringOr(Json object, std::string_view key, const std::string& fallback,
+                     const Where& w);
 bool boolOr(Json object, std::string_view key, bool fallback, const Where& w);
 std::int64_t intField(Json object, std::string_view key, const Where& w);
 std::string typeOf(Json object, const Where& w);  // the "type" field

@@ -22,13 +22,15 @@ std::string byteToken(unsigned char b) {
 // Vocabulary given as an object {"token": id, ...}.
 std::size_t readVocabObject(Json section, const Where& w, VocabMap& vocab) {
     simdjson::dom::object obj;
-    if (field(section, "vocab", w).get(obj) != simdjson::SUCCESS) fail(w, "\"vocab\" is not an object");
+    if (field(section, "vocab", w).get(obj) != simdjson::SUCCESS)
+        fail(w, "\"vocab\" is not an object");
     std::vector<std::pair<std::string_view, std::int32_t>> entries;
     entries.reserve(obj.size());
     std::int64_t maxId = -1;
     for (auto [key, value] : obj) {
         std::int64_t id = 0;
-        if (value.get(id) != simdjson::SUCCESS || id < 0 || id > std::numeric_limits<std::int32_t>::max())
+        if (value.get(id) != simdjson::SUCCESS || id < 0 ||
+            id > std::numeric_limits<std::int32_t>::max())
             fail(w, "vocabulary entry \"" + std::string(key) + "\" has no valid id");
         entries.emplace_back(key, static_cast<std::int32_t>(id));
         maxId = std::max(maxId, id);
@@ -44,7 +46,8 @@ public:
     Bpe(Json section, const Where& w) {
         if (hasField(section, "dropout")) {
             double dropout = 0;
-            if (section["dropout"].get(dropout) != simdjson::SUCCESS) fail(w, "\"dropout\" is not a number");
+            if (section["dropout"].get(dropout) != simdjson::SUCCESS)
+                fail(w, "\"dropout\" is not a number");
             if (dropout != 0.0) fail(w, "BPE dropout is not supported (it makes encoding random)");
         }
         size_ = readVocabObject(section, w, vocab_);
@@ -59,7 +62,8 @@ public:
         fuseUnk_ = boolOr(section, "fuse_unk", false, w);
         byteFallback_ = boolOr(section, "byte_fallback", false, w);
         ignoreMerges_ = boolOr(section, "ignore_merges", false, w);
-        for (int b = 0; b < 256; ++b) byteIds_[b] = vocab_.find(byteToken(static_cast<unsigned char>(b)));
+        for (int b = 0; b < 256; ++b)
+            byteIds_[b] = vocab_.find(byteToken(static_cast<unsigned char>(b)));
         if (unk_) unkId_ = vocab_.find(*unk_);
         readMerges(section, w);
     }
@@ -112,7 +116,9 @@ public:
                 }
             }
             if (unk_) {
-                if (unkId_ < 0) throw TokenizerError("unknown token \"" + *unk_ + "\" is not in the vocabulary");
+                if (unkId_ < 0)
+                    throw TokenizerError("unknown token \"" + *unk_ +
+                                         "\" is not in the vocabulary");
                 if (pendingUnk >= 0 && fuseUnk_) {
                     pendingLen += len;
                 } else {
@@ -163,19 +169,23 @@ private:
             if (m.get(text) == simdjson::SUCCESS) {
                 auto space = text.find(' ');
                 if (space == std::string_view::npos)
-                    fail(w, "merge \"" + std::string(text) + "\" is not two tokens separated by a space");
+                    fail(w, "merge \"" + std::string(text) +
+                                "\" is not two tokens separated by a space");
                 a = text.substr(0, space);
                 b = text.substr(space + 1);
             } else if (!(m.get(pair) == simdjson::SUCCESS && pair.size() == 2 &&
-                         pair.at(0).get(a) == simdjson::SUCCESS && pair.at(1).get(b) == simdjson::SUCCESS)) {
-                fail(w, "merge " + std::to_string(texts.size()) + " is neither \"a b\" nor a pair of texts");
+                         pair.at(0).get(a) == simdjson::SUCCESS &&
+                         pair.at(1).get(b) == simdjson::SUCCESS)) {
+                fail(w, "merge " + std::to_string(texts.size()) +
+                            " is neither \"a b\" nor a pair of texts");
             }
             texts.emplace_back(a, b);
         }
         std::vector<MergeMap::Entry> entries(texts.size());
         const std::size_t prefixLen = prefix_ ? prefix_->size() : 0;
         // Per chunk: the index of its first bad merge and what is wrong with it.
-        auto resolve = [&](std::size_t begin, std::size_t end, std::size_t& badIndex, std::string& problem) {
+        auto resolve = [&](std::size_t begin, std::size_t end, std::size_t& badIndex,
+                           std::string& problem) {
             // In blocks: first the joined texts and a prefetch of all their slots, then the
             // look-ups, so that the memory latencies overlap.
             constexpr std::size_t kBlock = 32;
@@ -197,7 +207,8 @@ private:
                     std::int32_t right = vocab_.find(b);
                     if (left < 0 || right < 0) {
                         badIndex = i;
-                        problem = "merge token \"" + std::string(left < 0 ? a : b) + "\" is not in the vocabulary";
+                        problem = "merge token \"" + std::string(left < 0 ? a : b) +
+                                  "\" is not in the vocabulary";
                         return;
                     }
                     if (b.size() < prefixLen) {
@@ -208,21 +219,26 @@ private:
                     std::int32_t merged = vocab_.find(joined[i - blockStart]);
                     if (merged < 0) {
                         badIndex = i;
-                        problem = "merged token \"" + joined[i - blockStart] + "\" is not in the vocabulary";
+                        problem = "merged token \"" + joined[i - blockStart] +
+                                  "\" is not in the vocabulary";
                         return;
                     }
-                    entries[i] = MergeMap::Entry{left, right, static_cast<std::uint32_t>(i), merged};
+                    entries[i] =
+                        MergeMap::Entry{left, right, static_cast<std::uint32_t>(i), merged};
                 }
             }
         };
-        std::size_t threads = texts.size() < 20000 ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+        std::size_t threads = texts.size() < 20000 ? 1
+                                                   : std::clamp<std::size_t>(
+                                                         std::thread::hardware_concurrency(), 1, 8);
         std::vector<std::size_t> badIndex(threads, SIZE_MAX);
         std::vector<std::string> problems(threads);
         std::vector<std::thread> workers;
         const std::size_t chunk = (texts.size() + threads - 1) / threads;
         for (std::size_t t = 1; t < threads; ++t)
-            workers.emplace_back(resolve, std::min(texts.size(), t * chunk), std::min(texts.size(), (t + 1) * chunk),
-                                 std::ref(badIndex[t]), std::ref(problems[t]));
+            workers.emplace_back(resolve, std::min(texts.size(), t * chunk),
+                                 std::min(texts.size(), (t + 1) * chunk), std::ref(badIndex[t]),
+                                 std::ref(problems[t]));
         resolve(0, std::min(texts.size(), chunk), badIndex[0], problems[0]);
         for (auto& worker : workers) worker.join();
         for (std::size_t t = 0; t < threads; ++t)
@@ -235,7 +251,8 @@ private:
         std::uint32_t rank = 0;
         std::int32_t merged = 0;
         for (std::size_t i = 0; i + 1 < symbols.size(); ++i)
-            if (merges_.find(symbols[i].id, symbols[i + 1].id, rank, merged)) queue.push({rank, i, merged});
+            if (merges_.find(symbols[i].id, symbols[i + 1].id, rank, merged))
+                queue.push({rank, i, merged});
         while (!queue.empty()) {
             Candidate top = queue.top();
             queue.pop();
@@ -248,7 +265,8 @@ private:
             cur.len += right.len;
             cur.next = right.next;
             symbols[nextPos].len = 0;
-            if (right.next >= 0) symbols[static_cast<std::size_t>(right.next)].prev = static_cast<int>(top.pos);
+            if (right.next >= 0)
+                symbols[static_cast<std::size_t>(right.next)].prev = static_cast<int>(top.pos);
             if (cur.prev >= 0) {
                 const Symbol& prev = symbols[static_cast<std::size_t>(cur.prev)];
                 if (merges_.find(prev.id, cur.id, rank, merged))
@@ -256,7 +274,8 @@ private:
             }
             if (cur.next >= 0) {
                 const Symbol& next = symbols[static_cast<std::size_t>(cur.next)];
-                if (merges_.find(cur.id, next.id, rank, merged)) queue.push({rank, top.pos, merged});
+                if (merges_.find(cur.id, next.id, rank, merged))
+                    queue.push({rank, top.pos, merged});
             }
         }
     }
@@ -280,7 +299,8 @@ class Unigram final : public Model {
 public:
     Unigram(Json section, const Where& w) {
         simdjson::dom::array vocab;
-        if (field(section, "vocab", w).get(vocab) != simdjson::SUCCESS) fail(w, "\"vocab\" is not a list");
+        if (field(section, "vocab", w).get(vocab) != simdjson::SUCCESS)
+            fail(w, "\"vocab\" is not a list");
         vocab_.reserve(vocab.size());
         scores_.reserve(vocab.size());
         std::int32_t id = 0;
@@ -289,8 +309,10 @@ public:
             std::string_view piece;
             double score = 0;
             if (entry.get(pair) != simdjson::SUCCESS || pair.size() != 2 ||
-                pair.at(0).get(piece) != simdjson::SUCCESS || pair.at(1).get(score) != simdjson::SUCCESS)
-                fail(w, "Unigram vocabulary entry " + std::to_string(id) + " is not [piece, score]");
+                pair.at(0).get(piece) != simdjson::SUCCESS ||
+                pair.at(1).get(score) != simdjson::SUCCESS)
+                fail(w,
+                     "Unigram vocabulary entry " + std::to_string(id) + " is not [piece, score]");
             vocab_.insert(piece, id);
             maxPieceLen_ = std::max(maxPieceLen_, piece.size());
             scores_.push_back(score);
@@ -299,7 +321,8 @@ public:
         }
         if (hasField(section, "unk_id")) {
             std::int64_t unk = intField(section, "unk_id", w);
-            if (unk < 0 || unk >= id) fail(w, "\"unk_id\" " + std::to_string(unk) + " is outside the vocabulary");
+            if (unk < 0 || unk >= id)
+                fail(w, "\"unk_id\" " + std::to_string(unk) + " is outside the vocabulary");
             unkId_ = static_cast<std::int32_t>(unk);
         }
         byteFallback_ = boolOr(section, "byte_fallback", false, w);
@@ -331,7 +354,9 @@ public:
                 if (len == charLen) single = true;
             }
             if (!single) {
-                if (unkId_ < 0) throw TokenizerError("Unigram model has no \"unk_id\" for an unknown character");
+                if (unkId_ < 0)
+                    throw TokenizerError(
+                        "Unigram model has no \"unk_id\" for an unknown character");
                 Node& target = best[start + charLen];
                 double candidate = unkScore + here;
                 if (target.start < 0 || candidate > target.score)
@@ -379,7 +404,8 @@ public:
                     continue;
                 }
             }
-            if (unkId_ < 0) throw TokenizerError("Unigram model has no \"unk_id\" for an unknown piece");
+            if (unkId_ < 0)
+                throw TokenizerError("Unigram model has no \"unk_id\" for an unknown piece");
             out.push_back(unkId_);
         }
     }

@@ -101,7 +101,8 @@ public:
     // `idCount`: one more than the largest id. A pair given twice keeps its last rank.
     void build(std::vector<Entry> entries, std::size_t idCount);
     // False when the pair has no merge.
-    bool find(std::int32_t left, std::int32_t right, std::uint32_t& rank, std::int32_t& merged) const;
+    bool find(std::int32_t left, std::int32_t right, std::uint32_t& rank,
+              std::int32_t& merged) const;
 
 private:
     struct Item {

@@ -20,10 +20,18 @@ public:
     explicit UnicodeForm(Form form) {
         UErrorCode status = U_ZERO_ERROR;
         switch (form) {
-            case NFC: normalizer_ = icu::Normalizer2::getNFCInstance(status); break;
-            case NFD: normalizer_ = icu::Normalizer2::getNFDInstance(status); break;
-            case NFKC: normalizer_ = icu::Normalizer2::getNFKCInstance(status); break;
-            case NFKD: normalizer_ = icu::Normalizer2::getNFKDInstance(status); break;
+            case NFC:
+                normalizer_ = icu::Normalizer2::getNFCInstance(status);
+                break;
+            case NFD:
+                normalizer_ = icu::Normalizer2::getNFDInstance(status);
+                break;
+            case NFKC:
+                normalizer_ = icu::Normalizer2::getNFKCInstance(status);
+                break;
+            case NFKD:
+                normalizer_ = icu::Normalizer2::getNFKDInstance(status);
+                break;
         }
         if (U_FAILURE(status)) throw std::runtime_error("ICU normalization data is missing");
     }
@@ -63,7 +71,8 @@ public:
         if (right_) {
             while (end > begin) {
                 std::size_t start = end - 1;
-                while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+                while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+                    --start;
                 std::size_t len = 0;
                 if (!isWhitespace(decodeAt(text, start, len))) break;
                 end = start;
@@ -108,7 +117,8 @@ std::unique_ptr<Regex> patternRegex(Json section, const Where& w) {
     try {
         if (hasField(pattern, "String"))
             return std::make_unique<Regex>(Regex::escape(stringField(pattern, "String", w)));
-        if (hasField(pattern, "Regex")) return std::make_unique<Regex>(stringField(pattern, "Regex", w));
+        if (hasField(pattern, "Regex"))
+            return std::make_unique<Regex>(stringField(pattern, "Regex", w));
     } catch (const TokenizerError&) {
         throw;
     } catch (const std::exception& e) {
@@ -142,8 +152,9 @@ private:
 };
 
 bool isChineseChar(char32_t c) {
-    return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x20000 && c <= 0x2A6DF) ||
-           (c >= 0x2A700 && c <= 0x2B73F) || (c >= 0x2B740 && c <= 0x2B81F) || (c >= 0x2B920 && c <= 0x2CEAF) ||
+    return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) ||
+           (c >= 0x20000 && c <= 0x2A6DF) || (c >= 0x2A700 && c <= 0x2B73F) ||
+           (c >= 0x2B740 && c <= 0x2B81F) || (c >= 0x2B920 && c <= 0x2CEAF) ||
            (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x2F800 && c <= 0x2FA1F);
 }
 
@@ -153,7 +164,9 @@ public:
         : clean_(boolOr(section, "clean_text", true, w)),
           chinese_(boolOr(section, "handle_chinese_chars", true, w)),
           lowercase_(boolOr(section, "lowercase", true, w)) {
-        stripAccents_ = hasField(section, "strip_accents") ? boolOr(section, "strip_accents", false, w) : lowercase_;
+        stripAccents_ = hasField(section, "strip_accents")
+                            ? boolOr(section, "strip_accents", false, w)
+                            : lowercase_;
     }
     void normalize(std::string& text) const override {
         std::string out;
@@ -202,7 +215,8 @@ private:
 
 class NormalizerSequence final : public Normalizer {
 public:
-    explicit NormalizerSequence(std::vector<std::unique_ptr<Normalizer>> parts) : parts_(std::move(parts)) {}
+    explicit NormalizerSequence(std::vector<std::unique_ptr<Normalizer>> parts)
+        : parts_(std::move(parts)) {}
     void normalize(std::string& text) const override {
         for (const auto& p : parts_) p->normalize(text);
     }
@@ -364,7 +378,8 @@ public:
                 }
             }
             bool startsWith = q.text.compare(0, text_.size(), text_) == 0;
-            if (!startsWith && (scheme_ == Always || (scheme_ == First && p.first))) q.text.insert(0, text_);
+            if (!startsWith && (scheme_ == Always || (scheme_ == First && p.first)))
+                q.text.insert(0, text_);
             if (split_) {
                 char32_t r = replacement_;
                 splitPiece(q, spansFromChars(q.text, [r](char32_t c) { return c == r; }),
@@ -388,7 +403,8 @@ const std::vector<std::string>& byteAlphabet() {
         std::vector<std::string> t(256);
         int n = 0;
         for (int b = 0; b < 256; ++b) {
-            bool printable = (b >= 33 && b <= 126) || (b >= 161 && b <= 172) || (b >= 174 && b <= 255);
+            bool printable =
+                (b >= 33 && b <= 126) || (b >= 161 && b <= 172) || (b >= 174 && b <= 255);
             char32_t c = printable ? char32_t(b) : char32_t(256 + n++);
             appendUtf8(t[static_cast<std::size_t>(b)], c);
         }
@@ -404,7 +420,8 @@ public:
           useRegex_(boolOr(section, "use_regex", true, w)) {
         if (useRegex_)
             regex_ = std::make_unique<Regex>(
-                "'s|'t|'re|'ve|'m|'ll|'d| ?\\p{L}+| ?\\p{N}+| ?[^\\s\\p{L}\\p{N}]+|\\s+(?!\\S)|\\s+");
+                "'s|'t|'re|'ve|'m|'ll|'d| ?\\p{L}+| ?\\p{N}+| "
+                "?[^\\s\\p{L}\\p{N}]+|\\s+(?!\\S)|\\s+");
     }
     void split(std::vector<Piece>& pieces) const override {
         splitEach(pieces, [&](const Piece& p, std::vector<Piece>& out) {
@@ -412,7 +429,8 @@ public:
             if (addPrefixSpace_ && (q.text.empty() || q.text[0] != ' ')) q.text.insert(0, " ");
             std::size_t from = out.size();
             if (useRegex_) {
-                splitPiece(q, spansFromMatches(q.text, regex_->findAll(q.text)), SplitBehavior::Isolated, out);
+                splitPiece(q, spansFromMatches(q.text, regex_->findAll(q.text)),
+                           SplitBehavior::Isolated, out);
             } else if (!q.text.empty()) {
                 out.push_back(std::move(q));
             }
@@ -434,7 +452,8 @@ private:
 
 class PreTokenizerSequence final : public PreTokenizer {
 public:
-    explicit PreTokenizerSequence(std::vector<std::unique_ptr<PreTokenizer>> parts) : parts_(std::move(parts)) {}
+    explicit PreTokenizerSequence(std::vector<std::unique_ptr<PreTokenizer>> parts)
+        : parts_(std::move(parts)) {}
     void split(std::vector<Piece>& pieces) const override {
         for (const auto& p : parts_) p->split(pieces);
     }
@@ -470,12 +489,15 @@ public:
         Json single = field(section, "single", w);
         auto addSpecial = [&](const std::string& name) {
             auto it = special.find(name);
-            if (it == special.end()) fail(w, "template names special token \"" + name + "\" without ids");
+            if (it == special.end())
+                fail(w, "template names special token \"" + name + "\" without ids");
             pieces_.push_back(it->second);
         };
         simdjson::dom::array list;
         if (single.get(list) != simdjson::SUCCESS)
-            fail(w, "\"single\" is not a list of {\"Sequence\": ...} and {\"SpecialToken\": ...} pieces");
+            fail(w,
+                 "\"single\" is not a list of {\"Sequence\": ...} and {\"SpecialToken\": ...} "
+                 "pieces");
         for (Json item : list) {
             if (hasField(item, "Sequence")) {
                 std::string id = stringField(item["Sequence"].value(), "id", w);
@@ -514,7 +536,8 @@ private:
 // [first] $A [last]: BertProcessing (cls, sep) and RobertaProcessing (cls, sep).
 class Around final : public PostProcessor {
 public:
-    Around(Json section, const Where& w) : first_(idOf(section, "cls", w)), last_(idOf(section, "sep", w)) {}
+    Around(Json section, const Where& w)
+        : first_(idOf(section, "cls", w)), last_(idOf(section, "sep", w)) {}
     std::size_t addedTokens() const override { return 2; }
     void process(std::vector<std::int32_t>& ids) const override {
         std::vector<std::int32_t> out;
@@ -546,7 +569,8 @@ public:
 
 class PostSequence final : public PostProcessor {
 public:
-    explicit PostSequence(std::vector<std::unique_ptr<PostProcessor>> parts) : parts_(std::move(parts)) {}
+    explicit PostSequence(std::vector<std::unique_ptr<PostProcessor>> parts)
+        : parts_(std::move(parts)) {}
     std::size_t addedTokens() const override {
         std::size_t n = 0;
         for (const auto& p : parts_) n += p->addedTokens();
@@ -562,7 +586,8 @@ private:
 
 simdjson::dom::array listField(Json section, std::string_view key, const Where& w) {
     simdjson::dom::array list;
-    if (field(section, key, w).get(list) != simdjson::SUCCESS) fail(w, "\"" + std::string(key) + "\" is not a list");
+    if (field(section, key, w).get(list) != simdjson::SUCCESS)
+        fail(w, "\"" + std::string(key) + "\" is not a list");
     return list;
 }
 
@@ -572,7 +597,8 @@ std::unique_ptr<Normalizer> makeNormalizer(Json section, const Where& w) {
     std::string type = typeOf(section, w);
     if (type == "Sequence") {
         std::vector<std::unique_ptr<Normalizer>> parts;
-        for (Json part : listField(section, "normalizers", w)) parts.push_back(makeNormalizer(part, w));
+        for (Json part : listField(section, "normalizers", w))
+            parts.push_back(makeNormalizer(part, w));
         return std::make_unique<NormalizerSequence>(std::move(parts));
     }
     if (type == "NFC") return std::make_unique<UnicodeForm>(UnicodeForm::NFC);
@@ -582,7 +608,8 @@ std::unique_ptr<Normalizer> makeNormalizer(Json section, const Where& w) {
     if (type == "Lowercase") return std::make_unique<Lowercase>();
     if (type == "StripAccents") return std::make_unique<StripAccents>();
     if (type == "Strip")
-        return std::make_unique<Strip>(boolOr(section, "strip_left", true, w), boolOr(section, "strip_right", true, w));
+        return std::make_unique<Strip>(boolOr(section, "strip_left", true, w),
+                                       boolOr(section, "strip_right", true, w));
     if (type == "Prepend") return std::make_unique<Prepend>(stringField(section, "prepend", w));
     if (type == "Replace") return std::make_unique<Replace>(section, w);
     if (type == "BertNormalizer") return std::make_unique<BertNormalizer>(section, w);
@@ -593,7 +620,8 @@ std::unique_ptr<PreTokenizer> makePreTokenizer(Json section, const Where& w) {
     std::string type = typeOf(section, w);
     if (type == "Sequence") {
         std::vector<std::unique_ptr<PreTokenizer>> parts;
-        for (Json part : listField(section, "pretokenizers", w)) parts.push_back(makePreTokenizer(part, w));
+        for (Json part : listField(section, "pretokenizers", w))
+            parts.push_back(makePreTokenizer(part, w));
         return std::make_unique<PreTokenizerSequence>(std::move(parts));
     }
     if (type == "Metaspace") return std::make_unique<Metaspace>(section, w);
@@ -602,7 +630,8 @@ std::unique_ptr<PreTokenizer> makePreTokenizer(Json section, const Where& w) {
     if (type == "Whitespace") return std::make_unique<Whitespace>();
     if (type == "Punctuation")
         return std::make_unique<Punctuation>(behaviorOf(section, w, SplitBehavior::Isolated));
-    if (type == "Digits") return std::make_unique<Digits>(boolOr(section, "individual_digits", false, w));
+    if (type == "Digits")
+        return std::make_unique<Digits>(boolOr(section, "individual_digits", false, w));
     if (type == "ByteLevel") return std::make_unique<ByteLevel>(section, w);
     if (type == "BertPreTokenizer") return std::make_unique<BertPreTokenizer>();
     fail(w, "unsupported pre-tokenizer type \"" + type + "\"");
@@ -612,11 +641,13 @@ std::unique_ptr<PostProcessor> makePostProcessor(Json section, const Where& w) {
     std::string type = typeOf(section, w);
     if (type == "Sequence") {
         std::vector<std::unique_ptr<PostProcessor>> parts;
-        for (Json part : listField(section, "processors", w)) parts.push_back(makePostProcessor(part, w));
+        for (Json part : listField(section, "processors", w))
+            parts.push_back(makePostProcessor(part, w));
         return std::make_unique<PostSequence>(std::move(parts));
     }
     if (type == "TemplateProcessing") return std::make_unique<Template>(section, w);
-    if (type == "BertProcessing" || type == "RobertaProcessing") return std::make_unique<Around>(section, w);
+    if (type == "BertProcessing" || type == "RobertaProcessing")
+        return std::make_unique<Around>(section, w);
     if (type == "ByteLevel") return std::make_unique<NoSpecialTokens>();
     fail(w, "unsupported post-processor type \"" + type + "\"");
 }

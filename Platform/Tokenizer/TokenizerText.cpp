@@ -30,11 +30,13 @@ char32_t decodeAt(std::string_view s, std::size_t i, std::size_t& len) {
     }
     if (b < 0xF0) {
         len = 3;
-        return (char32_t(b & 0x0F) << 12) | (char32_t(static_cast<unsigned char>(s[i + 1]) & 0x3F) << 6) |
+        return (char32_t(b & 0x0F) << 12) |
+               (char32_t(static_cast<unsigned char>(s[i + 1]) & 0x3F) << 6) |
                (static_cast<unsigned char>(s[i + 2]) & 0x3F);
     }
     len = 4;
-    return (char32_t(b & 0x07) << 18) | (char32_t(static_cast<unsigned char>(s[i + 1]) & 0x3F) << 12) |
+    return (char32_t(b & 0x07) << 18) |
+           (char32_t(static_cast<unsigned char>(s[i + 1]) & 0x3F) << 12) |
            (char32_t(static_cast<unsigned char>(s[i + 2]) & 0x3F) << 6) |
            (static_cast<unsigned char>(s[i + 3]) & 0x3F);
 }
@@ -126,11 +128,17 @@ bool isAlphanumeric(char32_t c) {
     return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) || isNumeric(c);
 }
 
-bool isPunctuation(char32_t c) { return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_P_MASK) != 0; }
+bool isPunctuation(char32_t c) {
+    return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_P_MASK) != 0;
+}
 
-bool isOther(char32_t c) { return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_C_MASK) != 0; }
+bool isOther(char32_t c) {
+    return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_C_MASK) != 0;
+}
 
-bool isCombiningMark(char32_t c) { return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_M_MASK) != 0; }
+bool isCombiningMark(char32_t c) {
+    return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_M_MASK) != 0;
+}
 
 bool isWordChar(char32_t c) {
     if (c < 0x80) return isAlphanumeric(c) || c == '_';
@@ -286,7 +294,9 @@ void VocabMap::reserve(std::size_t n) {
     }
 }
 
-void VocabMap::grow() { reserve(std::max<std::size_t>(16, count_ * 2 + 2)); }
+void VocabMap::grow() {
+    reserve(std::max<std::size_t>(16, count_ * 2 + 2));
+}
 
 bool VocabMap::insert(std::string_view text, std::int32_t id) {
     if ((count_ + 1) * 2 > slots_.size()) grow();
@@ -379,7 +389,8 @@ bool MergeMap::find(std::int32_t left, std::int32_t right, std::uint32_t& rank,
     if (l + 1 >= offsets_.size()) return false;
     auto begin = items_.begin() + offsets_[l];
     auto end = items_.begin() + offsets_[l + 1];
-    auto it = std::lower_bound(begin, end, right, [](const Item& a, std::int32_t r) { return a.right < r; });
+    auto it = std::lower_bound(begin, end, right,
+                               [](const Item& a, std::int32_t r) { return a.right < r; });
     if (it == end || it->right != right) return false;
     rank = it->rank;
     merged = it->merged;
@@ -388,8 +399,8 @@ bool MergeMap::find(std::int32_t left, std::int32_t right, std::uint32_t& rank,
 
 // ---- splitting ----
 
-std::vector<Span> spansFromMatches(std::string_view text,
-                                   const std::vector<std::pair<std::size_t, std::size_t>>& matches) {
+std::vector<Span> spansFromMatches(
+    std::string_view text, const std::vector<std::pair<std::size_t, std::size_t>>& matches) {
     std::vector<Span> spans;
     if (text.empty()) {
         spans.push_back({0, 0, false});

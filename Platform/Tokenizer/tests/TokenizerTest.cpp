@@ -35,7 +35,8 @@ Tokenizer gemmaStyle() {
     p.normalizer = R"({"type":"Replace","pattern":{"String":" "},"content":"▁"})";
     p.postProcessor = fixtures::template1("", "</s>", 0, 2);
     p.added = {{"<s>", true}, {"</s>", true}, {"\n\n", false}, {"▁▁", false}, {"<b>", false}};
-    return Tokenizer::fromJson(fixtures::pairBpe(p, false, ",\"fuse_unk\":true,\"byte_fallback\":true"));
+    return Tokenizer::fromJson(
+        fixtures::pairBpe(p, false, ",\"fuse_unk\":true,\"byte_fallback\":true"));
 }
 
 TEST(Tokenizer, GemmaStylePipeline) {
@@ -78,8 +79,8 @@ TEST(Tokenizer, GemmaStylePipeline) {
 TEST(Tokenizer, AddedTokenFlags) {
     fixtures::Pipeline p;
     p.normalizer = R"({"type":"Lowercase"})";
-    p.added = {{"abc", false, true, false, false, true},    // normalized, single word
-               {"<m>", true, false, true, true, false},     // lstrip and rstrip
+    p.added = {{"abc", false, true, false, false, true},     // normalized, single word
+               {"<m>", true, false, true, true, false},      // lstrip and rstrip
                {"zzz", false, false, false, false, false}};  // raw
     const Tokenizer t = Tokenizer::fromJson(fixtures::pairBpe(p, true, ",\"byte_fallback\":true"));
     const std::int32_t abc = t.tokenId("abc");
@@ -101,22 +102,25 @@ TEST(Tokenizer, TruncationAndPaddingSections) {
     fixtures::Pipeline p;
     p.postProcessor = fixtures::template1("<s>", "</s>", 1, 2);
     p.truncation = R"({"direction":"Right","max_length":5,"strategy":"LongestFirst","stride":0})";
-    p.padding = R"({"strategy":{"Fixed":7},"direction":"Right","pad_to_multiple_of":null,"pad_id":3,)"
-                R"("pad_type_id":0,"pad_token":"<pad>"})";
+    p.padding =
+        R"({"strategy":{"Fixed":7},"direction":"Right","pad_to_multiple_of":null,"pad_id":3,)"
+        R"("pad_type_id":0,"pad_token":"<pad>"})";
     const Tokenizer right = Tokenizer::fromJson(fixtures::pairBpe(p, false));
     const Ids abcdefgh = right.encode("abcdefgh", false);
     ASSERT_EQ(abcdefgh.size(), 7u);  // four ids, then padding to seven
-    EXPECT_EQ(abcdefgh, (Ids{right.tokenId("ab"), right.tokenId("cd"), right.tokenId("ef"), right.tokenId("gh"), 3, 3,
-                             3}));
+    EXPECT_EQ(abcdefgh, (Ids{right.tokenId("ab"), right.tokenId("cd"), right.tokenId("ef"),
+                             right.tokenId("gh"), 3, 3, 3}));
     // The special tokens count against the limit.
-    EXPECT_EQ(right.encode("abcdefgh", true), (Ids{1, right.tokenId("ab"), right.tokenId("cd"), right.tokenId("ef"), 2,
-                                                   3, 3}));
+    EXPECT_EQ(right.encode("abcdefgh", true),
+              (Ids{1, right.tokenId("ab"), right.tokenId("cd"), right.tokenId("ef"), 2, 3, 3}));
 
     p.truncation = R"({"direction":"Left","max_length":3,"strategy":"LongestFirst","stride":0})";
-    p.padding = R"({"strategy":"BatchLongest","direction":"Left","pad_to_multiple_of":4,"pad_id":3,)"
-                R"("pad_type_id":0,"pad_token":"<pad>"})";
+    p.padding =
+        R"({"strategy":"BatchLongest","direction":"Left","pad_to_multiple_of":4,"pad_id":3,)"
+        R"("pad_type_id":0,"pad_token":"<pad>"})";
     const Tokenizer left = Tokenizer::fromJson(fixtures::pairBpe(p, false));
-    EXPECT_EQ(left.encode("abcdefgh", false), (Ids{3, left.tokenId("cd"), left.tokenId("ef"), left.tokenId("gh")}));
+    EXPECT_EQ(left.encode("abcdefgh", false),
+              (Ids{3, left.tokenId("cd"), left.tokenId("ef"), left.tokenId("gh")}));
     EXPECT_EQ(left.encode("abcdefgh", true), (Ids{3, 1, left.tokenId("gh"), 2}));
 }
 
@@ -143,7 +147,8 @@ TEST(Tokenizer, UnigramAndWordPiece) {
 TEST(Tokenizer, StrictLoadingErrors) {
     const std::string model = R"({"type":"BPE","vocab":{"a":0,"b":1,"ab":2},"merges":["a b"]})";
     auto doc = [&](const std::string& key, const std::string& value, const std::string& m = "") {
-        return "{\"model\":" + (m.empty() ? model : m) + (key.empty() ? "" : ",\"" + key + "\":" + value) + "}";
+        return "{\"model\":" + (m.empty() ? model : m) +
+               (key.empty() ? "" : ",\"" + key + "\":" + value) + "}";
     };
     struct Case {
         std::string json;
@@ -154,8 +159,10 @@ TEST(Tokenizer, StrictLoadingErrors) {
         {"[]", "not a JSON object"},
         {"{}", "missing \"model\""},
         {doc("", "", R"({"type":"Foo","vocab":{}})"), "(model): unsupported model type \"Foo\""},
-        {doc("", "", R"({"type":"BPE","vocab":{"a":0},"merges":["a c"]})"), "merge token \"c\" is not in the vocabulary"},
-        {doc("", "", R"({"type":"BPE","vocab":{"a":0,"c":1},"merges":["a c"]})"), "merged token \"ac\""},
+        {doc("", "", R"({"type":"BPE","vocab":{"a":0},"merges":["a c"]})"),
+         "merge token \"c\" is not in the vocabulary"},
+        {doc("", "", R"({"type":"BPE","vocab":{"a":0,"c":1},"merges":["a c"]})"),
+         "merged token \"ac\""},
         {doc("", "", R"({"type":"BPE","vocab":{"a":0},"merges":[],"dropout":0.1})"), "dropout"},
         {doc("normalizer", R"({"type":"Precompiled","precompiled_charsmap":""})"),
          "(normalizer): unsupported normalizer type \"Precompiled\""},
@@ -163,14 +170,19 @@ TEST(Tokenizer, StrictLoadingErrors) {
          "unsupported normalizer type \"Nmt\""},
         {doc("pre_tokenizer", R"({"type":"UnicodeScripts"})"),
          "(pre_tokenizer): unsupported pre-tokenizer type \"UnicodeScripts\""},
-        {doc("pre_tokenizer", R"({"type":"Split","pattern":{"Regex":"(a"},"behavior":"Isolated","invert":false})"),
+        {doc("pre_tokenizer",
+             R"({"type":"Split","pattern":{"Regex":"(a"},"behavior":"Isolated","invert":false})"),
          "invalid regular expression \"(a\""},
-        {doc("pre_tokenizer", R"({"type":"Split","pattern":{"Regex":"a"},"behavior":"Sometimes","invert":false})"),
+        {doc("pre_tokenizer",
+             R"({"type":"Split","pattern":{"Regex":"a"},"behavior":"Sometimes","invert":false})"),
          "unsupported split behavior \"Sometimes\""},
-        {doc("pre_tokenizer", R"({"type":"Metaspace","replacement":"▁","prepend_scheme":"sometimes"})"),
+        {doc("pre_tokenizer",
+             R"({"type":"Metaspace","replacement":"▁","prepend_scheme":"sometimes"})"),
          "prepend_scheme \"sometimes\""},
-        {doc("post_processor", R"({"type":"Foo"})"), "(post_processor): unsupported post-processor type \"Foo\""},
-        {doc("post_processor", R"({"type":"TemplateProcessing","single":"$A </s>","special_tokens":{}})"),
+        {doc("post_processor", R"({"type":"Foo"})"),
+         "(post_processor): unsupported post-processor type \"Foo\""},
+        {doc("post_processor",
+             R"({"type":"TemplateProcessing","single":"$A </s>","special_tokens":{}})"),
          "\"single\" is not a list"},
         {doc("post_processor",
              R"({"type":"TemplateProcessing","single":[{"Sequence":{"id":"A","type_id":0}},)"
@@ -200,12 +212,15 @@ TEST(Tokenizer, FromFolder) {
         Tokenizer::fromFolder(folder);
         ADD_FAILURE() << "loaded from a missing folder";
     } catch (const TokenizerError& e) {
-        EXPECT_NE(std::string(e.what()).find((folder / "tokenizer.json").string()), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find((folder / "tokenizer.json").string()),
+                  std::string::npos)
+            << e.what();
     }
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "tokenizer.json")
         << R"({"model":{"type":"BPE","vocab":{"a":0,"b":1,"ab":2},"merges":[["a","b"]]}})";
-    std::ofstream(folder / "tokenizer_config.json") << R"({"model_max_length": 1000000000000000019884624838656})";
+    std::ofstream(folder / "tokenizer_config.json")
+        << R"({"model_max_length": 1000000000000000019884624838656})";
     const Tokenizer t = Tokenizer::fromFolder(folder);
     EXPECT_EQ(t.encode("aba", true), (Ids{2, 0}));
     EXPECT_EQ(t.vocabularySize(), 3u);
@@ -218,17 +233,18 @@ TEST(Lowercase, DefaultFullCaseMappingInTheRootLocale) {
         const char* lower;
     };
     const Case cases[] = {
-        {"I", "i"},                                       // never the dotless ı
-        {"\xC4\xB0", "i\xCC\x87"},                        // İ -> i + combining dot above
-        {"\xC4\xB0STANBUL", "i\xCC\x87stanbul"},          // İSTANBUL
-        {"\xC4\xB1I", "\xC4\xB1i"},                       // ıI -> ıi
-        {"\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3", "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82"},  // ΟΔΟΣ -> οδος, final sigma
-        {"\xCE\xA3\xCE\x91", "\xCF\x83\xCE\xB1"},         // ΣΑ -> σα, not final
+        {"I", "i"},                               // never the dotless ı
+        {"\xC4\xB0", "i\xCC\x87"},                // İ -> i + combining dot above
+        {"\xC4\xB0STANBUL", "i\xCC\x87stanbul"},  // İSTANBUL
+        {"\xC4\xB1I", "\xC4\xB1i"},               // ıI -> ıi
+        {"\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3",
+         "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82"},      // ΟΔΟΣ -> οδος, final sigma
+        {"\xCE\xA3\xCE\x91", "\xCF\x83\xCE\xB1"},  // ΣΑ -> σα, not final
         {"STRASSE \xC3\x9F \xE1\xBA\x9E", "strasse \xC3\x9F \xC3\x9F"},  // ß stays, ẞ -> ß
-        {"\xC7\x85", "\xC7\x86"},                          // ǅ -> ǆ
+        {"\xC7\x85", "\xC7\x86"},                                        // ǅ -> ǆ
         {"ÇĞÖŞÜ", "çğöşü"},
         {"", ""},
-        {"a\xFF", "a\xEF\xBF\xBD"},                        // invalid UTF-8 -> U+FFFD
+        {"a\xFF", "a\xEF\xBF\xBD"},  // invalid UTF-8 -> U+FFFD
     };
     for (const Case& c : cases) EXPECT_EQ(platform::lowercase(c.text), c.lower) << c.text;
 }

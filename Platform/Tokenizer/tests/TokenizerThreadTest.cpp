@@ -12,12 +12,17 @@
 namespace {
 
 TEST(TokenizerThreads, ConcurrentEncodingMatchesSequential) {
-    const std::vector<std::string> texts = {
-        "a photo of a cat", "İstanbul'da Boğaz  manzarası\n\n<b>gece</b>", "café ＦＵＬＬ １２３ don't", "😀👍🏽 a😀b",
-        "x<s>y</s>z", "  many   spaces\tand\ttabs  ", "abcdefghijklmnopqrstuvwxyz0123456789", ""};
+    const std::vector<std::string> texts = {"a photo of a cat",
+                                            "İstanbul'da Boğaz  manzarası\n\n<b>gece</b>",
+                                            "café ＦＵＬＬ １２３ don't",
+                                            "😀👍🏽 a😀b",
+                                            "x<s>y</s>z",
+                                            "  many   spaces\tand\ttabs  ",
+                                            "abcdefghijklmnopqrstuvwxyz0123456789",
+                                            ""};
     for (const auto& [name, json] : fixtures::referenceFixtures()) {
-        if (name != "split-isolated" && name != "byte-level-roberta" && name != "metaspace-never-bert-normalizer" &&
-            name != "unigram-byte-fallback")
+        if (name != "split-isolated" && name != "byte-level-roberta" &&
+            name != "metaspace-never-bert-normalizer" && name != "unigram-byte-fallback")
             continue;
         SCOPED_TRACE(name);
         const platform::Tokenizer t = platform::Tokenizer::fromJson(json);
@@ -29,7 +34,8 @@ TEST(TokenizerThreads, ConcurrentEncodingMatchesSequential) {
             workers.emplace_back([&, w] {
                 for (int round = 0; round < 50; ++round)
                     for (std::size_t i = 0; i < texts.size(); ++i)
-                        if (t.encode(texts[i], true) != expected[i]) ++mismatches[static_cast<std::size_t>(w)];
+                        if (t.encode(texts[i], true) != expected[i])
+                            ++mismatches[static_cast<std::size_t>(w)];
             });
         for (auto& worker : workers) worker.join();
         for (int m : mismatches) EXPECT_EQ(m, 0);
