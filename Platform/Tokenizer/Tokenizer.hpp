@@ -38,7 +38,9 @@ public:
     ~Tokenizer();
 
     // Token ids of `text` (UTF-8; invalid sequences are replaced by U+FFFD), with the special
-    // tokens of the post-processor when `addSpecialTokens`. Thread-safe.
+    // tokens of the post-processor when `addSpecialTokens`. Thread-safe. Throws TokenizerError
+    // only when the text needs an unknown token that the file does not define (never for files
+    // with byte fallback, such as the Gemma ones).
     std::vector<std::int32_t> encode(std::string_view text, bool addSpecialTokens) const;
 
     // Number of ids: the model's vocabulary together with the added tokens.
