@@ -1,7 +1,8 @@
 // Scanner tests. Most run the scanner over fake steps (a store kept in memory and an
 // encoder that answers by the photo's path), so that timing is in the test's hands:
 // photos can be held in flight, counted and released. One test runs the real store
-// under a second connection's write lock.
+// under a second connection's write lock, and one scans real image files with a tiny
+// model into a real store.
 
 #include "SakvelCore/Tarayici.hpp"
 
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <semaphore>
@@ -21,13 +23,29 @@
 
 #include <unistd.h>
 
+#include "Platform/Float16.hpp"
+#include "Platform/Image/tests/Fixtures.hpp"
+#include "Platform/Model/testing/TinyModel.hpp"
 #include "SakvelCore/GoruntuHatasi.hpp"
+#include "SakvelCore/GoruntuModeli.hpp"
 #include "SakvelCore/Hata.hpp"
 
 namespace sakvel {
 namespace {
 
 using namespace std::chrono_literals;
+
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kThreadSanitizer = true;
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
 using Sonuc = Dizin::Sonuc;
 
 Kare kare(int i, std::string yol = {}) {
@@ -478,6 +496,93 @@ TEST(Tarayici, MeasureEmbedsEveryPhotoInParallelAndIgnoresErrors) {
     EXPECT_GT(hiz, 0.0);
     EXPECT_LE(hiz, 50 / 0.001);
     EXPECT_TRUE(s->satirlar.empty());
+}
+
+// The stored binary16 vector of a photo, as floats.
+std::vector<float> kayitliVektor(const std::filesystem::path& dosya, const std::string& uuid) {
+    sqlite3* db = nullptr;
+    std::vector<float> v;
+    if (sqlite3_open_v2(dosya.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT vektor FROM kare WHERE uuid=?", -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, uuid.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(st) == SQLITE_ROW) {
+            const auto* b = static_cast<const unsigned char*>(sqlite3_column_blob(st, 0));
+            for (int i = 0; i + 1 < sqlite3_column_bytes(st, 0); i += 2)
+                v.push_back(platform::halfValue(static_cast<std::uint16_t>(b[i] | b[i + 1] << 8)));
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return v;
+}
+
+TEST(Tarayici, ScansRealPhotosWithATinyModelIntoTheStore) {
+    if (kThreadSanitizer)
+        GTEST_SKIP() << "libvips synchronises its threads through GLib, which ThreadSanitizer "
+                        "does not see; the scanner's own threads are covered by the tests above";
+    namespace fx = platform::fixtures;
+    fx::TempDir tmp;
+    platform::testing::writeTinyModelFolder(tmp.path() / "base");
+    auto model = std::make_shared<GoruntuModeli>(tmp.path() / "base" / "goruntu.mlpackage",
+                                                 tmp.path() / "derlenmis");
+    const auto dosya = tmp.path() / "dizin-base.sqlite";
+    auto dizin = std::make_shared<Dizin>(dosya, model->ad());
+
+    fx::writeJpeg(fx::solid(640, 480, {200, 30, 30}), tmp.file("kirmizi.jpg"));
+    fx::writeJpeg(fx::quadrants(1200, 900), tmp.file("dörtlü ağaç.jpg"));
+    std::ofstream(tmp.file("metin.jpg")) << "bu bir resim değil";
+    // 30 photos: 27 readable (two pictures, each many times), one missing, one that is
+    // not an image, one on a disk that is not connected.
+    std::vector<Kare> l;
+    for (int i = 0; i < 27; ++i)
+        l.push_back(kare(i, tmp.file(i % 3 ? "kirmizi.jpg" : "dörtlü ağaç.jpg")));
+    l.push_back(kare(27, tmp.file("yok.jpg")));
+    l.push_back(kare(28, tmp.file("metin.jpg")));
+    l.push_back(kare(29, "/Volumes/SakvelTestKart/DCIM/a.jpg"));
+
+    Tarayici t(model, dizin);
+    t.parti = 8;
+    Tarama tarama;
+    tarama.calistir(t, l);
+
+    ASSERT_GE(tarama.raporlar.size(), 3u);
+    const auto& son = tarama.raporlar.back();
+    EXPECT_EQ(son.biten, 27);
+    EXPECT_EQ(son.hata, 2);
+    EXPECT_EQ(son.bekleyen, 1);
+    EXPECT_EQ(son.toplam, 27);
+    EXPECT_EQ(dizin->bitenler().size(), 27u);
+    std::map<std::string, std::string> nedenler;
+    for (const auto& r : dizin->sorunlular()) nedenler[r.uuid] = r.durum + ": " + r.neden;
+    EXPECT_EQ(nedenler, (std::map<std::string, std::string>{
+                            {"k27", "hata: Dosya bulunamadı"},
+                            {"k28", "hata: Dosya okunamadı ya da biçim desteklenmiyor"},
+                            {"k29", "bekliyor: Disk bağlı değil: SakvelTestKart"}}));
+
+    // Stored vectors are the encoder's own, at half precision; the same picture gives the
+    // same vector whichever worker embedded it.
+    struct Resim {
+        const char* uuid;
+        const char* ayniResim;
+        const char* dosya;
+    };
+    for (const Resim r :
+         {Resim{"k1", "k25", "kirmizi.jpg"}, Resim{"k0", "k24", "dörtlü ağaç.jpg"}}) {
+        SCOPED_TRACE(r.dosya);
+        const auto beklenen = model->vektor(tmp.file(r.dosya));
+        ASSERT_EQ(beklenen.size(), 32u);
+        for (const char* uuid : {r.uuid, r.ayniResim}) {
+            const auto kayitli = kayitliVektor(dosya, uuid);
+            ASSERT_EQ(kayitli.size(), beklenen.size()) << uuid;
+            for (std::size_t i = 0; i < beklenen.size(); ++i)
+                EXPECT_EQ(kayitli[i], platform::halfValue(platform::halfBits(beklenen[i])))
+                    << uuid << " " << i;
+        }
+    }
+    EXPECT_NE(kayitliVektor(dosya, "k0"), kayitliVektor(dosya, "k1"));
+
+    EXPECT_GT(t.olc(l), 0.0);
 }
 
 }  // namespace
