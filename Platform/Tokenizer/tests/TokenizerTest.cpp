@@ -133,6 +133,11 @@ TEST(Tokenizer, UnigramAndWordPiece) {
     EXPECT_EQ(unigram.encode("a😀😀b", false), (Ids{unigram.tokenId("a"), 0, unigram.tokenId("b")}));
     const Tokenizer fallback = Tokenizer::fromJson(fixtures::pairUnigram(p, true));
     EXPECT_EQ(fallback.encode("😀", false), ids(fallback, {"<0xF0>", "<0x9F>", "<0x98>", "<0x80>"}));
+    // Without an unknown token an unknown character cannot be encoded.
+    const Tokenizer noUnknown =
+        Tokenizer::fromJson(R"({"model":{"type":"Unigram","vocab":[["a",-1.0],["b",-2.0]]}})");
+    EXPECT_EQ(noUnknown.encode("ab", false), (Ids{0, 1}));
+    EXPECT_THROW(noUnknown.encode("abc", false), TokenizerError);
 
     p.preTokenizer = R"({"type":"BertPreTokenizer"})";
     p.postProcessor = R"({"type":"BertProcessing","sep":["[SEP]",2],"cls":["[CLS]",1]})";
