@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <queue>
-#include <thread>
 
 #include "Platform/Tokenizer/TokenizerJson.hpp"
 
@@ -190,6 +190,7 @@ private:
             // look-ups, so that the memory latencies overlap.
             constexpr std::size_t kBlock = 32;
             std::string joined[kBlock];
+            std::uint32_t hashes[kBlock][3];
             for (std::size_t blockStart = begin; blockStart < end; blockStart += kBlock) {
                 const std::size_t blockEnd = std::min(end, blockStart + kBlock);
                 for (std::size_t i = blockStart; i < blockEnd; ++i) {
@@ -197,14 +198,14 @@ private:
                     std::string& j = joined[i - blockStart];
                     j.assign(a);
                     if (b.size() >= prefixLen) j.append(b.substr(prefixLen));
-                    vocab_.prefetch(a);
-                    vocab_.prefetch(b);
-                    vocab_.prefetch(j);
+                    hashes[i - blockStart][0] = vocab_.prefetch(a);
+                    hashes[i - blockStart][1] = vocab_.prefetch(b);
+                    hashes[i - blockStart][2] = vocab_.prefetch(j);
                 }
                 for (std::size_t i = blockStart; i < blockEnd; ++i) {
                     const auto& [a, b] = texts[i];
-                    std::int32_t left = vocab_.find(a);
-                    std::int32_t right = vocab_.find(b);
+                    std::int32_t left = vocab_.find(a, hashes[i - blockStart][0]);
+                    std::int32_t right = vocab_.find(b, hashes[i - blockStart][1]);
                     if (left < 0 || right < 0) {
                         badIndex = i;
                         problem = "merge token \"" + std::string(left < 0 ? a : b) +
@@ -216,7 +217,8 @@ private:
                         problem = "merge token \"" + std::string(b) + "\" lacks the subword prefix";
                         return;
                     }
-                    std::int32_t merged = vocab_.find(joined[i - blockStart]);
+                    std::int32_t merged =
+                        vocab_.find(joined[i - blockStart], hashes[i - blockStart][2]);
                     if (merged < 0) {
                         badIndex = i;
                         problem = "merged token \"" + joined[i - blockStart] +
@@ -228,21 +230,20 @@ private:
                 }
             }
         };
-        std::size_t threads = texts.size() < 20000 ? 1
-                                                   : std::clamp<std::size_t>(
-                                                         std::thread::hardware_concurrency(), 1, 8);
-        std::vector<std::size_t> badIndex(threads, SIZE_MAX);
-        std::vector<std::string> problems(threads);
-        std::vector<std::thread> workers;
-        const std::size_t chunk = (texts.size() + threads - 1) / threads;
-        for (std::size_t t = 1; t < threads; ++t)
-            workers.emplace_back(resolve, std::min(texts.size(), t * chunk),
-                                 std::min(texts.size(), (t + 1) * chunk), std::ref(badIndex[t]),
-                                 std::ref(problems[t]));
-        resolve(0, std::min(texts.size(), chunk), badIndex[0], problems[0]);
-        for (auto& worker : workers) worker.join();
-        for (std::size_t t = 0; t < threads; ++t)
-            if (badIndex[t] != SIZE_MAX) fail(w, problems[t]);
+        std::mutex lock;
+        std::size_t badIndex = SIZE_MAX;
+        std::string problem;
+        parallelFor(texts.size(), 20000, [&](std::size_t begin, std::size_t end) {
+            std::size_t bad = SIZE_MAX;
+            std::string what;
+            resolve(begin, end, bad, what);
+            std::lock_guard<std::mutex> guard(lock);
+            if (bad < badIndex) {
+                badIndex = bad;
+                problem = std::move(what);
+            }
+        });
+        if (badIndex != SIZE_MAX) fail(w, problem);
         merges_.build(std::move(entries), size_);
     }
 

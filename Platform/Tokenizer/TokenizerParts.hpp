@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,6 +32,11 @@ bool isWordChar(char32_t c);       // what a regex \w matches
 
 // Lower-cases each code point alone (no context), full mappings.
 std::string lowercaseEachChar(std::string_view s);
+
+// Calls work(begin, end) on up to 8 threads (the calling one included) for consecutive parts of
+// [0, count); one thread when count is below `minPerThread`.
+void parallelFor(std::size_t count, std::size_t minPerThread,
+                 const std::function<void(std::size_t, std::size_t)>& work);
 
 // ---- Regex (Oniguruma, Ruby syntax, UTF-8) ----
 
@@ -62,8 +68,9 @@ public:
     // by one because it fetches the slots ahead.
     void insertAll(const std::vector<std::pair<std::string_view, std::int32_t>>& entries);
     std::int32_t find(std::string_view text) const;  // -1 when absent
-    // Starts loading the slot where `text` would be, for a find() soon after.
-    void prefetch(std::string_view text) const;
+    // Starts loading the slot where `text` would be; returns the hash for find() soon after.
+    std::uint32_t prefetch(std::string_view text) const;
+    std::int32_t find(std::string_view text, std::uint32_t hash) const;
     std::size_t size() const { return count_; }
 
 private:

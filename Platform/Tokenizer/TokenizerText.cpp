@@ -11,6 +11,7 @@
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "Platform/Tokenizer/TokenizerParts.hpp"
 
@@ -178,6 +179,19 @@ std::string lowercaseEachChar(std::string_view s) {
     return out;
 }
 
+void parallelFor(std::size_t count, std::size_t minPerThread,
+                 const std::function<void(std::size_t, std::size_t)>& work) {
+    std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    threads =
+        std::max<std::size_t>(1, std::min(threads, count / std::max<std::size_t>(1, minPerThread)));
+    const std::size_t chunk = (count + threads - 1) / std::max<std::size_t>(1, threads);
+    std::vector<std::thread> workers;
+    for (std::size_t t = 1; t < threads; ++t)
+        workers.emplace_back(work, std::min(count, t * chunk), std::min(count, (t + 1) * chunk));
+    work(0, std::min(count, chunk));
+    for (auto& worker : workers) worker.join();
+}
+
 // ---- Regex ----
 
 namespace {
@@ -315,8 +329,10 @@ void VocabMap::insertAll(const std::vector<std::pair<std::string_view, std::int3
     }
 }
 
-void VocabMap::prefetch(std::string_view text) const {
-    if (!slots_.empty()) __builtin_prefetch(&slots_[hashText(text) & (slots_.size() - 1)]);
+std::uint32_t VocabMap::prefetch(std::string_view text) const {
+    std::uint32_t h = hashText(text);
+    if (!slots_.empty()) __builtin_prefetch(&slots_[h & (slots_.size() - 1)]);
+    return h;
 }
 
 bool VocabMap::insertHashed(std::string_view text, std::uint32_t h, std::int32_t id) {
@@ -342,13 +358,21 @@ bool VocabMap::insertHashed(std::string_view text, std::uint32_t h, std::int32_t
 }
 
 std::int32_t VocabMap::find(std::string_view text) const {
+    return find(text, hashText(text));
+}
+
+std::int32_t VocabMap::find(std::string_view text, std::uint32_t h) const {
     if (slots_.empty()) return -1;
-    std::uint32_t h = hashText(text);
     std::size_t mask = slots_.size() - 1;
     for (std::size_t i = h & mask;; i = (i + 1) & mask) {
         const Slot& s = slots_[i];
         if (s.hash == 0) return -1;
-        if (s.hash == h && s.length == text.size() && textOf(s) == text) return s.id;
+        if (s.hash == h && s.length == text.size()) {
+            const char* stored = s.length <= kInline ? s.text : arena_.data() + s.offset;
+            bool same = true;
+            for (std::size_t k = 0; k < text.size() && same; ++k) same = stored[k] == text[k];
+            if (same) return s.id;
+        }
     }
 }
 
@@ -360,26 +384,28 @@ void MergeMap::build(std::vector<Entry> entries, std::size_t idCount) {
     items_.assign(entries.size(), Item{});
     for (const Entry& e : entries)
         items_[fill[static_cast<std::size_t>(e.left)]++] = Item{e.right, e.rank, e.merged};
-    // Sort each group by right id; of duplicates keep the last one given.
+    // Sort each group by right id (groups in parallel); then, of duplicates, keep the last given.
+    parallelFor(idCount, 4096, [&](std::size_t first, std::size_t last) {
+        for (std::size_t id = first; id < last; ++id)
+            std::sort(items_.begin() + offsets_[id], items_.begin() + offsets_[id + 1],
+                      [](const Item& a, const Item& b) {
+                          return a.right != b.right ? a.right < b.right : a.rank < b.rank;
+                      });
+    });
     std::size_t out = 0;
-    std::uint32_t groupStart = 0;
     for (std::size_t id = 0; id < idCount; ++id) {
-        auto begin = items_.begin() + offsets_[id];
-        auto end = items_.begin() + offsets_[id + 1];
-        std::sort(begin, end, [](const Item& a, const Item& b) {
-            return a.right != b.right ? a.right < b.right : a.rank < b.rank;
-        });
-        offsets_[id] = groupStart;
-        for (auto it = begin; it != end; ++it) {
-            if (out > groupStart && items_[out - 1].right == it->right) {
-                items_[out - 1] = *it;
+        const std::uint32_t begin = offsets_[id];
+        const std::uint32_t end = offsets_[id + 1];
+        offsets_[id] = static_cast<std::uint32_t>(out);
+        for (std::uint32_t k = begin; k < end; ++k) {
+            if (out > offsets_[id] && items_[out - 1].right == items_[k].right) {
+                items_[out - 1] = items_[k];
             } else {
-                items_[out++] = *it;
+                items_[out++] = items_[k];
             }
         }
-        groupStart = static_cast<std::uint32_t>(out);
     }
-    offsets_[idCount] = groupStart;
+    offsets_[idCount] = static_cast<std::uint32_t>(out);
     items_.resize(out);
 }
 
