@@ -76,6 +76,13 @@ TEST(Tokenizer, GemmaStylePipeline) {
     EXPECT_EQ(t.encode("a\xFF", false), ids(t, {"a", "<0xEF>", "<0xBF>", "<0xBD>"}));
 }
 
+TEST(Tokenizer, MergeGivenTwiceKeepsItsLastRank) {
+    const Tokenizer t = Tokenizer::fromJson(
+        R"({"model":{"type":"BPE","vocab":{"a":0,"b":1,"c":2,"ab":3,"bc":4},)"
+        R"("merges":["b c","a b","b c"]}})");
+    EXPECT_EQ(t.encode("abc", false), (Ids{3, 2}));
+}
+
 TEST(Tokenizer, AddedTokenFlags) {
     fixtures::Pipeline p;
     p.normalizer = R"({"type":"Lowercase"})";
