@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 #include <cblas.h>
+#include <immintrin.h>
 #include <faiss/IndexFlat.h>
 #include <faiss/IndexScalarQuantizer.h>
 #include <sqlite3.h>
@@ -164,6 +165,7 @@ private:
             faiss::METRIC_INNER_PRODUCT);
         yarim->train(static_cast<faiss::Index::idx_t>(n), x32.data());
         yarim->add(static_cast<faiss::Index::idx_t>(n), x32.data());
+        x32 = {};  // both indexes hold their own copies
     }
 };
 
@@ -292,22 +294,42 @@ void BM_Memcpy1(benchmark::State& state) {
     });
 }
 
-// Reading the same bytes without writing: what a pure scan can reach.
+// Reading bytes without writing: what a pure scan can reach. 32-byte loads when the
+// processor has AVX2, like the scoring kernels.
+__attribute__((target("avx2"))) std::uint64_t oku32(const char* p, std::size_t bayt) {
+    __m256i a = _mm256_setzero_si256(), b = a, c = a, d = a;
+    for (std::size_t i = 0; i + 128 <= bayt; i += 128) {
+        a = _mm256_add_epi64(a, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)));
+        b = _mm256_add_epi64(b, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32)));
+        c = _mm256_add_epi64(c, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 64)));
+        d = _mm256_add_epi64(d, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 96)));
+    }
+    const __m256i t = _mm256_add_epi64(_mm256_add_epi64(a, b), _mm256_add_epi64(c, d));
+    return static_cast<std::uint64_t>(_mm256_extract_epi64(t, 0) + _mm256_extract_epi64(t, 3));
+}
+
+std::uint64_t oku8(const char* p, std::size_t bayt) {
+    std::uint64_t a = 0, b = 0, c = 0, d = 0;
+    for (std::size_t i = 0; i + 32 <= bayt; i += 32) {
+        std::uint64_t x[4];
+        std::memcpy(x, p + i, sizeof x);
+        a += x[0];
+        b += x[1];
+        c += x[2];
+        d += x[3];
+    }
+    return a + b + c + d;
+}
+
 void BM_Okuma8(benchmark::State& state) {
     Tampon& v = Tampon::al();
+    const bool avx2 = __builtin_cpu_supports("avx2");
     olc(state, "okuma8", [&] {
         std::uint64_t toplam[kIsci] = {};
         sekizde([&](unsigned k) {
-            const std::size_t parca = kKopya / kIsci / 8;
-            const auto* p = reinterpret_cast<const std::uint64_t*>(v.kaynak.data()) + k * parca;
-            std::uint64_t a = 0, b = 0, c = 0, d = 0;
-            for (std::size_t i = 0; i < parca; i += 4) {
-                a += p[i];
-                b += p[i + 1];
-                c += p[i + 2];
-                d += p[i + 3];
-            }
-            toplam[k] = a + b + c + d;
+            const std::size_t parca = kKopya / kIsci;
+            const char* p = v.kaynak.data() + k * parca;
+            toplam[k] = avx2 ? oku32(p, parca) : oku8(p, parca);
         });
         benchmark::DoNotOptimize(toplam);
     });
