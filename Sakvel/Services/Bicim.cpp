@@ -13,7 +13,9 @@ namespace {
 // are not finite get the shortest text.
 constexpr double kSinir = 9.0e15;
 
-QString duz(std::int64_t n) { return QString::number(static_cast<qlonglong>(n)); }
+QString duz(std::int64_t n) {
+    return QString::number(static_cast<qlonglong>(n));
+}
 
 }  // namespace
 
@@ -50,7 +52,8 @@ QString sureAraligi(double saniye) {
     // std::round rounds halves away from zero.
     const QString tire = QStringLiteral("\u2013");
     if (hi < 90) {
-        const auto lo = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::round(saniye * 0.75 / 60)));
+        const auto lo =
+            std::max<std::int64_t>(1, static_cast<std::int64_t>(std::round(saniye * 0.75 / 60)));
         const auto ust = static_cast<std::int64_t>(std::round(hi));
         return QStringLiteral("~") + duz(lo) + tire + duz(ust) +
                (en ? QStringLiteral(" min") : QStringLiteral(" dk"));

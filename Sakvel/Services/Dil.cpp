@@ -41,7 +41,9 @@ QString kod() {
     return QStringLiteral("en");
 }
 
-bool ingilizce() { return kod() == QStringLiteral("en"); }
+bool ingilizce() {
+    return kod() == QStringLiteral("en");
+}
 
 QString ayarDosyasi() {
     static const QString dosya = destekKlasoru() + QStringLiteral("/ayarlar.json");

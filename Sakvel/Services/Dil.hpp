@@ -16,7 +16,9 @@ QString kod();
 // True when `kod()` is exactly "en".
 bool ingilizce();
 // Picks the English or the Turkish text by `kod()`.
-inline QString metin(const QString& en, const QString& tr) { return ingilizce() ? en : tr; }
+inline QString metin(const QString& en, const QString& tr) {
+    return ingilizce() ? en : tr;
+}
 
 // The language file: support folder + "/ayarlar.json", fixed at the first call.
 QString ayarDosyasi();

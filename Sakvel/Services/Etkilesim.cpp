@@ -54,6 +54,8 @@ public:
 
 }  // namespace
 
-std::shared_ptr<Etkilesim> qtEtkilesimi() { return std::make_shared<QtEtkilesimi>(); }
+std::shared_ptr<Etkilesim> qtEtkilesimi() {
+    return std::make_shared<QtEtkilesimi>();
+}
 
 }  // namespace sakvel

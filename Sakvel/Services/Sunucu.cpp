@@ -71,10 +71,14 @@ bool sonluMu(const QJsonObject& nesne) {
 
 bool sonluMu(const QJsonValue& deger) {
     switch (deger.type()) {
-        case QJsonValue::Double: return std::isfinite(deger.toDouble());
-        case QJsonValue::Array: return sonluMu(deger.toArray());
-        case QJsonValue::Object: return sonluMu(deger.toObject());
-        default: return true;
+        case QJsonValue::Double:
+            return std::isfinite(deger.toDouble());
+        case QJsonValue::Array:
+            return sonluMu(deger.toArray());
+        case QJsonValue::Object:
+            return sonluMu(deger.toObject());
+        default:
+            return true;
     }
 }
 
@@ -120,12 +124,15 @@ Sunucu::~Sunucu() {
     // The listener and its connections are children of the context object; they go
     // on their own thread, and a reply that comes later finds its socket gone.
     QObject* baglam = baglam_;
-    QMetaObject::invokeMethod(baglam, [baglam] { delete baglam; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        baglam, [baglam] { delete baglam; }, Qt::BlockingQueuedConnection);
     iplik_->quit();
     iplik_->wait();
 }
 
-QString Sunucu::baglantiDosyasi() { return destekKlasoru() + QStringLiteral("/baglanti.json"); }
+QString Sunucu::baglantiDosyasi() {
+    return destekKlasoru() + QStringLiteral("/baglanti.json");
+}
 
 QByteArray Sunucu::baglantiMetni(quint16 kapi, qint64 pid) {
     return "{\"kapi\":" + QByteArray::number(kapi) + ",\"pid\":" + QByteArray::number(pid) + "}";
@@ -168,7 +175,8 @@ void Sunucu::baslat() {
 
     if (!dinleyici_) {
         QObject* baglam = baglam_;
-        QMetaObject::invokeMethod(baglam, [baglam] { delete baglam; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            baglam, [baglam] { delete baglam; }, Qt::BlockingQueuedConnection);
         iplik_->quit();
         iplik_->wait();
         iplik_.reset();
@@ -203,8 +211,8 @@ std::optional<Sunucu::Istek> Sunucu::coz(QByteArrayView veri) {
     const qsizetype ayrac = veri.indexOf(QByteArrayView("\r\n\r\n"));
     if (ayrac < 0) return std::nullopt;
 
-    QStringDecoder cozucu(QStringDecoder::Utf8,
-                          QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder cozucu(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                    QStringDecoder::Flag::ConvertInitialBom);
     const QString bas = cozucu.decode(veri.first(ayrac));
     if (cozucu.hasError()) return std::nullopt;
 
@@ -231,8 +239,8 @@ std::optional<Sunucu::Istek> Sunucu::coz(QByteArrayView veri) {
 }
 
 QByteArray Sunucu::yanitBaytlari(const QJsonObject& yanit) {
-    const QByteArray govde = sonluMu(yanit) ? QJsonDocument(yanit).toJson(QJsonDocument::Compact)
-                                            : QByteArray("{}");
+    const QByteArray govde =
+        sonluMu(yanit) ? QJsonDocument(yanit).toJson(QJsonDocument::Compact) : QByteArray("{}");
     return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
            QByteArray::number(govde.size()) + "\r\nConnection: close\r\n\r\n" + govde;
 }

@@ -13,7 +13,9 @@ class TaramaDurumu {
 public:
     enum class Tur { duraklatildi, hazirlaniyor, hazir, suruyor, bitti };
 
-    static TaramaDurumu duraklatildi(QString neden) { return {Tur::duraklatildi, std::move(neden)}; }
+    static TaramaDurumu duraklatildi(QString neden) {
+        return {Tur::duraklatildi, std::move(neden)};
+    }
     static TaramaDurumu hazirlaniyor() { return {Tur::hazirlaniyor, {}}; }
     static TaramaDurumu hazir() { return {Tur::hazir, {}}; }
     static TaramaDurumu suruyor() { return {Tur::suruyor, {}}; }

@@ -18,19 +18,22 @@ namespace {
 bool ayarBool(const char* anahtar, bool varsayilan) {
     const QVariant deger = QSettings().value(QLatin1String(anahtar));
     switch (deger.typeId()) {
-        case QMetaType::Bool: return deger.toBool();
+        case QMetaType::Bool:
+            return deger.toBool();
         case QMetaType::Int:
         case QMetaType::LongLong:
         case QMetaType::UInt:
         case QMetaType::ULongLong:
-        case QMetaType::Double: return deger.toDouble() != 0;
+        case QMetaType::Double:
+            return deger.toDouble() != 0;
         case QMetaType::QString: {
             const QString metin = deger.toString();
             if (metin == QLatin1String("true") || metin == QLatin1String("1")) return true;
             if (metin == QLatin1String("false") || metin == QLatin1String("0")) return false;
             return varsayilan;
         }
-        default: return varsayilan;
+        default:
+            return varsayilan;
     }
 }
 
@@ -64,20 +67,24 @@ void Uygulama::baslat() {
 
 // --- Settings ----------------------------------------------------------------
 
-#define SAKVEL_AYAR_BOOL(ad, anahtar, varsayilan, yaz, sinyal)         \
-    bool Uygulama::ad() const { return ayarBool(anahtar, varsayilan); } \
-    void Uygulama::yaz(bool deger) {                                    \
-        ayarYaz(anahtar, deger);                                        \
-        emit sinyal();                                                  \
-        emit degisti();                                                 \
+#define SAKVEL_AYAR_BOOL(ad, anahtar, varsayilan, yaz, sinyal) \
+    bool Uygulama::ad() const {                                \
+        return ayarBool(anahtar, varsayilan);                  \
+    }                                                          \
+    void Uygulama::yaz(bool deger) {                           \
+        ayarYaz(anahtar, deger);                               \
+        emit sinyal();                                         \
+        emit degisti();                                        \
     }
 
-#define SAKVEL_AYAR_METIN(ad, anahtar, varsayilan, yaz, sinyal)           \
-    QString Uygulama::ad() const { return ayarMetin(anahtar, varsayilan); } \
-    void Uygulama::yaz(const QString& deger) {                            \
-        ayarYaz(anahtar, deger);                                          \
-        emit sinyal();                                                    \
-        emit degisti();                                                   \
+#define SAKVEL_AYAR_METIN(ad, anahtar, varsayilan, yaz, sinyal) \
+    QString Uygulama::ad() const {                              \
+        return ayarMetin(anahtar, varsayilan);                  \
+    }                                                           \
+    void Uygulama::yaz(const QString& deger) {                  \
+        ayarYaz(anahtar, deger);                                \
+        emit sinyal();                                          \
+        emit degisti();                                         \
     }
 
 SAKVEL_AYAR_BOOL(kurulumBitti, "kurulumBitti", false, setKurulumBitti, kurulumBittiDegisti)
@@ -88,8 +95,7 @@ SAKVEL_AYAR_BOOL(uykuEngelle, "uykuEngelle", true, setUykuEngelle, uykuEngelleDe
 SAKVEL_AYAR_BOOL(pildeDuraklat, "pildeDuraklat", true, setPildeDuraklat, pildeDuraklatDegisti)
 SAKVEL_AYAR_BOOL(taramaSuruyordu, "taramaSuruyordu", false, setTaramaSuruyordu,
                  taramaSuruyorduDegisti)
-SAKVEL_AYAR_BOOL(ilkTaramaBitti, "ilkTaramaBitti", false, setIlkTaramaBitti,
-                 ilkTaramaBittiDegisti)
+SAKVEL_AYAR_BOOL(ilkTaramaBitti, "ilkTaramaBitti", false, setIlkTaramaBitti, ilkTaramaBittiDegisti)
 SAKVEL_AYAR_METIN(dil, "dil", dilVarsayilani_, setDil, dilDegisti)
 SAKVEL_AYAR_METIN(aktifKatalog, "aktifKatalog", QString(), setAktifKatalog, aktifKatalogDegisti)
 SAKVEL_AYAR_METIN(katalogKararlari, "katalogKararlari", QString(), setKatalogKararlari,
@@ -165,8 +171,9 @@ std::optional<RenkSemasi> Uygulama::gorunumSemasi() const {
 
 QStringList Uygulama::adimlar() {
     if (Dil::ingilizce()) {
-        return {QStringLiteral("Welcome"),   QStringLiteral("Mac check"), QStringLiteral("Privacy"),
-                QStringLiteral("Lightroom"), QStringLiteral("Model"),     QStringLiteral("Download"),
+        return {QStringLiteral("Welcome"), QStringLiteral("Mac check"),
+                QStringLiteral("Privacy"), QStringLiteral("Lightroom"),
+                QStringLiteral("Model"),   QStringLiteral("Download"),
                 QStringLiteral("Scan")};
     }
     return {QStringLiteral("Hoş geldiniz"), QStringLiteral("Mac kontrolü"),
@@ -186,7 +193,8 @@ void Uygulama::diliSec(const QString& kod) {
 }
 
 void Uygulama::dilDegistir() {
-    const QString yeni = Dil::kod() == QLatin1String("en") ? QStringLiteral("tr") : QStringLiteral("en");
+    const QString yeni =
+        Dil::kod() == QLatin1String("en") ? QStringLiteral("tr") : QStringLiteral("en");
     diliSec(yeni);
     Uyari uyari;
     uyari.mesaj = Dil::metin(QStringLiteral("Language changed"), QStringLiteral("Dil değişti"));
@@ -208,16 +216,14 @@ void Uygulama::sunucuyuBaslat() {
     // quitting reply. `u` is only used on the main thread, while the object lives.
     AnaIplik ana(this);
     Uygulama* u = this;
-    auto sunucu = std::make_unique<Sunucu>(
-        [ana, u](const QString& yol, const QJsonObject& govde, const Sunucu::Yanitla& yanitla) {
-            const bool gitti =
-                !ana.gonder([u, yol, govde, yanitla] { u->istek(yol, govde, yanitla); });
-            if (gitti) {
-                yanitla({{QStringLiteral("hata"),
-                          Dil::metin(QStringLiteral("Sakvel is quitting"),
-                                     QStringLiteral("Sakvel kapanıyor"))}});
-            }
-        });
+    auto sunucu = std::make_unique<Sunucu>([ana, u](const QString& yol, const QJsonObject& govde,
+                                                    const Sunucu::Yanitla& yanitla) {
+        const bool gitti = !ana.gonder([u, yol, govde, yanitla] { u->istek(yol, govde, yanitla); });
+        if (gitti) {
+            yanitla({{QStringLiteral("hata"), Dil::metin(QStringLiteral("Sakvel is quitting"),
+                                                         QStringLiteral("Sakvel kapanıyor"))}});
+        }
+    });
     try {
         sunucu->baslat();
         sunucu_ = std::move(sunucu);

@@ -71,7 +71,8 @@ TEST(Bicim, SureAraligiTablosu) {
     }
     // The dash is the en dash alone, with no blanks.
     dilAyarla("en");
-    EXPECT_EQ(sureAraligi(150).toUtf8(), QByteArray("~2\xE2\x80\x93" "4 min"));
+    EXPECT_EQ(sureAraligi(150).toUtf8(), QByteArray("~2\xE2\x80\x93"
+                                                    "4 min"));
 }
 
 TEST(Bicim, SayiGruplarUcerli) {

@@ -55,8 +55,7 @@ TEST_F(DilTest, KodSecilmedikceSistemiIzler) {
 }
 
 TEST_F(DilTest, AyarDosyasiTamOnIkiBayt) {
-    EXPECT_EQ(Dil::ayarDosyasi(),
-              test::ev() + "/Library/Application Support/Sakvel/ayarlar.json");
+    EXPECT_EQ(Dil::ayarDosyasi(), test::ev() + "/Library/Application Support/Sakvel/ayarlar.json");
     struct Satir {
         QString kod;
         QByteArray icerik;

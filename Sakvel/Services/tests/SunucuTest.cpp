@@ -32,12 +32,14 @@ using namespace std::chrono_literals;
 struct CozSatiri {
     const char* ad;
     QByteArray baytlar;
-    bool tamam;           // a complete request
-    QString yol;          // its target
-    QByteArray govdeJson; // its body object, compact
+    bool tamam;            // a complete request
+    QString yol;           // its target
+    QByteArray govdeJson;  // its body object, compact
 };
 
-QByteArray json(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
+QByteArray json(const QJsonObject& o) {
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
 
 TEST(SunucuCoz, Tablo) {
     const CozSatiri satirlar[] = {
@@ -46,8 +48,11 @@ TEST(SunucuCoz, Tablo) {
         {"only LF", "GET /durum HTTP/1.1\n\n", false, {}, {}},
         {"body", "POST /ara HTTP/1.1\r\nContent-Length: 14\r\n\r\n{\"metin\":\"ab\"}", true, "/ara",
          R"({"metin":"ab"})"},
-        {"body short", "POST /ara HTTP/1.1\r\nContent-Length: 15\r\n\r\n{\"metin\":\"ab\"}", false,
-         {}, {}},
+        {"body short",
+         "POST /ara HTTP/1.1\r\nContent-Length: 15\r\n\r\n{\"metin\":\"ab\"}",
+         false,
+         {},
+         {}},
         {"header case", "POST /a HTTP/1.1\r\ncOnTeNt-LeNgTh: 7\r\n\r\n{\"a\":1}", true, "/a",
          R"({"a":1})"},
         {"space before colon", "POST /a HTTP/1.1\r\nContent-Length : 7\r\n\r\n{\"a\":1}", true,
@@ -66,8 +71,11 @@ TEST(SunucuCoz, Tablo) {
          R"({"a":1})"},
         {"beyond 64 bits", "POST /a HTTP/1.1\r\nContent-Length: 99999999999999999999\r\n\r\n{}",
          true, "/a", "{}"},
-        {"int64 max waits", "POST /a HTTP/1.1\r\nContent-Length: 9223372036854775807\r\n\r\n{}",
-         false, {}, {}},
+        {"int64 max waits",
+         "POST /a HTTP/1.1\r\nContent-Length: 9223372036854775807\r\n\r\n{}",
+         false,
+         {},
+         {}},
         {"first length counts",
          "POST /a HTTP/1.1\r\nContent-Length: 7\r\nContent-Length: 2\r\n\r\n{\"a\":1}", true, "/a",
          R"({"a":1})"},
@@ -81,8 +89,7 @@ TEST(SunucuCoz, Tablo) {
         {"no method check", "x y\r\n\r\n", true, "y", "{}"},
         {"array body", "POST /a HTTP/1.1\r\nContent-Length: 3\r\n\r\n[1]", true, "/a", "{}"},
         {"plain value", "POST /a HTTP/1.1\r\nContent-Length: 1\r\n\r\n5", true, "/a", "{}"},
-        {"invalid json", "POST /a HTTP/1.1\r\nContent-Length: 5\r\n\r\n{\"a\":", true, "/a",
-         "{}"},
+        {"invalid json", "POST /a HTTP/1.1\r\nContent-Length: 5\r\n\r\n{\"a\":", true, "/a", "{}"},
         {"invalid UTF-8 head", "GET /\xff HTTP/1.1\r\n\r\n", false, {}, {}},
         {"UTF-8 target", "GET /ara/\xc3\xa7 HTTP/1.1\r\n\r\n", true, "/ara/ç", "{}"},
         {"invalid UTF-8 body", "POST /a HTTP/1.1\r\nContent-Length: 9\r\n\r\n{\"a\":\"\xff\"}",
@@ -101,9 +108,28 @@ TEST(SunucuCoz, RastgeleBaytlarCokertmez) {
     // Random and mutated requests, fixed seed: no crash, and a complete request stays
     // the same request whatever bytes follow it.
     std::mt19937 rastgele(20240611);
-    const QByteArray parcalar[] = {"\r\n", "\r\n\r\n", " ", "GET", "/ara", "Content-Length:",
-                                   "content-length: ", "-", "+", "1", "9", "{", "}", "\"a\"",
-                                   ":", "[", "]", "\xff", "\xc3", "\xa7", "\t", "\0"};
+    const QByteArray parcalar[] = {"\r\n",
+                                   "\r\n\r\n",
+                                   " ",
+                                   "GET",
+                                   "/ara",
+                                   "Content-Length:",
+                                   "content-length: ",
+                                   "-",
+                                   "+",
+                                   "1",
+                                   "9",
+                                   "{",
+                                   "}",
+                                   "\"a\"",
+                                   ":",
+                                   "[",
+                                   "]",
+                                   "\xff",
+                                   "\xc3",
+                                   "\xa7",
+                                   "\t",
+                                   "\0"};
     const QByteArray ornek = "POST /ara HTTP/1.1\r\nContent-Length: 14\r\n\r\n{\"metin\":\"ab\"}";
     int tamamlanan = 0;
     for (int i = 0; i < 20000; ++i) {
@@ -123,9 +149,14 @@ TEST(SunucuCoz, RastgeleBaytlarCokertmez) {
             for (int j = 0; j < degisim && !veri.isEmpty(); ++j) {
                 const auto yer = static_cast<qsizetype>(rastgele() % veri.size());
                 switch (rastgele() % 3) {
-                    case 0: veri[yer] = static_cast<char>(rastgele() & 0xff); break;
-                    case 1: veri.remove(yer, 1); break;
-                    default: veri.insert(yer, parcalar[rastgele() % std::size(parcalar)]);
+                    case 0:
+                        veri[yer] = static_cast<char>(rastgele() & 0xff);
+                        break;
+                    case 1:
+                        veri.remove(yer, 1);
+                        break;
+                    default:
+                        veri.insert(yer, parcalar[rastgele() % std::size(parcalar)]);
                 }
             }
         }
@@ -149,7 +180,8 @@ TEST(SunucuYanit, BasTamOlarakBoyle) {
               "Connection: close\r\n\r\n{\"surum\":\"1.2\"}");
     // A number JSON cannot carry, at any depth: the body is "{}".
     QJsonObject bozuk{{"benzerlik", QJsonArray{0.5, std::nan("")}}};
-    EXPECT_TRUE(Sunucu::yanitBaytlari(bozuk).endsWith("Content-Length: 2\r\nConnection: close\r\n\r\n{}"));
+    EXPECT_TRUE(
+        Sunucu::yanitBaytlari(bozuk).endsWith("Content-Length: 2\r\nConnection: close\r\n\r\n{}"));
     QJsonObject sonsuz{{"a", QJsonObject{{"b", std::numeric_limits<double>::infinity()}}}};
     EXPECT_TRUE(Sunucu::yanitBaytlari(sonsuz).endsWith("\r\n\r\n{}"));
     // UTF-8 body, its byte count in the head.
@@ -262,8 +294,7 @@ protected:
         return kayitlar_;
     }
     // One request in the given pieces, a pause between them; the whole reply.
-    QByteArray iste(const std::vector<QByteArray>& parcalar,
-                    std::chrono::milliseconds ara = 0ms) {
+    QByteArray iste(const std::vector<QByteArray>& parcalar, std::chrono::milliseconds ara = 0ms) {
         Istemci istemci(kapi());
         EXPECT_TRUE(istemci.baglandi());
         for (size_t i = 0; i < parcalar.size(); ++i) {
@@ -298,7 +329,8 @@ TEST_F(SunucuSoket, BaglantiDosyasiHerBaslangictaYenilenir) {
     ASSERT_NE(*ikinci.kapi(), ilk);
     QFile f(Sunucu::baglantiDosyasi());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), Sunucu::baglantiMetni(*ikinci.kapi(), QCoreApplication::applicationPid()));
+    EXPECT_EQ(f.readAll(),
+              Sunucu::baglantiMetni(*ikinci.kapi(), QCoreApplication::applicationPid()));
 }
 
 TEST_F(SunucuSoket, YalnizcaGeriDonusAdresinde) {
@@ -323,17 +355,27 @@ TEST_F(SunucuSoket, KenarDurumlari) {
     };
     const Satir satirlar[] = {
         {"no body", {"GET /durum HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"}, "/durum", "{}"},
-        {"header case", {"POST /ara HTTP/1.1\r\nCONTENT-length: 7\r\n\r\n{\"a\":1}"}, "/ara",
+        {"header case",
+         {"POST /ara HTTP/1.1\r\nCONTENT-length: 7\r\n\r\n{\"a\":1}"},
+         "/ara",
          R"({"a":1})"},
-        {"space before colon", {"POST /ara HTTP/1.1\r\nContent-Length : 7\r\n\r\n{\"a\":1}"},
-         "/ara", "{}"},
+        {"space before colon",
+         {"POST /ara HTTP/1.1\r\nContent-Length : 7\r\n\r\n{\"a\":1}"},
+         "/ara",
+         "{}"},
         {"empty length", {"POST /ara HTTP/1.1\r\nContent-Length:\r\n\r\n{\"a\":1}"}, "/ara", "{}"},
-        {"text length", {"POST /ara HTTP/1.1\r\nContent-Length: on\r\n\r\n{\"a\":1}"}, "/ara",
+        {"text length",
+         {"POST /ara HTTP/1.1\r\nContent-Length: on\r\n\r\n{\"a\":1}"},
+         "/ara",
          "{}"},
-        {"negative length", {"POST /ara HTTP/1.1\r\nContent-Length: -1\r\n\r\n{\"a\":1}"}, "/ara",
+        {"negative length",
+         {"POST /ara HTTP/1.1\r\nContent-Length: -1\r\n\r\n{\"a\":1}"},
+         "/ara",
          "{}"},
-        {"longer body", {"POST /ara HTTP/1.1\r\nContent-Length: 7\r\n\r\n{\"a\":1}{\"b\":2}"},
-         "/ara", R"({"a":1})"},
+        {"longer body",
+         {"POST /ara HTTP/1.1\r\nContent-Length: 7\r\n\r\n{\"a\":1}{\"b\":2}"},
+         "/ara",
+         R"({"a":1})"},
         {"query string", {"GET /ara?x=1 HTTP/1.1\r\n\r\n"}, "/ara?x=1", "{}"},
         {"one word", {"GET\r\n\r\n"}, "", "{}"},
         {"head in pieces", {"GET /du", "rum HTTP/1.1\r", "\n\r\n"}, "/durum", "{}"},
@@ -522,8 +564,8 @@ TEST(SunucuOmur, BekleyenIstekVarkenSunucuGider) {
     test::temizle();
     Sunucu::Yanitla sakli;
     std::mutex m;
-    auto sunucu = std::make_unique<Sunucu>(
-        [&](const QString&, const QJsonObject&, Sunucu::Yanitla yanitla) {
+    auto sunucu =
+        std::make_unique<Sunucu>([&](const QString&, const QJsonObject&, Sunucu::Yanitla yanitla) {
             std::lock_guard k(m);
             sakli = std::move(yanitla);
         });

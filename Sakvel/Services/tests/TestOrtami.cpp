@@ -28,8 +28,8 @@ public:
         qunsetenv("XDG_CONFIG_HOME");
         const QString calisma = evKlasoru->path() + QStringLiteral("/run");
         QDir().mkpath(calisma);
-        QFile::setPermissions(calisma, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                           QFileDevice::ExeOwner);
+        QFile::setPermissions(
+            calisma, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", calisma.toUtf8());
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         const QString ayarlar = evKlasoru->path() + QStringLiteral("/.config");
@@ -43,7 +43,8 @@ public:
         QApplication::setApplicationName(QStringLiteral("SakvelTest"));
         QApplication::setQuitOnLastWindowClosed(false);
         // The settings file really is the temporary one.
-        ASSERT_TRUE(QSettings().fileName().startsWith(evKlasoru->path())) << QSettings().fileName().toStdString();
+        ASSERT_TRUE(QSettings().fileName().startsWith(evKlasoru->path()))
+            << QSettings().fileName().toStdString();
     }
 
     void TearDown() override {
@@ -59,7 +60,9 @@ const auto* kayit = ::testing::AddGlobalTestEnvironment(new Ortam);
 
 }  // namespace
 
-QString ev() { return evKlasoru->path(); }
+QString ev() {
+    return evKlasoru->path();
+}
 
 void temizle() {
     QSettings ayarlar;

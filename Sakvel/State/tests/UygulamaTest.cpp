@@ -15,13 +15,13 @@
 #include <atomic>
 #include <thread>
 
+#include "../../Services/tests/TestOrtami.hpp"
 #include "Platform/System/FakeSystem.hpp"
 #include "Sakvel/Services/Dil.hpp"
 #include "Sakvel/Services/Lightroom.hpp"
 #include "Sakvel/Services/Sistem.hpp"
 #include "Sakvel/Services/Sunucu.hpp"
 #include "Sakvel/State/Uygulama.hpp"
-#include "../../Services/tests/TestOrtami.hpp"
 
 namespace sakvel {
 namespace {
@@ -178,8 +178,8 @@ TEST_F(UygulamaTest, ModelKimlikleriVeKlasorler) {
     struct Satir {
         std::optional<QString> model;  // none: never set
         QString aramaModeli;
-        QString modelKlasoru;    // under K
-        QString dizin;           // K/kataloglar/X/... for no model id
+        QString modelKlasoru;  // under K
+        QString dizin;         // K/kataloglar/X/... for no model id
         QString aramaKimligi;
     };
     const Satir satirlar[] = {
@@ -232,7 +232,8 @@ TEST_F(UygulamaTest, GorunumSemasi) {
 }
 
 TEST_F(UygulamaTest, AdimAdlariDileGore) {
-    const QStringList en{"Welcome", "Mac check", "Privacy", "Lightroom", "Model", "Download", "Scan"};
+    const QStringList en{"Welcome", "Mac check", "Privacy", "Lightroom",
+                         "Model",   "Download",  "Scan"};
     const QStringList tr{"Hoş geldiniz", "Mac kontrolü", "Gizlilik", "Lightroom",
                          "Model",        "İndirme",      "Tarama"};
     struct Satir {
@@ -241,7 +242,7 @@ TEST_F(UygulamaTest, AdimAdlariDileGore) {
         QStringList beklenen;
     };
     const Satir satirlar[] = {
-        {"en", {"tr-TR"}, en}, {"tr", {"en-US"}, tr}, {"de", {"en-US"}, tr},
+        {"en", {"tr-TR"}, en},         {"tr", {"en-US"}, tr},         {"de", {"en-US"}, tr},
         {std::nullopt, {"en-GB"}, en}, {std::nullopt, {"tr-TR"}, tr},
     };
     for (const Satir& s : satirlar) {
