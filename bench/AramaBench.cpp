@@ -221,6 +221,20 @@ void BM_Ara(benchmark::State& state) {
     });
 }
 
+// A catalog of 100,000 photos: the first 100,000 rows of the same vectors.
+void BM_Ara100k(benchmark::State& state) {
+    Veri& v = Veri::al();
+    const std::size_t n = std::min<std::size_t>(100'000, v.dizin->kimlikler().size());
+    static const AramaDizini kucuk(
+        std::vector<std::string>(v.dizin->kimlikler().begin(),
+                                 v.dizin->kimlikler().begin() + static_cast<std::ptrdiff_t>(n)),
+        halfBlok(n), kBoyut);
+    olc(state, "ara100k", [&] {
+        auto s = kucuk.ara(v.sorgu, kAdet, {}, std::nullopt);
+        benchmark::DoNotOptimize(s);
+    });
+}
+
 // The plain scalar loop on one thread: every row (row-major halves) scored by the
 // definition, then the best 100 picked.
 void BM_SkalerTekIplik(benchmark::State& state) {
@@ -456,6 +470,7 @@ void ayar(benchmark::internal::Benchmark* b, int tekrar) {
 }
 
 BENCHMARK(BM_Ara)->Apply([](auto* b) { ayar(b, 31); });
+BENCHMARK(BM_Ara100k)->Apply([](auto* b) { ayar(b, 31); });
 BENCHMARK(BM_Memcpy8)->Apply([](auto* b) { ayar(b, 11); });
 BENCHMARK(BM_Okuma8)->Apply([](auto* b) { ayar(b, 11); });
 BENCHMARK(BM_Memcpy1)->Apply([](auto* b) { ayar(b, 5); });
@@ -511,6 +526,12 @@ int main(int argc, char** argv) {
             const double okuma = kKopya / medyan["okuma8"];
             std::printf("  ara / bound (bytes scanned / 8-thread read rate %.1f GB/s) %6.2f\n",
                         okuma / 1e9, ara / (taranan / okuma));
+        }
+        if (var("ara100k") && var("okuma8")) {
+            const double okuma = kKopya / medyan["okuma8"];
+            const double kucuk = 100'000.0 * kBoyut * 2;
+            std::printf("ara over the first 100,000 rows: %.2f ms; / read bound %.2f\n",
+                        medyan["ara100k"] * 1e3, medyan["ara100k"] / (kucuk / okuma));
         }
         if (var("memcpy1")) {
             std::printf("  memcpy 1 GiB on 1 thread: %.1f GB/s copied\n",
