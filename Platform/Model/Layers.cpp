@@ -1,22 +1,38 @@
 // Encoder layer helpers shared by the image and the text tower:
 //   x += proj(attention(qkv(norm1(x))));  x += fc2(gelu(fc1(norm2(x))))
-// Products run on the caller's threads through the GEMM engine; attention runs its heads in
-// parallel, each with its own score matrix.
+// With several threads, products are split into column blocks of the weight, attention into
+// heads (each with its own score matrix) and the element-wise steps into row blocks; every
+// block runs the GEMM engine single-threaded.
 
 #include "Layers.hpp"
-
-#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include "Platform/Model/Kernels.hpp"
+#include "Platform/Model/Parallel.hpp"
 
 namespace platform::layers {
 
+namespace {
+
+// Splits [0, n) into about `parts` blocks, each a multiple of `align` long (except the last).
+struct Blocks {
+    int size, count;
+    Blocks(int n, int parts, int align) {
+        size = (n + parts - 1) / parts;
+        size = std::max(align, (size + align - 1) / align * align);
+        count = (n + size - 1) / size;
+    }
+};
+
+int scoreBuffers(int heads, int threads) { return threads > 1 ? heads : 1; }
+
+}  // namespace
+
 std::size_t bufferFloats(const Dims& d) {
     const std::size_t n = d.tokens, w = d.width;
-    const std::size_t par = static_cast<std::size_t>(std::min(d.heads, std::max(d.threads, 1)));
+    const std::size_t par = static_cast<std::size_t>(scoreBuffers(d.heads, d.threads));
     return 16 * 6 + n * w * 4 + n * 3 * w + n * d.mlp + par * n * n;
 }
 
@@ -27,7 +43,7 @@ float* carve(const Dims& d, float* m, Buffers& b) {
         return p;
     };
     const std::size_t n = d.tokens, w = d.width;
-    const std::size_t par = static_cast<std::size_t>(std::min(d.heads, std::max(d.threads, 1)));
+    const std::size_t par = static_cast<std::size_t>(scoreBuffers(d.heads, d.threads));
     b.x = take(n * w);
     b.h = take(n * w);
     b.qkv = take(n * 3 * w);
@@ -42,48 +58,63 @@ void norm(const Norm& n, const float* x, float* y, int rows, int width, float ep
         kernels::layerNorm(x, y, rows, width, n.g, n.b, eps);
         return;
     }
-#pragma omp parallel for num_threads(threads) schedule(static)
-    for (int r = 0; r < rows; ++r) {
-        const std::size_t o = static_cast<std::size_t>(r) * width;
-        kernels::layerNorm(x + o, y + o, 1, width, n.g, n.b, eps);
-    }
+    const Blocks blocks(rows, threads, 1);
+    parallel::forEach(threads, blocks.count, [&](int i) {
+        const int r0 = i * blocks.size, r1 = std::min(rows, r0 + blocks.size);
+        const std::size_t o = static_cast<std::size_t>(r0) * width;
+        kernels::layerNorm(x + o, y + o, r1 - r0, width, n.g, n.b, eps);
+    });
 }
 
-void linear(const Linear& l, const float* x, int rows, float* y, int /*threads*/) {
-    kernels::linear(rows, l.in, l.out, x, l.in, l.W, l.b, y, l.out);
+void linear(const Linear& l, const float* x, int rows, float* y, int threads) {
+    if (threads <= 1) {
+        kernels::linear(rows, l.in, l.out, x, l.in, l.W, l.b, y, l.out);
+        return;
+    }
+    const Blocks blocks(l.out, 2 * threads, 16);
+    parallel::forEach(threads, blocks.count, [&](int i) {
+        const int c0 = i * blocks.size, c1 = std::min(l.out, c0 + blocks.size);
+        kernels::linear(rows, l.in, c1 - c0, x, l.in, l.W + static_cast<std::size_t>(c0) * l.in,
+                        l.b ? l.b + c0 : nullptr, y + c0, l.out);
+    });
 }
 
 void attention(const float* q, int ldq, int nq, const float* k, int ldk, const float* v, int ldv,
                int nk, int width, int heads, float* scores, float* out, int ldo, int threads) {
     const int dh = width / heads;
     const float scale = 1.0f / std::sqrt(static_cast<float>(dh));
-    const int par = std::min(heads, std::max(threads, 1));
     auto head = [&](int h, float* s) {
         const int c = h * dh;
         kernels::gemmNT(nq, nk, dh, q + c, ldq, k + c, ldk, s, nk, scale);
         kernels::softmaxRows(s, nq, nk, nk);
         kernels::gemmNN(nq, dh, nk, s, nk, v + c, ldv, out + c, ldo);
     };
-    if (par <= 1) {
+    if (threads <= 1) {
         for (int h = 0; h < heads; ++h) head(h, scores);
         return;
     }
-#pragma omp parallel for num_threads(par) schedule(static)
-    for (int h = 0; h < heads; ++h)
-        head(h, scores + static_cast<std::size_t>(omp_get_thread_num()) * nq * nk);
+    parallel::forEach(threads, heads, [&](int h) {
+        head(h, scores + static_cast<std::size_t>(h) * nq * nk);
+    });
 }
 
 void mlp(const Linear& fc1, const Linear& fc2, const float* x, int rows, float* mid, float* y,
          int threads) {
-    linear(fc1, x, rows, mid, threads);
-    const std::size_t n = static_cast<std::size_t>(rows) * fc1.out;
-    if (threads <= 1 || rows < 2 * threads) {
-        kernels::geluTanh(mid, n);
-    } else {
-#pragma omp parallel for num_threads(threads) schedule(static)
-        for (int r = 0; r < rows; ++r)
-            kernels::geluTanh(mid + static_cast<std::size_t>(r) * fc1.out, fc1.out);
+    if (threads <= 1) {
+        linear(fc1, x, rows, mid, 1);
+        kernels::geluTanh(mid, static_cast<std::size_t>(rows) * fc1.out);
+        linear(fc2, mid, rows, y, 1);
+        return;
     }
+    // fc1 and the activation in one pass over column blocks of the hidden layer.
+    const Blocks blocks(fc1.out, 2 * threads, 16);
+    parallel::forEach(threads, blocks.count, [&](int i) {
+        const int c0 = i * blocks.size, c1 = std::min(fc1.out, c0 + blocks.size);
+        kernels::linear(rows, fc1.in, c1 - c0, x, fc1.in, fc1.W + static_cast<std::size_t>(c0) * fc1.in,
+                        fc1.b + c0, mid + c0, fc1.out);
+        for (int r = 0; r < rows; ++r)
+            kernels::geluTanh(mid + static_cast<std::size_t>(r) * fc1.out + c0, static_cast<std::size_t>(c1 - c0));
+    });
     linear(fc2, mid, rows, y, threads);
 }
 

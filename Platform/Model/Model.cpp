@@ -140,7 +140,7 @@ struct RemoveOnFailure {
     }
 };
 
-// Sets the calling thread's OpenMP thread count (which the GEMM engine follows) for one call.
+// Sets the calling thread's OpenMP thread count, which the GEMM engine follows, for one call.
 struct ThreadCount {
     int old;
     explicit ThreadCount(int n) : old(omp_get_max_threads()) { omp_set_num_threads(n); }
@@ -297,10 +297,7 @@ Features Model::predict(const Features& inputs, Scratch& scratch, int threads) c
         throw ModelError("the input feature " + mf.input.name + " has the shape " + shapeText(in.shape()) +
                          ", expected " + shapeText(mf.input.shape));
     threads = std::max(threads, 1);
-#if defined(__SANITIZE_THREAD__)
-    threads = 1;  // the OpenMP runtime's barriers are invisible to ThreadSanitizer
-#endif
-    ThreadCount tc(threads);
+    ThreadCount tc(1);  // the GEMM engine runs single-threaded inside our own parallel loops
     float* s = scratch.reserve(scratchFloats(threads));
     MultiArray out(mf.output.shape, ElementType::Float32);
     float* o = out.values<float>().data();
