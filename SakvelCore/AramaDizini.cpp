@@ -44,8 +44,8 @@ struct AramaDizini::Blok {
 
     std::uint16_t* veri = nullptr;
     std::size_t boyut = 0;
-    std::size_t satir = 0;     // rows added
-    std::size_t kapasite = 0;  // halves allocated
+    std::size_t satir = 0;             // rows added
+    std::size_t kapasite = 0;          // halves allocated
     std::vector<std::uint16_t> sahne;  // the group being gathered, row-major
 
     Blok() = default;
@@ -68,7 +68,8 @@ struct AramaDizini::Blok {
             std::memcpy(hedef, baytlar, boyut * sizeof(std::uint16_t));
         } else {
             for (std::size_t j = 0; j < boyut; ++j) {
-                hedef[j] = platform::loadHalfLE(reinterpret_cast<const std::byte*>(baytlar + 2 * j));
+                hedef[j] =
+                    platform::loadHalfLE(reinterpret_cast<const std::byte*>(baytlar + 2 * j));
             }
         }
         satirBitti();
@@ -148,11 +149,14 @@ struct IfadeBitir {
     void operator()(sqlite3_stmt* st) const noexcept { sqlite3_finalize(st); }
 };
 
-std::size_t ozet(std::string_view s) noexcept { return std::hash<std::string_view>{}(s); }
+std::size_t ozet(std::string_view s) noexcept {
+    return std::hash<std::string_view>{}(s);
+}
 
 }  // namespace
 
-AramaDizini::AramaDizini(const std::filesystem::path& dosya) : vektorler_(std::make_unique<Blok>()) {
+AramaDizini::AramaDizini(const std::filesystem::path& dosya)
+    : vektorler_(std::make_unique<Blok>()) {
     std::unique_ptr<sqlite3, BaglantiKapat> db;
     {
         sqlite3* ham = nullptr;
@@ -177,7 +181,8 @@ AramaDizini::AramaDizini(const std::filesystem::path& dosya) : vektorler_(std::m
         // not decide the width.
         if (sqlite3_column_type(ifade.get(), 0) == SQLITE_NULL) continue;
         const void* blob = sqlite3_column_blob(ifade.get(), 1);
-        const auto bayt = static_cast<std::size_t>(std::max(0, sqlite3_column_bytes(ifade.get(), 1)));
+        const auto bayt =
+            static_cast<std::size_t>(std::max(0, sqlite3_column_bytes(ifade.get(), 1)));
         const std::size_t e = bayt / 2;
         // NULL, empty and one-byte blobs hold no value.
         if (blob == nullptr || e == 0) continue;
@@ -366,8 +371,8 @@ std::vector<AramaDizini::Sonuc> AramaDizini::ara(
         for (const auto& id : haric) satirlariGez(id, [&](std::uint32_t r) { aday[r] = 0; });
     }
 
-    const std::size_t k = static_cast<std::size_t>(
-        std::min<std::uint64_t>(static_cast<std::uint64_t>(adet), n));
+    const std::size_t k =
+        static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(adet), n));
     std::array<std::vector<Aday>, kIsci> secilen;
     for (unsigned w = 0; w < kIsci; ++w) {
         const std::size_t seritte = n > w ? (n - w + kIsci - 1) / kIsci : 0;
@@ -429,7 +434,7 @@ inline bool herhangiBiri(const float* c, float esik) noexcept {
 }  // namespace
 
 AramaDizini::Gruplar AramaDizini::gruplar(const std::optional<std::vector<std::string>>& liste,
-                                           float esik) const {
+                                          float esik) const {
     // Selection: all rows in order, or the listed ids that have a row, in list order;
     // an id listed twice is selected twice.
     std::vector<std::uint32_t> secili;

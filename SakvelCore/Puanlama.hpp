@@ -19,7 +19,9 @@ namespace sakvel::puanlama {
 inline constexpr std::size_t kSerit = 16;
 
 // Halves per tile of rows with `boyut` values.
-inline constexpr std::size_t karoBoyu(std::size_t boyut) { return boyut * kSerit; }
+inline constexpr std::size_t karoBoyu(std::size_t boyut) {
+    return boyut * kSerit;
+}
 
 // Value j of lane `serit` of a tile.
 inline std::uint16_t& deger(std::uint16_t* karo, std::size_t j, std::size_t serit) {

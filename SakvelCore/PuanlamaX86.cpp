@@ -37,7 +37,9 @@ namespace {
 #define SAKVEL_AVX2 __attribute__((target("avx,avx2,f16c")))
 #define SAKVEL_AVX512 __attribute__((target("avx,avx2,f16c,avx512f")))
 
-inline const __m128i* yarim8(const std::uint16_t* p) { return reinterpret_cast<const __m128i*>(p); }
+inline const __m128i* yarim8(const std::uint16_t* p) {
+    return reinterpret_cast<const __m128i*>(p);
+}
 inline const __m256i* yarim16(const std::uint16_t* p) {
     return reinterpret_cast<const __m256i*>(p);
 }
@@ -50,8 +52,9 @@ namespace {
 // additions, so the adder's latency is hidden.
 template <std::size_t T>
 SAKVEL_AVX2 inline __attribute__((always_inline)) void karolar8(const std::uint16_t* karolar,
-                                                               std::size_t adim, std::size_t boyut,
-                                                               const float* sorgu, float* puanlar) {
+                                                                std::size_t adim, std::size_t boyut,
+                                                                const float* sorgu,
+                                                                float* puanlar) {
     __m256 acc[2 * T];
 #pragma GCC unroll 16
     for (std::size_t i = 0; i < 2 * T; ++i) acc[i] = _mm256_setzero_ps();
@@ -60,7 +63,8 @@ SAKVEL_AVX2 inline __attribute__((always_inline)) void karolar8(const std::uint1
         const std::uint16_t* p = karolar + j * kSerit;
 #pragma GCC unroll 16
         for (std::size_t i = 0; i < 2 * T; ++i) {
-            const __m256 v = _mm256_cvtph_ps(_mm_loadu_si128(yarim8(p + (i / 2) * adim + (i % 2) * 8)));
+            const __m256 v =
+                _mm256_cvtph_ps(_mm_loadu_si128(yarim8(p + (i / 2) * adim + (i % 2) * 8)));
             acc[i] = _mm256_add_ps(acc[i], _mm256_mul_ps(v, q));
         }
     }
@@ -70,10 +74,10 @@ SAKVEL_AVX2 inline __attribute__((always_inline)) void karolar8(const std::uint1
 
 template <std::size_t T>
 SAKVEL_AVX512 inline __attribute__((always_inline)) void karolar16(const std::uint16_t* karolar,
-                                                                  std::size_t adim,
-                                                                  std::size_t boyut,
-                                                                  const float* sorgu,
-                                                                  float* puanlar) {
+                                                                   std::size_t adim,
+                                                                   std::size_t boyut,
+                                                                   const float* sorgu,
+                                                                   float* puanlar) {
     __m512 acc[T];
 #pragma GCC unroll 16
     for (std::size_t i = 0; i < T; ++i) acc[i] = _mm512_setzero_ps();
@@ -177,8 +181,12 @@ SAKVEL_AVX512 void avx512(const std::uint16_t* karolar, std::size_t adim, std::s
 
 namespace sakvel::puanlama {
 
-bool avx2Var() noexcept { return false; }
-bool avx512Var() noexcept { return false; }
+bool avx2Var() noexcept {
+    return false;
+}
+bool avx512Var() noexcept {
+    return false;
+}
 
 void avx2(const std::uint16_t* k, std::size_t a, std::size_t s, std::size_t b, const float* q,
           float* p) noexcept {

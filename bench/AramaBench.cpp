@@ -17,9 +17,9 @@
 
 #include <benchmark/benchmark.h>
 #include <cblas.h>
-#include <immintrin.h>
 #include <faiss/IndexFlat.h>
 #include <faiss/IndexScalarQuantizer.h>
+#include <immintrin.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -421,9 +421,9 @@ void BM_YukleHamSqlite(benchmark::State& state) {
 AramaDizini& grupDizini() {
     static AramaDizini d = [] {
         Veri& v = Veri::al();
-        std::vector<std::string> ids(v.dizin->kimlikler().begin(),
-                                     v.dizin->kimlikler().begin() +
-                                         static_cast<std::ptrdiff_t>(kGrupSatir));
+        std::vector<std::string> ids(
+            v.dizin->kimlikler().begin(),
+            v.dizin->kimlikler().begin() + static_cast<std::ptrdiff_t>(kGrupSatir));
         return AramaDizini(std::move(ids), halfBlok(kGrupSatir), kBoyut);
     }();
     return d;
@@ -458,8 +458,8 @@ void BM_Sgemm(benchmark::State& state) {
     std::vector<float> c(static_cast<std::size_t>(m) * n);
     const std::string ad = "sgemm_" + std::to_string(m) + "x" + std::to_string(n);
     olc(state, ad, [&] {
-        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, m, n, k, 1.0f, a.data(), k,
-                    b.data(), k, 0.0f, c.data(), n);
+        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, m, n, k, 1.0f, a.data(), k, b.data(),
+                    k, 0.0f, c.data(), n);
         benchmark::ClobberMemory();
     });
     state.counters["GFLOPS"] = 2.0 * m * n * k / medyan[ad] / 1e9;
@@ -537,16 +537,17 @@ int main(int argc, char** argv) {
             std::printf("  memcpy 1 GiB on 1 thread: %.1f GB/s copied\n",
                         kKopya / medyan["memcpy1"] / 1e9);
         }
-        std::printf("  resident memory of the index: %.1f MB (%.2f bytes per row; vectors alone "
-                    "%.1f MB)\n",
-                    Veri::al().dizinRss / 1e6, Veri::al().dizinRss / static_cast<double>(n),
-                    taranan / 1e6);
+        std::printf(
+            "  resident memory of the index: %.1f MB (%.2f bytes per row; vectors alone "
+            "%.1f MB)\n",
+            Veri::al().dizinRss / 1e6, Veri::al().dizinRss / static_cast<double>(n), taranan / 1e6);
     }
     if (var("yukle")) {
-        std::printf("loading %zu rows: %.0f rows/s (%.1f ms); bare SQLite select %.0f rows/s; "
-                    "ratio %.2f\n",
-                    kYukleSatir, kYukleSatir / medyan["yukle"], medyan["yukle"] * 1e3,
-                    kYukleSatir / medyan["yukle_sqlite"], medyan["yukle"] / medyan["yukle_sqlite"]);
+        std::printf(
+            "loading %zu rows: %.0f rows/s (%.1f ms); bare SQLite select %.0f rows/s; "
+            "ratio %.2f\n",
+            kYukleSatir, kYukleSatir / medyan["yukle"], medyan["yukle"] * 1e3,
+            kYukleSatir / medyan["yukle_sqlite"], medyan["yukle"] / medyan["yukle_sqlite"]);
     }
     if (var("gruplar") && var("sgemm_4096x4096")) {
         const double flop = grupFlop(kGrupSatir);

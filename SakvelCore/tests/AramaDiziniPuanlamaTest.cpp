@@ -94,8 +94,8 @@ void doldur(const Durum& d, std::size_t satir, std::mt19937& rng, std::vector<st
 
 TEST(AramaDiziniPuanlama, EveryFormGivesTheBitsOfTheDefinition) {
     std::vector<Durum> durumlar;
-    for (Veri v : {Veri::Rastgele, Veri::HerBitDeseni, Veri::Esitler, Veri::AltNormal,
-                   Veri::Buyuk}) {
+    for (Veri v :
+         {Veri::Rastgele, Veri::HerBitDeseni, Veri::Esitler, Veri::AltNormal, Veri::Buyuk}) {
         for (std::size_t boyut : {0u, 1u, 7u, 17u, 768u}) {
             for (std::size_t karo : {0u, 1u, 2u, 3u, 8u}) durumlar.push_back({v, boyut, karo, 1});
         }

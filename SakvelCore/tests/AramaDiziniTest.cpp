@@ -5,9 +5,9 @@
 
 #include "SakvelCore/AramaDizini.hpp"
 
-#include <unistd.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -51,8 +51,8 @@ std::string blob(const std::vector<float>& v) {
 class Dosya {
 public:
     explicit Dosya(const std::string& ad, const char* sema = kSema) {
-        klasor_ = fs::temp_directory_path() /
-                  ("arama-test-" + std::to_string(::getpid()) + "-" + ad);
+        klasor_ =
+            fs::temp_directory_path() / ("arama-test-" + std::to_string(::getpid()) + "-" + ad);
         fs::remove_all(klasor_);
         fs::create_directories(klasor_);
         yol_ = klasor_ / "dizin.sqlite";
@@ -137,14 +137,14 @@ TEST(AramaDiziniYukleme, KeepsOnlyRowsWithAnIdAndAVectorOfTheFirstWidth) {
     const std::string bos;
     const std::string tekBayt("\x01", 1);
     std::string tek = blob({0.25f, 0.5f, -1.0f, 2.0f});
-    tek.push_back('\x7f');  // an odd last byte is ignored
-    d.ekle("hatali", "hata", &tek);             // not finished: never read
-    d.ekle(nullptr, "tamam", &tek);             // no id: skipped, does not set the width
-    d.ekle("bos", "tamam", &bos);               // empty blob
-    d.ekle("null", "tamam", nullptr);           // NULL blob
-    d.ekle("tekbayt", "tamam", &tekBayt);       // one byte: no value
+    tek.push_back('\x7f');                        // an odd last byte is ignored
+    d.ekle("hatali", "hata", &tek);               // not finished: never read
+    d.ekle(nullptr, "tamam", &tek);               // no id: skipped, does not set the width
+    d.ekle("bos", "tamam", &bos);                 // empty blob
+    d.ekle("null", "tamam", nullptr);             // NULL blob
+    d.ekle("tekbayt", "tamam", &tekBayt);         // one byte: no value
     d.ekle("kisa", std::vector<float>{1, 2, 3});  // first vector: sets the width to 3
-    d.ekle("a", "tamam", &tek);                 // 4 values + odd byte: other width, skipped
+    d.ekle("a", "tamam", &tek);                   // 4 values + odd byte: other width, skipped
     d.ekle("b", std::vector<float>{0.5f, 0.25f, 0.125f});
     d.ekle("uzun", std::vector<float>{1, 2, 3, 4, 5});
 
@@ -313,8 +313,8 @@ TEST(AramaDiziniAra, BestFirstWithTiesInRowOrder) {
 }
 
 TEST(AramaDiziniAra, FiltersCountsAndQueryLength) {
-    const AramaDizini dizin = bellekten(
-        {{"a", {0.1f, 0}}, {"b", {0.4f, 0}}, {"c", {0.3f, 0}}, {"d", {0.2f, 0}}});
+    const AramaDizini dizin =
+        bellekten({{"a", {0.1f, 0}}, {"b", {0.4f, 0}}, {"c", {0.3f, 0}}, {"d", {0.2f, 0}}});
     const std::vector<float> q{1, 0};
     using L = std::vector<std::string>;
     struct Durum {
@@ -338,7 +338,11 @@ TEST(AramaDiziniAra, FiltersCountsAndQueryLength) {
         {"kapsam with unknown ids", q, 10, {}, Kume{"x", "a", "d"}, {"d", "a"}},
         {"kapsam and haric", q, 10, {"d"}, Kume{"a", "d", "b"}, {"b", "a"}},
         {"kapsam of unknown ids only", q, 10, {}, Kume{"x"}, {}},
-        {"longer query: extra values ignored", {1, 0, 5, -5}, 10, {}, std::nullopt,
+        {"longer query: extra values ignored",
+         {1, 0, 5, -5},
+         10,
+         {},
+         std::nullopt,
          {"b", "c", "d", "a"}},
         {"shorter query gives nothing", {1}, 10, {}, std::nullopt, {}},
         {"empty query gives nothing", {}, 10, {}, std::nullopt, {}},
@@ -354,8 +358,8 @@ TEST(AramaDiziniAra, ScoresThatAreNotNumbersRankLastInRowOrder) {
     // Row 0 scores NaN from a NaN value, row 5 from infinity times 0; row 1 scores
     // minus infinity, row 3 infinity.
     std::vector<std::pair<std::string, std::vector<float>>> satirlar{
-        {"nan0", {nan, 1}}, {"eksi", {-inf, 0}}, {"iyi", {0.5f, 0}},
-        {"sonsuz", {inf, 0}}, {"sifir", {0, 0}}, {"nan5", {0, inf}}};
+        {"nan0", {nan, 1}},   {"eksi", {-inf, 0}}, {"iyi", {0.5f, 0}},
+        {"sonsuz", {inf, 0}}, {"sifir", {0, 0}},   {"nan5", {0, inf}}};
     const AramaDizini dizin = bellekten(satirlar);
     const std::vector<float> q{1, 0};
     const auto s = dizin.ara(q, 10, {}, std::nullopt);
@@ -417,7 +421,8 @@ TEST(AramaDiziniAra, MatchesAPlainReferenceOnRandomData) {
         std::vector<float> q(boyut + 3);
         for (float& x : q) x = birim(rng);  // not halves: rounded by the search
         std::vector<float> qy(boyut);
-        for (std::size_t j = 0; j < boyut; ++j) qy[j] = platform::halfValue(platform::halfBits(q[j]));
+        for (std::size_t j = 0; j < boyut; ++j)
+            qy[j] = platform::halfValue(platform::halfBits(q[j]));
 
         for (int tur = 0; tur < 6; ++tur) {
             Kume haric;
@@ -514,10 +519,13 @@ TEST_F(AramaDiziniGruplar, TableOfCases) {
     const std::vector<Durum> durumlar{
         {"no list, empty index", &bos, std::nullopt, 0.97f, {}, 0},
         {"no list, one photo", &tek, std::nullopt, 0.97f, {}, 0},
-        {"A, B, C: C stays alone although close to B", &abc, std::nullopt, 0.97f, {{"A", "B"}},
-         0},
-        {"a list of 5 ids, 2 in the index", &abc, L{"x", "C", "y", "B", "z"}, 0.97f,
-         {{"C", "B"}}, 3},
+        {"A, B, C: C stays alone although close to B", &abc, std::nullopt, 0.97f, {{"A", "B"}}, 0},
+        {"a list of 5 ids, 2 in the index",
+         &abc,
+         L{"x", "C", "y", "B", "z"},
+         0.97f,
+         {{"C", "B"}},
+         3},
         {"no listed id in the index", &abc, L{"x", "y", "z"}, 0.97f, {}, 3},
         {"empty list", &abc, L{}, 0.97f, {}, 0},
         {"esik equal to the similarity joins", &ef, std::nullopt, 0.75f, {{"E", "F"}}, 0},
@@ -560,8 +568,7 @@ TEST_F(AramaDiziniGruplar, SeedsOfLaterBlocksTakeOnlyFreePhotos) {
     const auto s = dizin.gruplar(std::nullopt, 0.97f);
     std::vector<std::string> ucler{"3"};
     for (int i = 300; i < 600; ++i) ucler.push_back(std::to_string(i));
-    const std::vector<std::vector<std::string>> beklenen{
-        ucler, {"5", "270"}, {"280", "290"}};
+    const std::vector<std::vector<std::string>> beklenen{ucler, {"5", "270"}, {"280", "290"}};
     EXPECT_EQ(s.gruplar, beklenen);
     EXPECT_EQ(s.taranmamis, 0);
 }
