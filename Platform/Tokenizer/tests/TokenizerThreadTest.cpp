@@ -42,4 +42,43 @@ TEST(TokenizerThreads, ConcurrentEncodingMatchesSequential) {
     }
 }
 
+// A file with 40,000 merges is loaded on several threads; the result must not depend on how
+// the work was split, and a bad merge anywhere is reported as the first one.
+TEST(TokenizerThreads, ParallelLoadingOfManyMerges) {
+    std::vector<std::string> chars;
+    for (char32_t c = 0x100; c < 0x100 + 200; ++c) {
+        std::string s;
+        s += static_cast<char>(0xC0 | (c >> 6));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+        chars.push_back(s);
+    }
+    auto file = [&](const std::string& badMerge) {
+        std::string vocab = "{";
+        std::string merges = "[";
+        int id = 0;
+        for (const auto& c : chars) {
+            vocab += (id ? "," : "") + fixtures::quote(c) + ":" + std::to_string(id);
+            ++id;
+        }
+        for (const auto& a : chars)
+            for (const auto& b : chars) {
+                vocab += "," + fixtures::quote(a + b) + ":" + std::to_string(id);
+                ++id;
+                merges += (merges.size() > 1 ? "," : "") + fixtures::quote(a + " " + b);
+            }
+        if (!badMerge.empty()) merges += "," + fixtures::quote(badMerge);
+        return R"({"model":{"type":"BPE","vocab":)" + vocab + "},\"merges\":" + merges + "]}}";
+    };
+    const platform::Tokenizer t = platform::Tokenizer::fromJson(file(""));
+    // The second pair ranks below the first, so "ĀāĂ" gives "Āā" then "Ă".
+    EXPECT_EQ(t.encode(chars[0] + chars[1] + chars[2], false),
+              (std::vector<std::int32_t>{t.tokenId(chars[0] + chars[1]), 2}));
+    try {
+        platform::Tokenizer::fromJson(file(chars[0] + " x"));
+        ADD_FAILURE() << "loaded";
+    } catch (const platform::TokenizerError& e) {
+        EXPECT_NE(std::string(e.what()).find("merge token \"x\""), std::string::npos) << e.what();
+    }
+}
+
 }  // namespace
