@@ -251,6 +251,7 @@ void AramaDizini::siraKur() {
 }
 
 std::optional<std::size_t> AramaDizini::sira(std::string_view uuid) const noexcept {
+    if (tablo_.empty()) return std::nullopt;  // only a moved-from index has no table
     const std::size_t maske = tablo_.size() - 1;
     for (std::size_t yer = ozet(uuid) & maske; tablo_[yer] != 0; yer = (yer + 1) & maske) {
         if (kimlikler_[tablo_[yer] - 1] == uuid) return tablo_[yer] - 1;
