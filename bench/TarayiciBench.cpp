@@ -1,0 +1,209 @@
+// Scanner benchmark: a catalog of generated 12-megapixel JPEGs (500 by default) scanned
+// end to end with a base-size image encoder of random weights, against the encoder's own
+// rate on ready input tensors in the same run, at the scanner's six concurrent predictions
+// (and at one per core, to show what six leave idle). Reports photos per second, the ratio
+// end to end / encoder alone, CPU use per core during the scan and the scan's peak memory.
+//
+//   build/bin/tarayici_bench                    500 photos
+//   SAKVEL_TARAYICI_FOTO=60 build/bin/tarayici_bench   fewer, for a quick look
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vips/vips8>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Platform/Model/testing/TinyModel.hpp"
+#include "SakvelCore/Dizin.hpp"
+#include "SakvelCore/Goruntu.hpp"
+#include "SakvelCore/GoruntuModeli.hpp"
+#include "SakvelCore/Tarayici.hpp"
+
+namespace fs = std::filesystem;
+using sakvel::Kare;
+
+namespace {
+
+using Saat = std::chrono::steady_clock;
+
+double saniye(Saat::time_point baslangic) {
+    return std::chrono::duration<double>(Saat::now() - baslangic).count();
+}
+
+int fotoSayisi() {
+    const char* s = std::getenv("SAKVEL_TARAYICI_FOTO");
+    return s ? std::max(1, std::atoi(s)) : 500;
+}
+
+// Seconds of CPU (user + system) this process has used.
+double islemciSaniyesi() {
+    rusage r{};
+    getrusage(RUSAGE_SELF, &r);
+    return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+           static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+}
+
+// Peak resident memory since the last reset, in MiB (VmHWM).
+double tepeBellekMiB() {
+    std::ifstream f("/proc/self/status");
+    std::string satir;
+    while (std::getline(f, satir))
+        if (satir.starts_with("VmHWM:")) return std::stod(satir.substr(6)) / 1024.0;
+    return 0;
+}
+void tepeBellegiSifirla() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// Everything the benchmarks share: the photos, the encoder and a decoded input tensor.
+struct Ortam {
+    fs::path klasor;
+    std::vector<Kare> liste;
+    std::shared_ptr<sakvel::GoruntuModeli> model;
+    platform::MultiArray girdi{{1}, platform::ElementType::Float16};
+
+    Ortam() {
+        char sablon[] = "/tmp/tarayici-bench-XXXXXX";
+        if (!mkdtemp(sablon)) throw std::runtime_error("mkdtemp failed");
+        klasor = sablon;
+        fotograflariYaz();
+        std::fprintf(stderr, "writing and compiling the base-size encoder...\n");
+        platform::testing::writeTinyModelFolder(klasor / "model" / "base",
+                                                platform::testing::TinyOptions::base());
+        model = std::make_shared<sakvel::GoruntuModeli>(
+            klasor / "model" / "base" / "goruntu.mlpackage", klasor / "model" / "derlenmis");
+        girdi = sakvel::Goruntu::girdi(sakvel::Goruntu::ac(liste[0].yol), model->boyut());
+    }
+    ~Ortam() {
+        std::error_code e;
+        fs::remove_all(klasor, e);
+    }
+
+    // 4000 x 3000 JPEGs of quality 90: colour gradients under noise, each file different.
+    void fotograflariYaz() {
+        const int n = fotoSayisi();
+        std::fprintf(stderr, "writing %d 12-megapixel JPEGs into %s...\n", n, klasor.c_str());
+        if (VIPS_INIT("tarayici_bench") != 0) throw std::runtime_error("vips init failed");
+        vips::VImage xy = vips::VImage::xyz(4000, 3000);
+        vips::VImage x = xy[0] * (255.0 / 4000);
+        vips::VImage y = xy[1] * (255.0 / 3000);
+        vips::VImage gurultu = vips::VImage::gaussnoise(
+            4000, 3000, vips::VImage::option()->set("mean", 0.0)->set("sigma", 18.0));
+        const vips::VImage taban = x.bandjoin(y).bandjoin((x + y) * 0.5) + gurultu;
+        for (int i = 0; i < n; ++i)
+            liste.push_back(Kare{"foto-" + std::to_string(i),
+                                 (klasor / ("IMG_" + std::to_string(1000 + i) + ".jpg")).string(),
+                                 "JPG", false, std::nullopt, i});
+        std::atomic<int> sira{0};
+        std::vector<std::jthread> yazicilar;
+        for (unsigned t = 0; t < std::max(1u, std::thread::hardware_concurrency()); ++t)
+            yazicilar.emplace_back([&] {
+                for (int i = sira++; i < n; i = sira++) {
+                    const vips::VImage resim = (taban + (i % 41) - 20).cast(VIPS_FORMAT_UCHAR);
+                    resim.jpegsave(liste[static_cast<std::size_t>(i)].yol.c_str(),
+                                   vips::VImage::option()->set("Q", 90));
+                }
+            });
+    }
+};
+
+Ortam& ortam() {
+    static Ortam o;
+    return o;
+}
+
+// The encoder alone: `esZamanli` threads sharing `adet` predictions from a ready tensor. The
+// threads are new, as a scan's workers are, so both pay for their first prediction's memory.
+double kodlayiciHizi(int esZamanli, int adet) {
+    Ortam& o = ortam();
+    std::atomic<int> sira{0};
+    const auto baslangic = Saat::now();
+    {
+        std::vector<std::jthread> isciler;
+        for (int t = 0; t < esZamanli; ++t)
+            isciler.emplace_back([&] {
+                for (int i = sira++; i < adet; i = sira++)
+                    benchmark::DoNotOptimize(o.model->vektor(o.girdi));
+            });
+    }
+    return adet / saniye(baslangic);
+}
+
+void BM_KodlayiciHazirTensor(benchmark::State& state) {
+    ortam();
+    const int esZamanli = static_cast<int>(state.range(0));
+    const int adet = 8 * esZamanli;
+    double hiz = 0;
+    for (auto _ : state) hiz = kodlayiciHizi(esZamanli, adet);
+    state.counters["foto_s"] = hiz;
+    state.counters["foto_s_cekirdek"] = hiz / esZamanli;
+}
+
+void BM_AcVeGirdiTekCekirdek(benchmark::State& state) {
+    Ortam& o = ortam();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const Kare& k = o.liste[i++ % o.liste.size()];
+        benchmark::DoNotOptimize(
+            sakvel::Goruntu::girdi(sakvel::Goruntu::ac(k.yol), o.model->boyut()));
+    }
+    state.counters["foto_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_TaramaUctanUca(benchmark::State& state) {
+    Ortam& o = ortam();
+    double hiz = 0, kodlayici = 0, cekirdekBasina = 0, tepe = 0;
+    for (auto _ : state) {
+        // The baseline right before the scan, on the same machine state: the encoder alone
+        // at the scanner's six concurrent predictions (threads made once, as the scan does).
+        kodlayici = kodlayiciHizi(6, 48);
+
+        const fs::path dosya = o.klasor / "dizin" / "dizin-base.sqlite";
+        fs::remove_all(dosya.parent_path());
+        auto dizin = std::make_shared<sakvel::Dizin>(dosya, "base");
+        sakvel::Tarayici tarayici(o.model, dizin);
+        std::int64_t biten = 0;
+        tepeBellegiSifirla();
+        const double islemci = islemciSaniyesi();
+        const auto baslangic = Saat::now();
+        tarayici.tara(o.liste, [&](const sakvel::Tarayici::Ilerleme& i) { biten = i.biten; });
+        const double sure = saniye(baslangic);
+        tepe = tepeBellekMiB();
+        hiz = static_cast<double>(o.liste.size()) / sure;
+        cekirdekBasina = (islemciSaniyesi() - islemci) / sure /
+                         std::max(1u, std::thread::hardware_concurrency());
+        if (biten != static_cast<std::int64_t>(o.liste.size()))
+            state.SkipWithError("not every photo was embedded");
+    }
+    state.counters["foto_s"] = hiz;
+    state.counters["kodlayici_foto_s"] = kodlayici;
+    state.counters["oran_kodlayiciya"] = hiz / kodlayici;
+    state.counters["islemci_cekirdek"] = cekirdekBasina;
+    state.counters["tepe_bellek_MiB"] = tepe;
+}
+
+}  // namespace
+
+BENCHMARK(BM_KodlayiciHazirTensor)
+    ->Arg(6)
+    ->Arg(8)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_AcVeGirdiTekCekirdek)->MinTime(3.0)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TaramaUctanUca)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+BENCHMARK_MAIN();
