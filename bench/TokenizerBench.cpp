@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -138,9 +139,17 @@ std::vector<std::string> captions(const platform::Tokenizer& t) {
     return out;
 }
 
+double processCpuSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 struct Figures {
     std::vector<double> oursLoadSeconds;
     std::vector<double> referenceLoadSeconds;
+    std::vector<double> oursCpuSeconds;  // all threads of the process
+    std::vector<double> referenceCpuSeconds;
     long oursBytes = -1;
     long referenceBytes = -1;
 };
@@ -159,8 +168,10 @@ void BM_OursLoad(benchmark::State& state, const std::string& name) {
     const fs::path folder = folderOf(name);
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
+        double cpuStart = processCpuSeconds();
         platform::Tokenizer t = platform::Tokenizer::fromFolder(folder);
         benchmark::DoNotOptimize(t);
+        figures[name].oursCpuSeconds.push_back(processCpuSeconds() - cpuStart);
         figures[name].oursLoadSeconds.push_back(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
@@ -177,6 +188,7 @@ void BM_ReferenceLoad(benchmark::State& state, const std::string& name) {
         }
         state.SetIterationTime(ms / 1000.0);
         figures[name].referenceLoadSeconds.push_back(ms / 1000.0);
+        figures[name].referenceCpuSeconds.push_back(number(out, "cpuMs") / 1000.0);
         figures[name].referenceBytes = static_cast<long>(number(out, "bytes"));
     }
 }
@@ -254,6 +266,12 @@ int main(int argc, char** argv) {
             std::printf("%-34s %10.1f ms %10.1f ms %7.1fx faster\n",
                         ("load " + name + " (median)").c_str(), ours * 1000, ref * 1000,
                         ref / ours);
+        double oursCpu = median(f.oursCpuSeconds);
+        double refCpu = median(f.referenceCpuSeconds);
+        if (oursCpu > 0 && refCpu > 0)
+            std::printf("%-34s %10.1f ms %10.1f ms %7.1fx less\n",
+                        ("load " + name + " CPU, all threads").c_str(), oursCpu * 1000,
+                        refCpu * 1000, refCpu / oursCpu);
         if (f.oursBytes > 0 && f.referenceBytes > 0)
             std::printf("%-34s %10.1f MB %10.1f MB %7.2fx the memory\n",
                         ("resident memory " + name).c_str(), double(f.oursBytes) / 1e6,

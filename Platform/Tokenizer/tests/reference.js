@@ -46,17 +46,21 @@ if (mode === 'eos-variant') {
         process.exit(1);
     });
 } else if (mode === 'load') {
-    // Loads one file and prints the load time in milliseconds and the resident memory it took.
+    // Loads one file and prints the load time (wall and CPU, in milliseconds) and the resident
+    // memory it took.
     const {Tokenizer} = require('@anush008/tokenizers');
     const rss = () => {
         const status = fs.readFileSync('/proc/self/status', 'utf8');
         return Number(/VmRSS:\s+(\d+)/.exec(status)[1]) * 1024;
     };
     const before = rss();
+    const cpuBefore = process.cpuUsage();
     const start = process.hrtime.bigint();
     const tokenizer = Tokenizer.fromFile(args[0]);
     const ms = Number(process.hrtime.bigint() - start) / 1e6;
-    process.stdout.write(JSON.stringify({ms, bytes: rss() - before, size: tokenizer.getVocabSize(true)}) + '\n');
+    const cpu = process.cpuUsage(cpuBefore);
+    process.stdout.write(JSON.stringify({ms, cpuMs: (cpu.user + cpu.system) / 1000, bytes: rss() - before,
+                                         size: tokenizer.getVocabSize(true)}) + '\n');
 } else if (mode === 'rate') {
     // Encodes the texts of a JSON list one call at a time, with special tokens, for about a
     // second after a warm-up, and prints the texts per second.
