@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -77,9 +78,9 @@ TEST(Tokenizer, GemmaStylePipeline) {
 }
 
 TEST(Tokenizer, MergeGivenTwiceKeepsItsLastRank) {
-    const Tokenizer t = Tokenizer::fromJson(
-        R"({"model":{"type":"BPE","vocab":{"a":0,"b":1,"c":2,"ab":3,"bc":4},)"
-        R"("merges":["b c","a b","b c"]}})");
+    const Tokenizer t =
+        Tokenizer::fromJson(R"({"model":{"type":"BPE","vocab":{"a":0,"b":1,"c":2,"ab":3,"bc":4},)"
+                            R"("merges":["b c","a b","b c"]}})");
     EXPECT_EQ(t.encode("abc", false), (Ids{3, 2}));
 }
 
@@ -154,6 +155,35 @@ TEST(Tokenizer, UnigramAndWordPiece) {
                    wordPiece.tokenId("f"), wordPiece.tokenId(","), 2}));
     // Longer than six characters, or with a character outside the vocabulary: one "[UNK]".
     EXPECT_EQ(wordPiece.encode("abcdefg a😀", false), (Ids{0, 0}));
+}
+
+// Arbitrary bytes (broken UTF-8, NUL, lone continuation bytes, surrogate encodings) go through
+// every pipeline without a crash or an exception, and only to ids of the vocabulary.
+TEST(Tokenizer, ArbitraryBytes) {
+    std::mt19937 rng(11);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 300; ++i) {
+        std::string s(rng() % 24, '\0');
+        for (char& c : s)
+            c = static_cast<char>(rng() % 4 == 0 ? 0x80 + rng() % 0x80 : rng() % 0x100);
+        texts.push_back(s);
+    }
+    texts.push_back("\xED\xA0\x80 surrogate");
+    texts.push_back("\xF4\x90\x80\x80 above U+10FFFF");
+    texts.push_back("\xC0\xAF overlong");
+    texts.push_back("cut \xE2\x82");
+    for (const auto& [name, json] : fixtures::referenceFixtures()) {
+        SCOPED_TRACE(name);
+        const Tokenizer t = Tokenizer::fromJson(json);
+        for (const std::string& text : texts) {
+            for (bool special : {false, true}) {
+                std::vector<std::int32_t> got;
+                ASSERT_NO_THROW(got = t.encode(text, special));
+                for (std::int32_t id : got)
+                    ASSERT_TRUE(id >= 0 && static_cast<std::size_t>(id) < t.vocabularySize()) << id;
+            }
+        }
+    }
 }
 
 TEST(Tokenizer, StrictLoadingErrors) {
