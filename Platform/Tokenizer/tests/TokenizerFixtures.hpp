@@ -4,6 +4,7 @@
 // when no split lies between them.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
