@@ -19,6 +19,8 @@
 #include <system_error>
 #include <thread>
 
+#include <pthread.h>
+
 #include "SakvelCore/Goruntu.hpp"
 #include "SakvelCore/GoruntuHatasi.hpp"
 #include "SakvelCore/GoruntuModeli.hpp"
@@ -103,6 +105,7 @@ void isle(Ortak& o, const Kare& kare) {
 }
 
 void calis(std::shared_ptr<Ortak> o) {
+    pthread_setname_np(pthread_self(), "sakvel.tarama");
     for (;;) {
         std::optional<Kare> kare;
         {

@@ -55,12 +55,13 @@ double islemciSaniyesi() {
            static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
 }
 
-// Peak resident memory since the last reset, in MiB (VmHWM).
-double tepeBellekMiB() {
+// A line of /proc/self/status in MiB: "VmHWM" (peak resident memory since the last reset)
+// or "VmRSS" (resident memory now).
+double bellekMiB(const std::string& ad) {
     std::ifstream f("/proc/self/status");
     std::string satir;
     while (std::getline(f, satir))
-        if (satir.starts_with("VmHWM:")) return std::stod(satir.substr(6)) / 1024.0;
+        if (satir.starts_with(ad + ":")) return std::stod(satir.substr(ad.size() + 1)) / 1024.0;
     return 0;
 }
 void tepeBellegiSifirla() {
@@ -165,11 +166,12 @@ void BM_AcVeGirdiTekCekirdek(benchmark::State& state) {
 
 void BM_TaramaUctanUca(benchmark::State& state) {
     Ortam& o = ortam();
-    double hiz = 0, kodlayici = 0, cekirdekBasina = 0, tepe = 0;
+    double hiz = 0, kodlayiciOnce = 0, kodlayiciSonra = 0, cekirdekBasina = 0, tepe = 0, once = 0;
     for (auto _ : state) {
-        // The baseline right before the scan, on the same machine state: the encoder alone
-        // at the scanner's six concurrent predictions (threads made once, as the scan does).
-        kodlayici = kodlayiciHizi(6, 48);
+        // The baseline right before and right after the scan: the encoder alone at the
+        // scanner's six concurrent predictions. The better of the two is the reference, so
+        // a machine that got busier or quieter meanwhile does not flatter the scan.
+        kodlayiciOnce = kodlayiciHizi(6, 96);
 
         const fs::path dosya = o.klasor / "dizin" / "dizin-base.sqlite";
         fs::remove_all(dosya.parent_path());
@@ -177,11 +179,13 @@ void BM_TaramaUctanUca(benchmark::State& state) {
         sakvel::Tarayici tarayici(o.model, dizin);
         std::int64_t biten = 0;
         tepeBellegiSifirla();
+        once = bellekMiB("VmRSS");
         const double islemci = islemciSaniyesi();
         const auto baslangic = Saat::now();
         tarayici.tara(o.liste, [&](const sakvel::Tarayici::Ilerleme& i) { biten = i.biten; });
         const double sure = saniye(baslangic);
-        tepe = tepeBellekMiB();
+        tepe = bellekMiB("VmHWM");
+        kodlayiciSonra = kodlayiciHizi(6, 96);
         hiz = static_cast<double>(o.liste.size()) / sure;
         cekirdekBasina = (islemciSaniyesi() - islemci) / sure /
                          std::max(1u, std::thread::hardware_concurrency());
@@ -189,9 +193,12 @@ void BM_TaramaUctanUca(benchmark::State& state) {
             state.SkipWithError("not every photo was embedded");
     }
     state.counters["foto_s"] = hiz;
-    state.counters["kodlayici_foto_s"] = kodlayici;
+    const double kodlayici = std::max(kodlayiciOnce, kodlayiciSonra);
+    state.counters["kodlayici_once_foto_s"] = kodlayiciOnce;
+    state.counters["kodlayici_sonra_foto_s"] = kodlayiciSonra;
     state.counters["oran_kodlayiciya"] = hiz / kodlayici;
     state.counters["islemci_cekirdek"] = cekirdekBasina;
+    state.counters["bellek_once_MiB"] = once;  // the process with the encoder loaded
     state.counters["tepe_bellek_MiB"] = tepe;
 }
 
