@@ -1,8 +1,9 @@
 // A small pool of helper threads for parallel loops inside one prediction.
 //
-// A loop is published as a generation number with its body and size; the index counter packs
-// the generation into its upper half so a helper still holding an older loop can never claim
-// an index of a newer one. Helpers spin briefly for the next loop, then sleep on a condition
+// A loop is published as a generation number with its body and size; the claim counter packs
+// generation, size and next index into one word (32, 16 and 16 bits), so a claim succeeds only
+// for the loop the helper joined and only for an index below that loop's own size, whatever
+// newer values of the other fields the helper may already see. Helpers spin briefly for the next loop, then sleep on a condition
 // variable. Each helper runs the GEMM engine single-threaded.
 
 #include "Parallel.hpp"
@@ -36,17 +37,16 @@ public:
 
     void run(int threads, int count, const std::function<void(int)>& body) {
         std::unique_lock<std::mutex> slot(slot_, std::try_to_lock);
-        if (!slot.owns_lock() || helpers_.empty()) {
+        if (!slot.owns_lock() || helpers_.empty() || count > 0xffff) {
             for (int i = 0; i < count; ++i) body(i);
             return;
         }
         const std::uint64_t gen = generation_.load(std::memory_order_relaxed) + 1;
         body_.store(&body, std::memory_order_relaxed);
-        count_.store(count, std::memory_order_relaxed);
         maxHelpers_.store(threads - 1, std::memory_order_relaxed);
         joined_.store(0, std::memory_order_relaxed);
         done_.store(0, std::memory_order_relaxed);
-        next_.store(gen << 32, std::memory_order_relaxed);
+        next_.store(gen << 32 | static_cast<std::uint64_t>(count) << 16, std::memory_order_relaxed);
         {
             std::lock_guard<std::mutex> lock(wake_);
             generation_.store(gen, std::memory_order_release);
@@ -70,15 +70,15 @@ private:
 
     // Claims and runs indices of loop `gen` until none is left.
     void work(std::uint64_t gen) {
-        // These belong to loop `gen` whenever a claim below succeeds: a new loop is published
-        // only after every index of this one has been claimed and run.
+        // The body belongs to loop `gen` whenever a claim below succeeds: the next loop is
+        // published only after every index of this one has been claimed and run.
         const std::function<void(int)>* body = body_.load(std::memory_order_relaxed);
-        const int count = count_.load(std::memory_order_relaxed);
         std::uint64_t v = next_.load(std::memory_order_relaxed);
         for (;;) {
-            if ((v >> 32) != gen || static_cast<int>(v & 0xffffffffu) >= count) return;
+            const std::uint64_t index = v & 0xffff, count = (v >> 16) & 0xffff;
+            if ((v >> 32) != (gen & 0xffffffffu) || index >= count) return;
             if (!next_.compare_exchange_weak(v, v + 1, std::memory_order_acq_rel)) continue;
-            (*body)(static_cast<int>(v & 0xffffffffu));
+            (*body)(static_cast<int>(index));
             done_.fetch_add(1, std::memory_order_release);
             v = next_.load(std::memory_order_relaxed);
         }
@@ -109,11 +109,10 @@ private:
     std::mutex wake_;
     std::condition_variable sleep_;
     std::atomic<std::uint64_t> generation_{0};
-    std::atomic<std::uint64_t> next_{0};  // generation << 32 | next index
+    std::atomic<std::uint64_t> next_{0};  // generation << 32 | size << 16 | next index
     std::atomic<int> done_{0};
     std::atomic<int> joined_{0};
     std::atomic<const std::function<void(int)>*> body_{nullptr};
-    std::atomic<int> count_{0};
     std::atomic<int> maxHelpers_{0};
 };
 

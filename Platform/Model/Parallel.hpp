@@ -3,7 +3,8 @@
 // on the loop itself and helpers claim chunks one at a time from a shared counter, so a helper
 // that the system has not scheduled yet delays nothing: on a busy machine the loop simply runs
 // on fewer threads instead of waiting at a barrier. One loop runs on the shared helpers at a
-// time; a second caller meanwhile runs its loop alone.
+// time; a second caller meanwhile runs its loop alone, as does a loop of more than 65535
+// indices.
 
 #include <functional>
 
