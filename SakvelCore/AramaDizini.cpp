@@ -15,12 +15,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <system_error>
@@ -324,28 +327,100 @@ private:
     std::size_t k_;
 };
 
-// Runs f(0) ... f(7) on 8 threads (the caller's thread is one of them) and waits.
-// When a thread cannot be started its share runs on the caller's thread.
-template <class F>
-void sekizIsci(F& f) {
-    std::array<std::thread, kIsci> isciler;
-    std::array<bool, kIsci> basladi{};
-    for (unsigned k = 1; k < kIsci; ++k) {
-        try {
-            isciler[k] = std::thread([&f, k] { f(k); });
-            basladi[k] = true;
-        } catch (const std::system_error&) {
+// One search's 8 stripes. Each is claimed once, by whichever thread asks first; a
+// stripe is scored the same whichever thread runs it.
+class Is {
+public:
+    explicit Is(const std::function<void(unsigned)>& f) : f_(f) {}
+    void yap() {
+        for (unsigned k; (k = sonraki_.fetch_add(1)) < kIsci;) f_(k);
+    }
+
+private:
+    const std::function<void(unsigned)>& f_;
+    std::atomic<unsigned> sonraki_{0};
+};
+
+// The parallel loop of the searches: the caller and 7 threads started at the first
+// search claim the stripes. The caller never waits for a thread that has not taken a
+// stripe yet, so on a busy machine, or for a small index, it simply does more stripes
+// itself. While the pool serves one search, a search from another thread runs all its
+// stripes on its own caller.
+class Havuz {
+public:
+    static Havuz& al() {
+        static Havuz havuz;
+        return havuz;
+    }
+
+    // Returns when every stripe of `is` is done.
+    void calistir(Is& is) {
+        std::unique_lock<std::mutex> kullanim(kullanim_, std::try_to_lock);
+        if (!kullanim.owns_lock() || iplikler_.empty()) {
+            is.yap();
+            return;
+        }
+        {
+            const std::lock_guard<std::mutex> kilit(m_);
+            is_ = &is;
+            ++nesil_;
+        }
+        uyan_.notify_all();
+        is.yap();
+        std::unique_lock<std::mutex> kilit(m_);
+        is_ = nullptr;
+        bitti_.wait(kilit, [this] { return aktif_ == 0; });
+    }
+
+    ~Havuz() {
+        {
+            const std::lock_guard<std::mutex> kilit(m_);
+            dur_ = true;
+        }
+        uyan_.notify_all();
+        for (auto& t : iplikler_) t.join();
+    }
+
+    Havuz(const Havuz&) = delete;
+    Havuz& operator=(const Havuz&) = delete;
+
+private:
+    Havuz() {
+        for (unsigned k = 1; k < kIsci; ++k) {
+            try {
+                iplikler_.emplace_back([this] { dongu(); });
+            } catch (const std::system_error&) {
+                break;  // fewer threads: the caller claims more stripes
+            }
         }
     }
-    f(0);
-    for (unsigned k = 1; k < kIsci; ++k) {
-        if (basladi[k]) {
-            isciler[k].join();
-        } else {
-            f(k);
+
+    void dongu() {
+        std::uint64_t gorulen = 0;
+        std::unique_lock<std::mutex> kilit(m_);
+        for (;;) {
+            uyan_.wait(kilit, [&] { return dur_ || (is_ != nullptr && nesil_ != gorulen); });
+            if (dur_) return;
+            gorulen = nesil_;
+            Is* is = is_;
+            ++aktif_;
+            kilit.unlock();
+            is->yap();
+            kilit.lock();
+            if (--aktif_ == 0) bitti_.notify_all();
         }
     }
-}
+
+    std::mutex kullanim_;  // held by the search the pool serves
+    std::mutex m_;
+    std::condition_variable uyan_;
+    std::condition_variable bitti_;
+    Is* is_ = nullptr;
+    std::uint64_t nesil_ = 0;
+    unsigned aktif_ = 0;
+    bool dur_ = false;
+    std::vector<std::thread> iplikler_;
+};
 
 }  // namespace
 
@@ -406,7 +481,9 @@ std::vector<AramaDizini::Sonuc> AramaDizini::ara(
             }
         }
     };
-    sekizIsci(isci);
+    const std::function<void(unsigned)> serit = isci;
+    Is is(serit);
+    Havuz::al().calistir(is);
 
     std::vector<Aday> hepsi;
     std::size_t toplam = 0;

@@ -12,6 +12,8 @@
 //  - resident memory of the 1,000,000 x 768 index.
 //
 //   cmake --build build --target arama_bench && build/bin/arama_bench
+// On a busy machine, --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
+// spreads the noise over all measures; the ratios use the median of all iterations.
 // ARAMA_BENCH_SATIR=<rows> runs the search part on fewer rows (a quick check).
 // The store file goes to the temporary folder ($TMPDIR or /tmp). Needs ~10 GB of memory.
 
@@ -191,10 +193,17 @@ struct Tampon {
     }
 };
 
-// Median seconds of every benchmark, for the ratios.
+// Every timed iteration of every benchmark, over all repetitions, and their medians
+// (filled in after the run) for the ratios.
+std::map<std::string, std::vector<double>> ornekler;
 std::map<std::string, double> medyan;
 
-// Times each iteration of f on its own and records the median.
+double ortanca(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Times each iteration of f on its own and keeps the times.
 template <class F>
 void olc(benchmark::State& state, const std::string& ad, F&& f) {
     std::vector<double> sureler;
@@ -205,10 +214,9 @@ void olc(benchmark::State& state, const std::string& ad, F&& f) {
         sureler.push_back(s.count());
         state.SetIterationTime(s.count());
     }
-    std::sort(sureler.begin(), sureler.end());
-    const double m = sureler[sureler.size() / 2];
-    medyan[ad] = m;
-    state.counters["median_ms"] = m * 1e3;
+    auto& hepsi = ornekler[ad];
+    hepsi.insert(hepsi.end(), sureler.begin(), sureler.end());
+    state.counters["median_ms"] = ortanca(sureler) * 1e3;
 }
 
 // ------------------------------------------------------------ ranked search
@@ -462,7 +470,7 @@ void BM_Sgemm(benchmark::State& state) {
                     k, 0.0f, c.data(), n);
         benchmark::ClobberMemory();
     });
-    state.counters["GFLOPS"] = 2.0 * m * n * k / medyan[ad] / 1e9;
+    state.counters["GFLOPS"] = 2.0 * m * n * k / ortanca(ornekler[ad]) / 1e9;
 }
 
 void ayar(benchmark::internal::Benchmark* b, int tekrar) {
@@ -491,6 +499,7 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     fs::remove(fs::temp_directory_path() /
                ("arama-bench-" + std::to_string(::getpid()) + ".sqlite"));
+    for (const auto& [ad, sureler] : ornekler) medyan[ad] = ortanca(sureler);
 
     auto var = [](const char* a) { return medyan.count(a) != 0; };
     const std::size_t n = satirSayisi();
@@ -529,8 +538,9 @@ int main(int argc, char** argv) {
         }
         if (var("ara100k") && var("okuma8")) {
             const double okuma = kKopya / medyan["okuma8"];
-            const double kucuk = 100'000.0 * kBoyut * 2;
-            std::printf("ara over the first 100,000 rows: %.2f ms; / read bound %.2f\n",
+            const std::size_t m = std::min<std::size_t>(100'000, n);
+            const double kucuk = static_cast<double>(m) * kBoyut * 2;
+            std::printf("ara over the first %zu rows: %.2f ms; / read bound %.2f\n", m,
                         medyan["ara100k"] * 1e3, medyan["ara100k"] / (kucuk / okuma));
         }
         if (var("memcpy1")) {

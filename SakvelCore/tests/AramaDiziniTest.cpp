@@ -19,6 +19,7 @@
 #include <numeric>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/Float16.hpp"
@@ -459,6 +460,41 @@ TEST(AramaDiziniAra, MatchesAPlainReferenceOnRandomData) {
             }
         }
     }
+}
+
+// Searches from several threads at once (the index is read from any thread) give the
+// answers of the same searches one after another.
+TEST(AramaDiziniAra, ConcurrentSearchesGiveTheSameAnswers) {
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<float> birim(-1.0f, 1.0f);
+    const std::size_t n = 2000, boyut = 48;
+    std::vector<std::string> ids(n);
+    std::vector<std::uint16_t> v(n * boyut);
+    for (std::size_t i = 0; i < n; ++i) ids[i] = "p" + std::to_string(i);
+    for (auto& h : v) h = platform::halfBits(birim(rng));
+    const AramaDizini dizin(ids, v, boyut);
+    std::vector<std::vector<float>> sorgular(6, std::vector<float>(boyut));
+    for (auto& q : sorgular) {
+        for (float& x : q) x = birim(rng);
+    }
+    std::vector<std::vector<std::string>> beklenen;
+    for (const auto& q : sorgular)
+        beklenen.push_back(kimlikleri(dizin.ara(q, 25, {}, std::nullopt)));
+
+    std::vector<int> hatalar(4, 0);
+    std::vector<std::thread> iplikler;
+    for (int t = 0; t < 4; ++t) {
+        iplikler.emplace_back([&, t] {
+            for (int tur = 0; tur < 30; ++tur) {
+                const std::size_t i = static_cast<std::size_t>(tur + t) % sorgular.size();
+                if (kimlikleri(dizin.ara(sorgular[i], 25, {}, std::nullopt)) != beklenen[i]) {
+                    ++hatalar[static_cast<std::size_t>(t)];
+                }
+            }
+        });
+    }
+    for (auto& t : iplikler) t.join();
+    EXPECT_EQ(hatalar, std::vector<int>(4, 0));
 }
 
 TEST(AramaDiziniAra, MemoryIndexRejectsMismatchedSizes) {
