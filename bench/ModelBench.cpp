@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 #include <cblas.h>
+#include <ctime>
 #include <dnnl.h>
 #include <omp.h>
 #include <unistd.h>
@@ -97,7 +98,14 @@ long statusKb(const char* key) {
     return 0;
 }
 
+double threadCpu() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // ---- GEMM engines: one core, the product shape of the MLP of the image tower ----
+// Rates are per second of the thread's processor time, which a busy machine does not move.
 
 void BM_Sgemm(benchmark::State& state) {
     const int M = 196, N = 3072, K = 768;
@@ -114,13 +122,13 @@ void BM_Sgemm(benchmark::State& state) {
                         C.data(), N);
     };
     for (int i = 0; i < 3; ++i) run();
-    const auto t0 = Clock::now();
+    const double c0 = threadCpu();
     std::int64_t n = 0;
     for (auto _ : state) {
         run();
         ++n;
     }
-    const double gflops = 2.0 * M * N * K * static_cast<double>(n) / seconds(t0, Clock::now()) / 1e9;
+    const double gflops = 2.0 * M * N * K * static_cast<double>(n) / (threadCpu() - c0) / 1e9;
     state.counters["GFLOP/s"] = gflops;
     results[onednn ? "sgemm_onednn_gflops" : "sgemm_openblas_gflops"] = gflops;
     state.SetLabel(onednn ? "oneDNN (chosen)" : "OpenBLAS");
@@ -158,33 +166,46 @@ BENCHMARK(BM_Load)->Iterations(20)->Unit(benchmark::kMillisecond);
 // ---- image vectors ----
 
 // `concurrent` predictions at once, each on `threads` threads, for about `secs` seconds.
-double imagesPerSecond(int concurrent, int threads, double secs) {
+// `perCpuSecond` receives the images per second of processor time of the calling threads
+// (meaningful with one thread per prediction: it does not move with the machine's load).
+double imagesPerSecond(int concurrent, int threads, double secs, double* perCpuSecond = nullptr) {
     const auto m = model("goruntu");
     const auto input = imageInput();
     std::vector<std::thread> workers;
     std::vector<int> counts(static_cast<std::size_t>(concurrent), 0);
+    std::vector<double> cpu(static_cast<std::size_t>(concurrent), 0.0);
     const auto t0 = Clock::now();
     const auto stop = t0 + std::chrono::duration<double>(secs);
     for (int w = 0; w < concurrent; ++w)
         workers.emplace_back([&, w] {
+            const double c0 = threadCpu();
             do {
                 benchmark::DoNotOptimize(m->predict(input, threads));
                 ++counts[static_cast<std::size_t>(w)];
             } while (Clock::now() < stop);
+            cpu[static_cast<std::size_t>(w)] = threadCpu() - c0;
         });
     for (auto& t : workers) t.join();
+    const double wall = seconds(t0, Clock::now());
     int total = 0;
+    double cpuTotal = 0;
     for (int c : counts) total += c;
-    return total / seconds(t0, Clock::now());
+    for (double c : cpu) cpuTotal += c;
+    if (perCpuSecond) *perCpuSecond = cpuTotal > 0 ? total / cpuTotal : 0;
+    return total / wall;
 }
 
 void BM_ImageVector(benchmark::State& state) {
     const int concurrent = static_cast<int>(state.range(0)), threads = static_cast<int>(state.range(1));
     const auto m = model("goruntu");
     imagesPerSecond(concurrent, threads, 0.5);  // warm: page in the weights, grow the scratch
-    double rate = 0;
-    for (auto _ : state) rate = imagesPerSecond(concurrent, threads, 6.0);
+    double rate = 0, perCpu = 0;
+    for (auto _ : state) rate = imagesPerSecond(concurrent, threads, 6.0, &perCpu);
     state.counters["images/s"] = rate;
+    if (threads == 1) {
+        state.counters["images/cpu_s"] = perCpu;
+        results["image_cpu_" + std::to_string(concurrent)] = perCpu;
+    }
     const double gflop = m->flops() / 1e9;
     state.counters["GFLOP/s"] = rate * gflop;
     results["image_" + std::to_string(concurrent) + "x" + std::to_string(threads)] = rate;
@@ -349,6 +370,10 @@ int main(int argc, char** argv) {
     ratio("image/s 6 at once vs PyTorch batch of 6 on 6 threads", get("image_6x1"),
           get("torch_image_batch6_6threads_per_s"));
     ratio("image/s 1 thread vs ONNX Runtime 1 thread", get("image_1x1"), get("ort_image_1thread_per_s"));
+    ratio("images per CPU-second, 1 thread, vs FLOP bound", get("image_cpu_1"), boundOne);
+    ratio("images per CPU-second, 1 thread, vs PyTorch", get("image_cpu_1"), get("torch_image_1thread_per_cpu_s"));
+    ratio("images per CPU-second, 1 thread, vs ONNX Runtime", get("image_cpu_1"), get("ort_image_1thread_per_cpu_s"));
+    ratio("images per CPU-second, 6 at once, vs 1 at a time", get("image_cpu_6"), get("image_cpu_1"));
     ratio("image/s 6 at once vs ONNX Runtime 6 at once", get("image_6x1"), get("ort_image_6concurrent_per_s"));
     ratio("6x1 layout vs 3x2", get("image_6x1"), get("image_3x2"));
     ratio("6x1 layout vs 2x3", get("image_6x1"), get("image_2x3"));

@@ -125,11 +125,20 @@ Ortam& ortam() {
     return o;
 }
 
+// A rate and what it cost: photos per second of wall time, and CPU seconds (all threads of
+// the process) per photo. On a machine shared with other work the wall-time rate moves with
+// their load; the CPU cost per photo moves much less.
+struct Olcum {
+    double hiz = 0;
+    double islemciFoto = 0;
+};
+
 // The encoder alone: `esZamanli` threads sharing `adet` predictions from a ready tensor. The
 // threads are new, as a scan's workers are, so both pay for their first prediction's memory.
-double kodlayiciHizi(int esZamanli, int adet) {
+Olcum kodlayici(int esZamanli, int adet) {
     Ortam& o = ortam();
     std::atomic<int> sira{0};
+    const double islemci = islemciSaniyesi();
     const auto baslangic = Saat::now();
     {
         std::vector<std::jthread> isciler;
@@ -139,17 +148,17 @@ double kodlayiciHizi(int esZamanli, int adet) {
                     benchmark::DoNotOptimize(o.model->vektor(o.girdi));
             });
     }
-    return adet / saniye(baslangic);
+    return {adet / saniye(baslangic), (islemciSaniyesi() - islemci) / adet};
 }
 
 void BM_KodlayiciHazirTensor(benchmark::State& state) {
     ortam();
     const int esZamanli = static_cast<int>(state.range(0));
-    const int adet = 8 * esZamanli;
-    double hiz = 0;
-    for (auto _ : state) hiz = kodlayiciHizi(esZamanli, adet);
-    state.counters["foto_s"] = hiz;
-    state.counters["foto_s_cekirdek"] = hiz / esZamanli;
+    Olcum olcum;
+    for (auto _ : state) olcum = kodlayici(esZamanli, 8 * esZamanli);
+    state.counters["foto_s"] = olcum.hiz;
+    state.counters["foto_s_cekirdek"] = olcum.hiz / esZamanli;
+    state.counters["islemci_s_foto"] = olcum.islemciFoto;
 }
 
 void BM_AcVeGirdiTekCekirdek(benchmark::State& state) {
@@ -166,12 +175,14 @@ void BM_AcVeGirdiTekCekirdek(benchmark::State& state) {
 
 void BM_TaramaUctanUca(benchmark::State& state) {
     Ortam& o = ortam();
-    double hiz = 0, kodlayiciOnce = 0, kodlayiciSonra = 0, cekirdekBasina = 0, tepe = 0, once = 0;
+    const unsigned cekirdek = std::max(1u, std::thread::hardware_concurrency());
+    Olcum tarama, once, sonra;
+    double cekirdekBasina = 0, tepe = 0, baslangicBellegi = 0;
     for (auto _ : state) {
         // The baseline right before and right after the scan: the encoder alone at the
         // scanner's six concurrent predictions. The better of the two is the reference, so
         // a machine that got busier or quieter meanwhile does not flatter the scan.
-        kodlayiciOnce = kodlayiciHizi(6, 96);
+        once = kodlayici(6, 96);
 
         const fs::path dosya = o.klasor / "dizin" / "dizin-base.sqlite";
         fs::remove_all(dosya.parent_path());
@@ -179,26 +190,31 @@ void BM_TaramaUctanUca(benchmark::State& state) {
         sakvel::Tarayici tarayici(o.model, dizin);
         std::int64_t biten = 0;
         tepeBellegiSifirla();
-        once = bellekMiB("VmRSS");
+        baslangicBellegi = bellekMiB("VmRSS");
         const double islemci = islemciSaniyesi();
         const auto baslangic = Saat::now();
         tarayici.tara(o.liste, [&](const sakvel::Tarayici::Ilerleme& i) { biten = i.biten; });
         const double sure = saniye(baslangic);
+        const double harcanan = islemciSaniyesi() - islemci;
         tepe = bellekMiB("VmHWM");
-        kodlayiciSonra = kodlayiciHizi(6, 96);
-        hiz = static_cast<double>(o.liste.size()) / sure;
-        cekirdekBasina = (islemciSaniyesi() - islemci) / sure /
-                         std::max(1u, std::thread::hardware_concurrency());
+        const auto n = static_cast<double>(o.liste.size());
+        tarama = {n / sure, harcanan / n};
+        cekirdekBasina = harcanan / sure / cekirdek;
         if (biten != static_cast<std::int64_t>(o.liste.size()))
             state.SkipWithError("not every photo was embedded");
+
+        sonra = kodlayici(6, 96);
     }
-    state.counters["foto_s"] = hiz;
-    const double kodlayici = std::max(kodlayiciOnce, kodlayiciSonra);
-    state.counters["kodlayici_once_foto_s"] = kodlayiciOnce;
-    state.counters["kodlayici_sonra_foto_s"] = kodlayiciSonra;
-    state.counters["oran_kodlayiciya"] = hiz / kodlayici;
+    state.counters["foto_s"] = tarama.hiz;
+    state.counters["kodlayici_once_foto_s"] = once.hiz;
+    state.counters["kodlayici_sonra_foto_s"] = sonra.hiz;
+    state.counters["oran_kodlayiciya"] = tarama.hiz / std::max(once.hiz, sonra.hiz);
+    // The same ratio from CPU cost: encoder seconds per photo over scan seconds per photo.
+    state.counters["oran_islemci"] =
+        std::min(once.islemciFoto, sonra.islemciFoto) / tarama.islemciFoto;
+    state.counters["islemci_s_foto"] = tarama.islemciFoto;
     state.counters["islemci_cekirdek"] = cekirdekBasina;
-    state.counters["bellek_once_MiB"] = once;  // the process with the encoder loaded
+    state.counters["bellek_once_MiB"] = baslangicBellegi;  // the process, encoder loaded
     state.counters["tepe_bellek_MiB"] = tepe;
 }
 

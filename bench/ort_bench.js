@@ -59,6 +59,16 @@ async function main() {
   const size = vision.inputNames.length && 0 || Number(process.env.SAKVEL_IMAGE_SIZE || 224);
   const input = pixels(size);
   emit('ort_image_1thread_per_s', await rate(() => vision.run({ pixel_values: input }), seconds));
+  // Per second of processor time: steady on a busy machine (one intra-op thread).
+  const cpu0 = process.cpuUsage();
+  let calls = 0;
+  const until = Date.now() + seconds * 1000;
+  while (Date.now() < until) {
+    await vision.run({ pixel_values: input });
+    calls++;
+  }
+  const used = process.cpuUsage(cpu0);
+  emit('ort_image_1thread_per_cpu_s', calls / ((used.user + used.system) / 1e6));
 
   const workers = [];
   for (let i = 0; i < 6; i++)

@@ -98,6 +98,16 @@ class Text(nn.Module):
         return self.head(self.final(x)[:, -1, :])
 
 
+def cpu_rate(fn, seconds):
+    """Calls per second of this thread's processor time (steady on a busy machine)."""
+    fn()
+    n, start, cpu = 0, time.perf_counter(), time.thread_time()
+    while time.perf_counter() - start < seconds:
+        fn()
+        n += 1
+    return n / (time.thread_time() - cpu)
+
+
 def rate(fn, seconds, per_call=1):
     fn()
     n, start = 0, time.perf_counter()
@@ -123,6 +133,7 @@ def main():
     with torch.inference_mode():
         torch.set_num_threads(1)
         emit("torch_image_1thread_per_s", rate(lambda: vision(one), seconds))
+        emit("torch_image_1thread_per_cpu_s", cpu_rate(lambda: vision(one), seconds))
 
         # Six predictions at once, one intra-op thread each (torch releases the GIL inside ops).
         done = [0]

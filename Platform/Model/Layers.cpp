@@ -131,4 +131,18 @@ void encoderLayer(const EncoderLayer& w, const Dims& d, const Buffers& b) {
     kernels::add(b.x, b.h, static_cast<std::size_t>(n) * D);
 }
 
+void encoderLayerLastRow(const EncoderLayer& w, const Dims& d, const Buffers& b) {
+    const int n = d.tokens, D = d.width;
+    const std::size_t last = static_cast<std::size_t>(n - 1) * D;
+    norm(w.norm1, b.x, b.h, n, D, d.eps, d.threads);
+    linear(w.qkv, b.h, n, b.qkv, d.threads);
+    attention(b.qkv + static_cast<std::size_t>(n - 1) * 3 * D, 3 * D, 1, b.qkv + D, 3 * D, b.qkv + 2 * D, 3 * D, n,
+              D, d.heads, b.scores, b.attn, D, d.threads);
+    linear(w.proj, b.attn, 1, b.h, d.threads);
+    kernels::add(b.x + last, b.h, static_cast<std::size_t>(D));
+    norm(w.norm2, b.x + last, b.h, 1, D, d.eps, 1);
+    mlp(w.fc1, w.fc2, b.h, 1, b.mid, b.h, d.threads);
+    kernels::add(b.x + last, b.h, static_cast<std::size_t>(D));
+}
+
 }  // namespace platform::layers

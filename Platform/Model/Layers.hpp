@@ -66,5 +66,8 @@ void mlp(const Linear& fc1, const Linear& fc2, const float* x, int rows, float* 
 
 // One pre-norm encoder layer on b.x in place.
 void encoderLayer(const EncoderLayer& w, const Dims& d, const Buffers& b);
+// The same layer computed for the last row of b.x only (its keys and values still come from
+// every row): for a last layer whose other rows nobody reads.
+void encoderLayerLastRow(const EncoderLayer& w, const Dims& d, const Buffers& b);
 
 }  // namespace platform::layers

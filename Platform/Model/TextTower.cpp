@@ -1,6 +1,6 @@
 // The text tower: token and position embeddings for a fixed number of positions, the pre-norm
 // encoder (no attention mask), the final layer norm, then the last position's row through the
-// head projection.
+// head projection. Only that row is needed from the last layer, so it alone is computed there.
 
 #include <string>
 
@@ -31,7 +31,9 @@ std::size_t Text::scratchFloats(int threads) const {
 }
 
 double Text::flops() const {
-    return encoderFlops(arch, length) + 2.0 * arch.hiddenSize * head.out;
+    const double D = arch.hiddenSize, F = arch.intermediateSize, n = length;
+    const double savedInLastLayer = (n - 1) * (2 * D * D + 4 * D * F + 4 * n * D);
+    return encoderFlops(arch, length) - savedInLastLayer + 2.0 * arch.hiddenSize * head.out;
 }
 
 void Text::forward(const std::int32_t* ids, float* scratch, int threads, float* out) const {
@@ -49,7 +51,9 @@ void Text::forward(const std::int32_t* ids, float* scratch, int threads, float* 
         float* x = b.x + static_cast<std::size_t>(i) * D;
         for (int c = 0; c < D; ++c) x[c] = t[c] + p[c];
     }
-    for (const auto& layer : encoder) layers::encoderLayer(layer, d, b);
+    // Only the last position is read after the encoder, so the last layer computes that row.
+    for (std::size_t l = 0; l + 1 < encoder.size(); ++l) layers::encoderLayer(encoder[l], d, b);
+    layers::encoderLayerLastRow(encoder.back(), d, b);
     const float* last = b.x + static_cast<std::size_t>(n - 1) * D;
     layers::norm(final, last, b.h, 1, D, d.eps, 1);
     kernels::linear(1, D, head.out, b.h, D, head.W, head.b, out, head.out);
