@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <fstream>
 #include <memory>
 
@@ -36,6 +37,7 @@ void dosyaEkle(archive* a, const fs::path& kaynak, const std::string& ad) {
     archive_entry_set_pathname(e, ad.c_str());
     archive_entry_set_filetype(e, AE_IFREG);
     archive_entry_set_perm(e, 0644);
+    archive_entry_set_mtime(e, std::time(nullptr), 0);
     archive_entry_set_size(e, static_cast<la_int64_t>(fs::file_size(kaynak)));
     const bool agirlik = kaynak.extension() == ".safetensors";
     if (agirlik)
@@ -61,6 +63,7 @@ void klasorEkle(archive* a, const std::string& ad) {
     archive_entry_set_pathname(e, (ad + "/").c_str());
     archive_entry_set_filetype(e, AE_IFDIR);
     archive_entry_set_perm(e, 0755);
+    archive_entry_set_mtime(e, std::time(nullptr), 0);
     const int r = archive_write_header(a, e);
     archive_entry_free(e);
     if (r != ARCHIVE_OK) hata(a, ad);
