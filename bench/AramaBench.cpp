@@ -14,6 +14,8 @@
 //   cmake --build build --target arama_bench && build/bin/arama_bench
 // On a busy machine, --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
 // spreads the noise over all measures; the ratios use the median of all iterations.
+// Latencies are medians; the bounds use the fastest iteration of the bandwidth and sgemm
+// baselines (the closest to what the machine can do).
 // ARAMA_BENCH_SATIR=<rows> runs the search part on fewer rows (a quick check).
 // The store file goes to the temporary folder ($TMPDIR or /tmp). Needs ~10 GB of memory.
 
@@ -197,6 +199,7 @@ struct Tampon {
 // (filled in after the run) for the ratios.
 std::map<std::string, std::vector<double>> ornekler;
 std::map<std::string, double> medyan;
+std::map<std::string, double> enKisa;  // the fastest iteration: bandwidth and FLOP rates
 
 double ortanca(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -499,7 +502,10 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     fs::remove(fs::temp_directory_path() /
                ("arama-bench-" + std::to_string(::getpid()) + ".sqlite"));
-    for (const auto& [ad, sureler] : ornekler) medyan[ad] = ortanca(sureler);
+    for (const auto& [ad, sureler] : ornekler) {
+        medyan[ad] = ortanca(sureler);
+        enKisa[ad] = *std::min_element(sureler.begin(), sureler.end());
+    }
 
     auto var = [](const char* a) { return medyan.count(a) != 0; };
     const std::size_t n = satirSayisi();
@@ -523,7 +529,7 @@ int main(int argc, char** argv) {
                         medyan["faiss_fp16"] / ara, medyan["faiss_fp16"] * 1e3);
         }
         if (var("memcpy8")) {
-            const double kopya = kKopya / medyan["memcpy8"];  // bytes copied per second
+            const double kopya = kKopya / enKisa["memcpy8"];  // bytes copied per second
             std::printf("  memcpy 1 GiB on 8 threads: %.1f GB/s copied, %.1f GB/s read+written\n",
                         kopya / 1e9, 2 * kopya / 1e9);
             std::printf("  ara / bound (bytes scanned / copy rate)        %6.2f  (bound %.1f ms)\n",
@@ -532,12 +538,12 @@ int main(int argc, char** argv) {
                         ara / (taranan / (2 * kopya)), taranan / (2 * kopya) * 1e3);
         }
         if (var("okuma8")) {
-            const double okuma = kKopya / medyan["okuma8"];
+            const double okuma = kKopya / enKisa["okuma8"];
             std::printf("  ara / bound (bytes scanned / 8-thread read rate %.1f GB/s) %6.2f\n",
                         okuma / 1e9, ara / (taranan / okuma));
         }
         if (var("ara100k") && var("okuma8")) {
-            const double okuma = kKopya / medyan["okuma8"];
+            const double okuma = kKopya / enKisa["okuma8"];
             const std::size_t m = std::min<std::size_t>(100'000, n);
             const double kucuk = static_cast<double>(m) * kBoyut * 2;
             std::printf("ara over the first %zu rows: %.2f ms; / read bound %.2f\n", m,
@@ -545,7 +551,7 @@ int main(int argc, char** argv) {
         }
         if (var("memcpy1")) {
             std::printf("  memcpy 1 GiB on 1 thread: %.1f GB/s copied\n",
-                        kKopya / medyan["memcpy1"] / 1e9);
+                        kKopya / enKisa["memcpy1"] / 1e9);
         }
         std::printf(
             "  resident memory of the index: %.1f MB (%.2f bytes per row; vectors alone "
@@ -561,8 +567,8 @@ int main(int argc, char** argv) {
     }
     if (var("gruplar") && var("sgemm_4096x4096")) {
         const double flop = grupFlop(kGrupSatir);
-        const double hiz = 2.0 * 4096 * 4096 * kBoyut / medyan["sgemm_4096x4096"];
-        const double blokHiz = 2.0 * 256 * 20000 * kBoyut / medyan["sgemm_256x20000"];
+        const double hiz = 2.0 * 4096 * 4096 * kBoyut / enKisa["sgemm_4096x4096"];
+        const double blokHiz = 2.0 * 256 * 20000 * kBoyut / enKisa["sgemm_256x20000"];
         std::printf("gruplar over %zu x %zu: %.1f ms; %.1f GFLOP\n", kGrupSatir, kBoyut,
                     medyan["gruplar"] * 1e3, flop / 1e9);
         std::printf("  sgemm 4096x4096x768: %.0f GFLOP/s; bound %.1f ms; gruplar / bound %.2f\n",
