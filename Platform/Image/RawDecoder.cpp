@@ -61,11 +61,10 @@ vips::VImage fromBitmap(const libraw_processed_image_t& bitmap) {
         throw vips::VError("raw bitmap of an unexpected kind");
     const std::size_t size = std::size_t{bitmap.width} * bitmap.height * bitmap.colors;
     if (bitmap.data_size < size) throw vips::VError("raw bitmap too short");
-    vips::VImage image =
-        vips::VImage::new_from_memory(const_cast<unsigned char*>(bitmap.data), size, bitmap.width,
-                                      bitmap.height, bitmap.colors, VIPS_FORMAT_UCHAR);
-    // Copy out of LibRaw's buffer before it is freed.
-    return image.copy_memory().copy(vips::VImage::option()->set(
+    // A copy: LibRaw's buffer is freed before the image is used.
+    vips::VImage image = copyOfMemory(bitmap.data, size, bitmap.width, bitmap.height, bitmap.colors,
+                                      VIPS_FORMAT_UCHAR);
+    return image.copy(vips::VImage::option()->set(
         "interpretation", bitmap.colors == 1 ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB));
 }
 

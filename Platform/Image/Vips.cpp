@@ -28,6 +28,15 @@ bool ensureVips() {
     return ok;
 }
 
+vips::VImage copyOfMemory(const void* data, std::size_t size, int width, int height, int bands,
+                          VipsBandFormat format) {
+    // Not new_from_memory + copy_memory: copy_memory of an image that is already in
+    // memory only adds a reference to the caller's buffer.
+    VipsImage* image = vips_image_new_from_memory_copy(data, size, width, height, bands, format);
+    if (!image) throw vips::VError();
+    return vips::VImage(image);
+}
+
 vips::VImage fitWithin(vips::VImage image, int maxPixelSize) {
     const int longer = std::max(image.width(), image.height());
     if (maxPixelSize <= 0 || longer <= maxPixelSize) return image;

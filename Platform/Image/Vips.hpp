@@ -15,6 +15,10 @@ namespace platform::detail {
 // decode several photos at once on their own threads). Returns false if it failed.
 bool ensureVips();
 
+// An image holding its own copy of `size` bytes of pixels (band-interleaved rows).
+vips::VImage copyOfMemory(const void* data, std::size_t size, int width, int height, int bands,
+                          VipsBandFormat format);
+
 // Shrinks `image` so its longer side is at most `maxPixelSize` (0: no limit) with a
 // Lanczos filter, alpha premultiplied while resizing. Never enlarges.
 vips::VImage fitWithin(vips::VImage image, int maxPixelSize);

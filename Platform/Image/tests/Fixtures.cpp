@@ -110,9 +110,9 @@ VImage storedForOrientation(const VImage& upright, int orientation) {
         }
     }
     g_free(src);
-    VImage out = VImage::new_from_memory(dst.data(), dst.size(), sw, sh, B, VIPS_FORMAT_UCHAR);
-    return out.copy_memory().copy(
-        VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    VImage out(
+        vips_image_new_from_memory_copy(dst.data(), dst.size(), sw, sh, B, VIPS_FORMAT_UCHAR));
+    return out.copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
 }
 
 void writeJpeg(const VImage& image, const std::string& path, int quality) {
@@ -396,3 +396,14 @@ bool near(const Rgb& a, const Rgb& b, int tolerance) {
 }
 
 }  // namespace platform::fixtures
+
+// The HEVC encoder behind the HEIF fixtures keeps a few small allocations for the life
+// of the process; they are not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libx265\n"; }
+
+// The image library, GLib and the codecs are not built for ThreadSanitizer: the image
+// library hands pixels between its worker and the caller under GLib's own locks
+// (futexes), which the sanitizer cannot see. Memory functions called from those
+// uninstrumented libraries are therefore left out of race detection; every access made
+// by our own code is still checked.
+extern "C" const char* __tsan_default_options() { return "ignore_noninstrumented_modules=1"; }
