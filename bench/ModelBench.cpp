@@ -53,11 +53,12 @@ void prepare() {
         }
         if (!fs::exists(kData / "base" / "metin.mlpackage"))
             platform::checkpoint::writeModelFolder(kData / "hf", kData / "base", platform::safetensors::DType::F32);
+        // Compiled afresh each run, so a change of the compiled layout never meets an old cache.
+        fs::remove_all(kData / "derlenmis");
         fs::create_directories(kData / "derlenmis");
         for (const char* name : {"goruntu", "metin"})
-            if (!fs::exists(kData / "derlenmis" / (std::string(name) + ".mlmodelc")))
-                platform::Model::compile(kData / "base" / (std::string(name) + ".mlpackage"),
-                                         kData / "derlenmis" / (std::string(name) + ".mlmodelc"));
+            platform::Model::compile(kData / "base" / (std::string(name) + ".mlpackage"),
+                                     kData / "derlenmis" / (std::string(name) + ".mlmodelc"));
         return true;
     }();
     (void)done;

@@ -59,9 +59,9 @@ void gemmNN(int M, int N, int K, const float* A, int lda, const float* B, int ld
     check(dnnl_sgemm('N', 'N', M, N, K, 1.0f, A, lda, B, ldb, beta, C, ldc));
 }
 
-void linear(int rows, int in, int out, const float* x, int ldx, const float* W, const float* b,
-            float* y, int ldy) {
-    gemmNT(rows, out, in, x, ldx, W, in, y, ldy);
+void linear(int rows, int in, int out, const float* x, int ldx, const float* W, int ldw,
+            const float* b, float* y, int ldy) {
+    gemmNN(rows, out, in, x, ldx, W, ldw, y, ldy);
     if (b) addBias(y, rows, out, ldy, b);
 }
 

@@ -16,9 +16,10 @@ void gemmNT(int M, int N, int K, const float* A, int lda, const float* B, int ld
 void gemmNN(int M, int N, int K, const float* A, int lda, const float* B, int ldb, float* C,
             int ldc, float beta = 0.0f);
 
-// y = x W^T + b for `rows` rows: W [out, in], b [out].
-void linear(int rows, int in, int out, const float* x, int ldx, const float* W, const float* b,
-            float* y, int ldy);
+// y = x W + b for `rows` rows: W [in, out] with row stride ldw (the compiled layout: each
+// weight stored transposed from the checkpoint's [out, in]), b [out] or null.
+void linear(int rows, int in, int out, const float* x, int ldx, const float* W, int ldw,
+            const float* b, float* y, int ldy);
 
 void addBias(float* x, int rows, int cols, int ld, const float* bias);
 void add(float* y, const float* x, std::size_t n);  // y += x

@@ -68,14 +68,14 @@ void norm(const Norm& n, const float* x, float* y, int rows, int width, float ep
 
 void linear(const Linear& l, const float* x, int rows, float* y, int threads) {
     if (threads <= 1) {
-        kernels::linear(rows, l.in, l.out, x, l.in, l.W, l.b, y, l.out);
+        kernels::linear(rows, l.in, l.out, x, l.in, l.W, l.out, l.b, y, l.out);
         return;
     }
     const Blocks blocks(l.out, 2 * threads, 16);
     parallel::forEach(threads, blocks.count, [&](int i) {
         const int c0 = i * blocks.size, c1 = std::min(l.out, c0 + blocks.size);
-        kernels::linear(rows, l.in, c1 - c0, x, l.in, l.W + static_cast<std::size_t>(c0) * l.in,
-                        l.b ? l.b + c0 : nullptr, y + c0, l.out);
+        kernels::linear(rows, l.in, c1 - c0, x, l.in, l.W + c0, l.out, l.b ? l.b + c0 : nullptr, y + c0,
+                        l.out);
     });
 }
 
@@ -110,8 +110,8 @@ void mlp(const Linear& fc1, const Linear& fc2, const float* x, int rows, float* 
     const Blocks blocks(fc1.out, 2 * threads, 16);
     parallel::forEach(threads, blocks.count, [&](int i) {
         const int c0 = i * blocks.size, c1 = std::min(fc1.out, c0 + blocks.size);
-        kernels::linear(rows, fc1.in, c1 - c0, x, fc1.in, fc1.W + static_cast<std::size_t>(c0) * fc1.in,
-                        fc1.b + c0, mid + c0, fc1.out);
+        kernels::linear(rows, fc1.in, c1 - c0, x, fc1.in, fc1.W + c0, fc1.out, fc1.b + c0, mid + c0,
+                        fc1.out);
         for (int r = 0; r < rows; ++r)
             kernels::geluTanh(mid + static_cast<std::size_t>(r) * fc1.out + c0, static_cast<std::size_t>(c1 - c0));
     });

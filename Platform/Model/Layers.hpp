@@ -12,7 +12,7 @@ struct Norm {
 };
 
 struct Linear {
-    const float* W = nullptr;  // [out, in]
+    const float* W = nullptr;  // [in, out]
     const float* b = nullptr;  // [out]
     int in = 0;
     int out = 0;
@@ -20,7 +20,7 @@ struct Linear {
 
 struct EncoderLayer {
     Norm norm1;
-    Linear qkv;  // q, k and v projections stacked: [3 * width, width]
+    Linear qkv;  // q, k and v projections side by side: [width, 3 * width]
     Linear proj;
     Norm norm2;
     Linear fc1;

@@ -170,7 +170,12 @@ std::vector<TensorSpec> tensorSpecs(const Architecture& A) {
     const std::int64_t D = A.hiddenSize, F = A.intermediateSize;
     std::vector<TensorSpec> s;
     auto one = [&](const std::string& name, V shape, V sourceShape = {}) {
-        s.push_back({name, shape, {name}, sourceShape.empty() ? shape : sourceShape});
+        s.push_back({name, shape, {name}, sourceShape.empty() ? shape : sourceShape, false});
+    };
+    // A linear weight [out, in] (or stacked [out, ...]) stored as [in, out].
+    auto weight = [&](const std::string& name, std::vector<std::string> sources, std::int64_t out,
+                      std::int64_t in, V sourceShape) {
+        s.push_back({name, {in, out}, std::move(sources), std::move(sourceShape), true});
     };
     const std::string p = A.tower == "vision" ? "vision_model." : "text_model.";
     auto norm = [&](const std::string& n) {
@@ -178,12 +183,13 @@ std::vector<TensorSpec> tensorSpecs(const Architecture& A) {
         one(n + ".bias", {D});
     };
     auto linear = [&](const std::string& n, std::int64_t out, std::int64_t in) {
-        one(n + ".weight", {out, in});
+        weight(n + ".weight", {n + ".weight"}, out, in, {out, in});
         one(n + ".bias", {out});
     };
     if (A.tower == "vision") {
         const std::int64_t P = A.patchSize, C = A.channels;
-        one(p + "embeddings.patch_embedding.weight", {D, C * P * P}, {D, C, P, P});
+        weight(p + "embeddings.patch_embedding.weight", {p + "embeddings.patch_embedding.weight"}, D, C * P * P,
+               {D, C, P, P});
         one(p + "embeddings.patch_embedding.bias", {D});
         one(p + "embeddings.position_embedding.weight", {A.patches(), D});
     } else {
@@ -194,10 +200,10 @@ std::vector<TensorSpec> tensorSpecs(const Architecture& A) {
         const std::string L = p + "encoder.layers." + std::to_string(l) + ".";
         norm(L + "layer_norm1");
         const std::string a = L + "self_attn.";
-        s.push_back({a + "qkv_proj.weight", {3 * D, D},
-                     {a + "q_proj.weight", a + "k_proj.weight", a + "v_proj.weight"}, {D, D}});
-        s.push_back({a + "qkv_proj.bias", {3 * D},
-                     {a + "q_proj.bias", a + "k_proj.bias", a + "v_proj.bias"}, {D}});
+        weight(a + "qkv_proj.weight", {a + "q_proj.weight", a + "k_proj.weight", a + "v_proj.weight"}, 3 * D, D,
+               {D, D});
+        s.push_back({a + "qkv_proj.bias", {3 * D}, {a + "q_proj.bias", a + "k_proj.bias", a + "v_proj.bias"}, {D},
+                     false});
         linear(a + "out_proj", D, D);
         norm(L + "layer_norm2");
         linear(L + "mlp.fc1", F, D);
@@ -207,7 +213,7 @@ std::vector<TensorSpec> tensorSpecs(const Architecture& A) {
         norm(p + "post_layernorm");
         const std::string h = p + "head.";
         one(h + "probe", {1, 1, D});
-        one(h + "attention.in_proj_weight", {3 * D, D});
+        weight(h + "attention.in_proj_weight", {h + "attention.in_proj_weight"}, 3 * D, D, {3 * D, D});
         one(h + "attention.in_proj_bias", {3 * D});
         linear(h + "attention.out_proj", D, D);
         norm(h + "layernorm");

@@ -51,13 +51,16 @@ struct Manifest {
     void validate(const std::string& where) const;
 };
 
-// One tensor of the compiled form: `sources` (checkpoint names) are stacked along the first
-// dimension into `name`; each source has the shape `sourceShape`.
+// One tensor of the compiled form: `sources` (checkpoint names, each of shape `sourceShape`) are
+// stacked along the first dimension, and the resulting [rows, columns] matrix is stored
+// transposed when `transpose` is set (linear weights: the checkpoint's [out, in] becomes
+// [in, out], which the GEMM engine multiplies fastest); `shape` is the stored shape.
 struct TensorSpec {
     std::string name;
     std::vector<std::int64_t> shape;
     std::vector<std::string> sources;
     std::vector<std::int64_t> sourceShape;
+    bool transpose = false;
 };
 
 std::vector<TensorSpec> tensorSpecs(const Architecture& arch);

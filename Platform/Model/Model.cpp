@@ -2,14 +2,15 @@
 //
 // Compiled form: a folder "<name>.mlmodelc" holding one file, model.bin:
 //   bytes 0-7    "SKVLMDLC"
-//   8-11         format version (1), little-endian
+//   8-11         format version (2), little-endian
 //   16-23, 24-31 offset and size of a JSON text {"manifest": ..., "tensors": [...]}
 //   32-39, 40-47 offset and size of the data area (4096-aligned)
 //   data         float32 tensors in the runtime's layout, each 64-byte aligned; the JSON gives
 //                each tensor's name, offset in the data area and number of floats.
-// The runtime's layout is the checkpoint's, except that each attention layer's q, k and v
-// projections are stacked into one qkv_proj tensor (one product instead of three) and the
-// patch convolution's weight is read as a [width, 3 * patch * patch] matrix.
+// The runtime's layout: every linear weight transposed to [in, out] (the GEMM engine multiplies
+// that layout fastest, notably for the text tower's 64 rows), each attention layer's q, k and v
+// projections side by side in one qkv_proj tensor (one product instead of three), and the patch
+// convolution's weight as a [3 * patch * patch, width] matrix.
 
 #include "Platform/Model/Model.hpp"
 
@@ -39,7 +40,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kMagic[8] = {'S', 'K', 'V', 'L', 'M', 'D', 'L', 'C'};
-constexpr std::uint32_t kCompiledVersion = 1;
+constexpr std::uint32_t kCompiledVersion = 2;
 constexpr const char* kCompiledFile = "model.bin";
 
 std::string shapeText(const std::vector<std::int64_t>& s) {
@@ -121,6 +122,15 @@ void writeCompiled(const fs::path& package, const fs::path& folder) {
         for (const auto* t : parts) {
             weights.readFloats(*t, buf.data() + at);
             at += t->count();
+        }
+        if (s.transpose) {
+            const std::size_t rows = static_cast<std::size_t>(s.shape[1]), cols = static_cast<std::size_t>(s.shape[0]);
+            std::vector<float> t(buf.size(), 0.0f);
+            for (std::size_t r0 = 0; r0 < rows; r0 += 64)
+                for (std::size_t c0 = 0; c0 < cols; c0 += 64)
+                    for (std::size_t r = r0; r < std::min(rows, r0 + 64); ++r)
+                        for (std::size_t c = c0; c < std::min(cols, c0 + 64); ++c) t[c * rows + r] = buf[r * cols + c];
+            buf.swap(t);
         }
         out.write(reinterpret_cast<const char*>(buf.data()), static_cast<std::streamsize>(buf.size() * 4));
     }

@@ -56,7 +56,7 @@ void Text::forward(const std::int32_t* ids, float* scratch, int threads, float* 
     layers::encoderLayerLastRow(encoder.back(), d, b);
     const float* last = b.x + static_cast<std::size_t>(n - 1) * D;
     layers::norm(final, last, b.h, 1, D, d.eps, 1);
-    kernels::linear(1, D, head.out, b.h, D, head.W, head.b, out, head.out);
+    kernels::linear(1, D, head.out, b.h, D, head.W, head.out, head.b, out, head.out);
 }
 
 }  // namespace platform::towers

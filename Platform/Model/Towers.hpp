@@ -17,13 +17,13 @@ using Lookup = std::function<const float*(const std::string&)>;
 
 struct Vision {
     Architecture arch;
-    const float* patchW;  // [width, 3 * patch * patch]
+    const float* patchW;  // [3 * patch * patch, width]
     const float* patchB;
     const float* position;  // [patches, width]
     std::vector<layers::EncoderLayer> encoder;
     layers::Norm post;
     const float* probe;  // [width]
-    layers::Linear inProj;  // [3 * width, width]
+    layers::Linear inProj;  // [width, 3 * width]: q, k, v columns
     layers::Linear outProj;
     layers::Norm headNorm;
     layers::Linear fc1, fc2;

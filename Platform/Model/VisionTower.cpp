@@ -93,7 +93,7 @@ void Vision::forward(const void* pixels, bool half, float* scratch, int threads,
                         std::memcpy(dst, static_cast<const float*>(pixels) + src, P * sizeof(float));
                 }
         }
-    kernels::linear(n, K, D, patches, K, patchW, patchB, b.x, D);
+    kernels::linear(n, K, D, patches, K, patchW, D, patchB, b.x, D);
     kernels::add(b.x, position, static_cast<std::size_t>(n) * D);
 
     for (const auto& layer : encoder) layers::encoderLayer(layer, d, b);
@@ -104,12 +104,11 @@ void Vision::forward(const void* pixels, bool half, float* scratch, int threads,
     float* kv = b.qkv;  // [n, 2D]: keys then values
     float* pooled = b.attn;
     float* mid = b.mid;
-    kernels::linear(1, D, D, probe, D, inProj.W, inProj.b, q, D);
-    kernels::linear(n, D, 2 * D, b.x, D, inProj.W + static_cast<std::size_t>(D) * D, inProj.b + D,
-                    kv, 2 * D);
+    kernels::linear(1, D, D, probe, D, inProj.W, 3 * D, inProj.b, q, D);
+    kernels::linear(n, D, 2 * D, b.x, D, inProj.W + D, 3 * D, inProj.b + D, kv, 2 * D);
     layers::attention(q, D, 1, kv, 2 * D, kv + D, 2 * D, n, D, arch.heads, b.scores, pooled, D,
                       threads);
-    kernels::linear(1, D, D, pooled, D, outProj.W, outProj.b, q, D);  // q = residual
+    kernels::linear(1, D, D, pooled, D, outProj.W, D, outProj.b, q, D);  // q = residual
     layers::norm(headNorm, q, pooled, 1, D, d.eps, 1);
     layers::mlp(fc1, fc2, pooled, 1, mid, out, 1);
     kernels::add(out, q, static_cast<std::size_t>(D));
