@@ -234,6 +234,15 @@ TEST_F(ImageSourceTest, EveryExifOrientationGivesAnUprightImage) {
         auto image = thumbnail(path, kIfAbsent);
         ASSERT_TRUE(image.has_value());
         expectUprightQuadrants(*image, 160, 96);
+
+        // The same picture as a TIFF with its Orientation tag.
+        const std::string tiff = dir.file("o" + std::to_string(orientation) + ".tif");
+        VImage stored = storedForOrientation(upright, orientation).copy();
+        stored.set(VIPS_META_ORIENTATION, orientation);
+        stored.tiffsave(tiff.c_str());
+        auto fromTiff = thumbnail(tiff, kIfAbsent);
+        ASSERT_TRUE(fromTiff.has_value());
+        expectUprightQuadrants(*fromTiff, 160, 96);
     }
 }
 
