@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vips/vips8>
 
@@ -79,14 +80,36 @@ struct Ortam {
         char sablon[] = "/tmp/tarayici-bench-XXXXXX";
         if (!mkdtemp(sablon)) throw std::runtime_error("mkdtemp failed");
         klasor = sablon;
-        fotograflariYaz();
-        std::fprintf(stderr, "writing and compiling the base-size encoder...\n");
-        platform::testing::writeTinyModelFolder(klasor / "model" / "base",
-                                                platform::testing::TinyOptions::base());
-        model = std::make_shared<sakvel::GoruntuModeli>(
-            klasor / "model" / "base" / "goruntu.mlpackage", klasor / "model" / "derlenmis");
+        const int n = fotoSayisi();
+        for (int i = 0; i < n; ++i)
+            liste.push_back(Kare{"foto-" + std::to_string(i),
+                                 (klasor / ("IMG_" + std::to_string(1000 + i) + ".jpg")).string(),
+                                 "JPG", false, std::nullopt, i});
+        // The photos and the compiled encoder are made by a child process, so that none of
+        // the memory that making them takes is counted against the scan.
+        const pid_t cocuk = fork();
+        if (cocuk < 0) throw std::runtime_error("fork failed");
+        if (cocuk == 0) {
+            try {
+                fotograflariYaz();
+                std::fprintf(stderr, "writing and compiling the base-size encoder...\n");
+                platform::testing::writeTinyModelFolder(paket().parent_path(),
+                                                        platform::testing::TinyOptions::base());
+                sakvel::GoruntuModeli derle(paket(), onbellek());
+                _exit(0);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "%s\n", e.what());
+                _exit(1);
+            }
+        }
+        int durum = 0;
+        if (waitpid(cocuk, &durum, 0) != cocuk || !WIFEXITED(durum) || WEXITSTATUS(durum) != 0)
+            throw std::runtime_error("making the photos and the encoder failed");
+        model = std::make_shared<sakvel::GoruntuModeli>(paket(), onbellek());
         girdi = sakvel::Goruntu::girdi(sakvel::Goruntu::ac(liste[0].yol), model->boyut());
     }
+    fs::path paket() const { return klasor / "model" / "base" / "goruntu.mlpackage"; }
+    fs::path onbellek() const { return klasor / "model" / "derlenmis"; }
     ~Ortam() {
         std::error_code e;
         fs::remove_all(klasor, e);
@@ -94,7 +117,7 @@ struct Ortam {
 
     // 4000 x 3000 JPEGs of quality 90: colour gradients under noise, each file different.
     void fotograflariYaz() {
-        const int n = fotoSayisi();
+        const int n = static_cast<int>(liste.size());
         std::fprintf(stderr, "writing %d 12-megapixel JPEGs into %s...\n", n, klasor.c_str());
         if (VIPS_INIT("tarayici_bench") != 0) throw std::runtime_error("vips init failed");
         vips::VImage xy = vips::VImage::xyz(4000, 3000);
@@ -103,10 +126,6 @@ struct Ortam {
         vips::VImage gurultu = vips::VImage::gaussnoise(
             4000, 3000, vips::VImage::option()->set("mean", 0.0)->set("sigma", 18.0));
         const vips::VImage taban = x.bandjoin(y).bandjoin((x + y) * 0.5) + gurultu;
-        for (int i = 0; i < n; ++i)
-            liste.push_back(Kare{"foto-" + std::to_string(i),
-                                 (klasor / ("IMG_" + std::to_string(1000 + i) + ".jpg")).string(),
-                                 "JPG", false, std::nullopt, i});
         std::atomic<int> sira{0};
         std::vector<std::jthread> yazicilar;
         for (unsigned t = 0; t < std::max(1u, std::thread::hardware_concurrency()); ++t)
