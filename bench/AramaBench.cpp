@@ -14,8 +14,7 @@
 //   cmake --build build --target arama_bench && build/bin/arama_bench
 // On a busy machine, --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
 // spreads the noise over all measures; the ratios use the median of all iterations.
-// Latencies are medians; the bounds use the fastest iteration of the bandwidth and sgemm
-// baselines (the closest to what the machine can do).
+// Every figure is printed from the medians and from the fastest iterations of both sides.
 // ARAMA_BENCH_SATIR=<rows> runs the search part on fewer rows (a quick check).
 // The store file goes to the temporary folder ($TMPDIR or /tmp). Needs ~10 GB of memory.
 
@@ -508,73 +507,91 @@ int main(int argc, char** argv) {
     }
 
     auto var = [](const char* a) { return medyan.count(a) != 0; };
+    // Every figure twice: from the medians of both sides, and from the fastest iteration
+    // of both sides (what the code and the machine can do when nothing else interferes).
+    struct Taraf {
+        const char* ad;
+        std::map<std::string, double>* t;
+    };
+    const Taraf taraflar[] = {{"median", &medyan}, {"best", &enKisa}};
     const std::size_t n = satirSayisi();
     const double taranan = static_cast<double>(n) * kBoyut * 2;
     std::printf("\nScoring kernel: %s; %zu rows x %zu values, %lld results\n",
                 sakvel::puanlama::enHizliAdi(), n, kBoyut, static_cast<long long>(kAdet));
+    for (const Taraf& y : taraflar) {
+        auto& t = *y.t;
+        std::printf("\n[%s]\n", y.ad);
+        if (var("ara")) {
+            const double ara = t["ara"];
+            std::printf("ara latency                                %9.2f ms (%.1f GB/s scanned)\n",
+                        ara * 1e3, taranan / ara / 1e9);
+            if (var("skaler")) {
+                std::printf("  plain scalar loop, 1 thread / ara        %9.2f x  (%.1f ms)\n",
+                            t["skaler"] / ara, t["skaler"] * 1e3);
+            }
+            if (var("faiss_flat")) {
+                std::printf("  FAISS IndexFlatIP float32 / ara          %9.2f x  (%.1f ms)\n",
+                            t["faiss_flat"] / ara, t["faiss_flat"] * 1e3);
+            }
+            if (var("faiss_fp16")) {
+                std::printf("  FAISS IndexScalarQuantizer fp16 / ara    %9.2f x  (%.1f ms)\n",
+                            t["faiss_fp16"] / ara, t["faiss_fp16"] * 1e3);
+            }
+            if (var("memcpy8")) {
+                const double kopya = kKopya / t["memcpy8"];  // bytes copied per second
+                std::printf("  memcpy 1 GiB, 8 threads: %.1f GB/s copied, %.1f GB/s read+written\n",
+                            kopya / 1e9, 2 * kopya / 1e9);
+                std::printf(
+                    "  ara / bound (bytes scanned / copy rate)        %6.2f (bound %.1f ms)\n",
+                    ara / (taranan / kopya), taranan / kopya * 1e3);
+                std::printf(
+                    "  ara / bound (bytes scanned / read+write rate)  %6.2f (bound %.1f ms)\n",
+                    ara / (taranan / (2 * kopya)), taranan / (2 * kopya) * 1e3);
+            }
+            if (var("okuma8")) {
+                const double okuma = kKopya / t["okuma8"];
+                std::printf(
+                    "  ara / bound (bytes scanned / 8-thread read rate %.1f GB/s) %6.2f "
+                    "(bound %.1f ms)\n",
+                    okuma / 1e9, ara / (taranan / okuma), taranan / okuma * 1e3);
+                if (var("ara100k")) {
+                    const std::size_t m = std::min<std::size_t>(100'000, n);
+                    const double kucuk = static_cast<double>(m) * kBoyut * 2;
+                    std::printf("ara over the first %zu rows: %.2f ms; / read bound %.2f\n", m,
+                                t["ara100k"] * 1e3, t["ara100k"] / (kucuk / okuma));
+                }
+            }
+            if (var("memcpy1")) {
+                std::printf("  memcpy 1 GiB on 1 thread: %.1f GB/s copied\n",
+                            kKopya / t["memcpy1"] / 1e9);
+            }
+        }
+        if (var("yukle")) {
+            std::printf(
+                "loading %zu rows: %.0f rows/s (%.1f ms); bare SQLite select %.0f rows/s; "
+                "ratio %.2f\n",
+                kYukleSatir, kYukleSatir / t["yukle"], t["yukle"] * 1e3,
+                kYukleSatir / t["yukle_sqlite"], t["yukle"] / t["yukle_sqlite"]);
+        }
+        if (var("gruplar") && var("sgemm_4096x4096") && var("sgemm_256x20000")) {
+            const double flop = grupFlop(kGrupSatir);
+            const double hiz = 2.0 * 4096 * 4096 * kBoyut / t["sgemm_4096x4096"];
+            const double blokHiz = 2.0 * 256 * 20000 * kBoyut / t["sgemm_256x20000"];
+            std::printf("gruplar over %zu x %zu: %.1f ms; %.1f GFLOP\n", kGrupSatir, kBoyut,
+                        t["gruplar"] * 1e3, flop / 1e9);
+            std::printf(
+                "  sgemm 4096x4096x768: %.0f GFLOP/s; bound %.1f ms; gruplar / bound %.2f\n",
+                hiz / 1e9, flop / hiz * 1e3, t["gruplar"] / (flop / hiz));
+            std::printf(
+                "  sgemm 256x20000x768 (one block): %.0f GFLOP/s; gruplar / that bound %.2f\n",
+                blokHiz / 1e9, t["gruplar"] / (flop / blokHiz));
+        }
+    }
     if (var("ara")) {
-        const double ara = medyan["ara"];
-        std::printf("ara median latency                        %9.2f ms  (%.1f GB/s scanned)\n",
-                    ara * 1e3, taranan / ara / 1e9);
-        if (var("skaler")) {
-            std::printf("  plain scalar loop, 1 thread / ara        %9.2f x  (%.1f ms)\n",
-                        medyan["skaler"] / ara, medyan["skaler"] * 1e3);
-        }
-        if (var("faiss_flat")) {
-            std::printf("  FAISS IndexFlatIP float32 / ara          %9.2f x  (%.1f ms)\n",
-                        medyan["faiss_flat"] / ara, medyan["faiss_flat"] * 1e3);
-        }
-        if (var("faiss_fp16")) {
-            std::printf("  FAISS IndexScalarQuantizer fp16 / ara    %9.2f x  (%.1f ms)\n",
-                        medyan["faiss_fp16"] / ara, medyan["faiss_fp16"] * 1e3);
-        }
-        if (var("memcpy8")) {
-            const double kopya = kKopya / enKisa["memcpy8"];  // bytes copied per second
-            std::printf("  memcpy 1 GiB on 8 threads: %.1f GB/s copied, %.1f GB/s read+written\n",
-                        kopya / 1e9, 2 * kopya / 1e9);
-            std::printf("  ara / bound (bytes scanned / copy rate)        %6.2f  (bound %.1f ms)\n",
-                        ara / (taranan / kopya), taranan / kopya * 1e3);
-            std::printf("  ara / bound (bytes scanned / read+write rate)  %6.2f  (bound %.1f ms)\n",
-                        ara / (taranan / (2 * kopya)), taranan / (2 * kopya) * 1e3);
-        }
-        if (var("okuma8")) {
-            const double okuma = kKopya / enKisa["okuma8"];
-            std::printf("  ara / bound (bytes scanned / 8-thread read rate %.1f GB/s) %6.2f\n",
-                        okuma / 1e9, ara / (taranan / okuma));
-        }
-        if (var("ara100k") && var("okuma8")) {
-            const double okuma = kKopya / enKisa["okuma8"];
-            const std::size_t m = std::min<std::size_t>(100'000, n);
-            const double kucuk = static_cast<double>(m) * kBoyut * 2;
-            std::printf("ara over the first %zu rows: %.2f ms; / read bound %.2f\n", m,
-                        medyan["ara100k"] * 1e3, medyan["ara100k"] / (kucuk / okuma));
-        }
-        if (var("memcpy1")) {
-            std::printf("  memcpy 1 GiB on 1 thread: %.1f GB/s copied\n",
-                        kKopya / enKisa["memcpy1"] / 1e9);
-        }
         std::printf(
-            "  resident memory of the index: %.1f MB (%.2f bytes per row; vectors alone "
+            "\nresident memory of the index: %.1f MB (%.2f bytes per row; vectors alone "
             "%.1f MB)\n",
             Veri::al().dizinRss / 1e6, Veri::al().dizinRss / static_cast<double>(n), taranan / 1e6);
-    }
-    if (var("yukle")) {
-        std::printf(
-            "loading %zu rows: %.0f rows/s (%.1f ms); bare SQLite select %.0f rows/s; "
-            "ratio %.2f\n",
-            kYukleSatir, kYukleSatir / medyan["yukle"], medyan["yukle"] * 1e3,
-            kYukleSatir / medyan["yukle_sqlite"], medyan["yukle"] / medyan["yukle_sqlite"]);
-    }
-    if (var("gruplar") && var("sgemm_4096x4096")) {
-        const double flop = grupFlop(kGrupSatir);
-        const double hiz = 2.0 * 4096 * 4096 * kBoyut / enKisa["sgemm_4096x4096"];
-        const double blokHiz = 2.0 * 256 * 20000 * kBoyut / enKisa["sgemm_256x20000"];
-        std::printf("gruplar over %zu x %zu: %.1f ms; %.1f GFLOP\n", kGrupSatir, kBoyut,
-                    medyan["gruplar"] * 1e3, flop / 1e9);
-        std::printf("  sgemm 4096x4096x768: %.0f GFLOP/s; bound %.1f ms; gruplar / bound %.2f\n",
-                    hiz / 1e9, flop / hiz * 1e3, medyan["gruplar"] / (flop / hiz));
-        std::printf("  sgemm 256x20000x768 (one block): %.0f GFLOP/s; gruplar / that bound %.2f\n",
-                    blokHiz / 1e9, medyan["gruplar"] / (flop / blokHiz));
     }
     return 0;
 }
