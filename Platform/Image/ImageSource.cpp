@@ -155,6 +155,14 @@ std::optional<Image> fromFullImage(const std::string& path, ImageSource::Kind ki
     return finish(image, options, orientation);
 }
 
+bool isRaw(const std::string& path) {
+    try {
+        return detail::isRawFile(path);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<ImageSource> ImageSource::createWithFile(const std::string& path) {
@@ -179,11 +187,11 @@ std::unique_ptr<ImageSource> ImageSource::createWithFile(const std::string& path
             break;
         case Magic::IsoRaw:
         case Magic::Other:
-            if (!head->empty() && detail::isRawFile(path)) kind = Kind::Raw;
+            if (!head->empty() && isRaw(path)) kind = Kind::Raw;
             break;
         case Magic::Tiff:
             // DNG and most raw formats are TIFF files too; a plain TIFF is not raw.
-            kind = detail::isRawFile(path) ? Kind::Raw : Kind::Tiff;
+            kind = isRaw(path) ? Kind::Raw : Kind::Tiff;
             break;
     }
     if (!kind || !detail::ensureVips()) return nullptr;
@@ -203,7 +211,7 @@ std::optional<Image> ImageSource::createThumbnail(const ThumbnailOptions& option
             try {
                 result = storedThumbnail(path_, kind_, options);
                 stored = result.has_value();
-            } catch (const vips::VError&) {
+            } catch (const std::exception&) {
                 // A damaged stored thumbnail counts as none.
                 vips_error_clear();
             }
@@ -211,9 +219,9 @@ std::optional<Image> ImageSource::createThumbnail(const ThumbnailOptions& option
         if (!result && (options.createFromImageAlways || options.createFromImageIfAbsent)) {
             try {
                 result = fromFullImage(path_, kind_, options);
-            } catch (const vips::VError&) {
+            } catch (const std::exception&) {
+                // Damaged or truncated data, or no memory: no image.
                 vips_error_clear();
-            } catch (const std::bad_alloc&) {
             }
         }
     }
