@@ -100,6 +100,12 @@ TEST_F(ImageSourceTest, EveryFormatDecodesToSrgb8BitAtItsOwnSize) {
              return true;
          },
          16, 3},
+        {"cmyk.jpg", ImageSource::Kind::Jpeg,
+         [](const std::string& p, Rgb c) {
+             solid(320, 240, c).colourspace(VIPS_INTERPRETATION_CMYK).jpegsave(p.c_str());
+             return true;
+         },
+         16, 3},
         {"photo.webp", ImageSource::Kind::WebP,
          [](const std::string& p, Rgb c) {
              solid(320, 240, c).webpsave(p.c_str(), VImage::option()->set("lossless", true));
