@@ -375,6 +375,10 @@ int main(int argc, char** argv) {
     ratio("images per CPU-second, 1 thread, vs PyTorch", get("image_cpu_1"), get("torch_image_1thread_per_cpu_s"));
     ratio("images per CPU-second, 1 thread, vs ONNX Runtime", get("image_cpu_1"), get("ort_image_1thread_per_cpu_s"));
     ratio("images per CPU-second, 6 at once, vs 1 at a time", get("image_cpu_6"), get("image_cpu_1"));
+    ratio("images per CPU-second, 6 at once, vs PyTorch 6 at once", get("image_cpu_6"),
+          get("torch_image_6concurrent_per_cpu_s"));
+    ratio("images per CPU-second, 6 at once, vs ONNX Runtime 6 at once", get("image_cpu_6"),
+          get("ort_image_6concurrent_per_cpu_s"));
     ratio("image/s 6 at once vs ONNX Runtime 6 at once", get("image_6x1"), get("ort_image_6concurrent_per_s"));
     ratio("6x1 layout vs 3x2", get("image_6x1"), get("image_3x2"));
     ratio("6x1 layout vs 2x3", get("image_6x1"), get("image_2x3"));

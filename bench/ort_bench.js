@@ -75,10 +75,13 @@ async function main() {
     workers.push(new Worker(__filename, { workerData: { modules, file, size, seconds } }));
   await Promise.all(workers.map((w) => new Promise((resolve) => w.once('message', resolve))));
   const start = process.hrtime.bigint();
+  const cpuStart = process.cpuUsage();
   const counts = workers.map((w) => new Promise((resolve) => w.once('message', resolve)));
   workers.forEach((w) => w.postMessage('go'));
   const total = (await Promise.all(counts)).reduce((a, b) => a + b, 0);
   emit('ort_image_6concurrent_per_s', total / (Number(process.hrtime.bigint() - start) / 1e9));
+  const cpuUsed = process.cpuUsage(cpuStart);
+  emit('ort_image_6concurrent_per_cpu_s', total / ((cpuUsed.user + cpuUsed.system) / 1e6));
   await Promise.all(workers.map((w) => w.terminate()));
 
   const text = await session(path.join(folder, 'text.onnx'), 8);

@@ -147,13 +147,14 @@ def main():
                     vision(one)
                     with lock:
                         done[0] += 1
-        start = time.perf_counter()
+        start, cpu = time.perf_counter(), time.process_time()
         threads = [threading.Thread(target=worker) for _ in range(6)]
         for t in threads:
             t.start()
         for t in threads:
             t.join()
         emit("torch_image_6concurrent_per_s", done[0] / (time.perf_counter() - start))
+        emit("torch_image_6concurrent_per_cpu_s", done[0] / (time.process_time() - cpu))
 
         torch.set_num_threads(6)
         six = torch.rand(6, 3, n, n) * 2 - 1
