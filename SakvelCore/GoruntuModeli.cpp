@@ -88,9 +88,7 @@ std::vector<float> GoruntuModeli::vektor(const platform::MultiArray& girdi) cons
 
 std::vector<float> GoruntuModeli::tahmin(const platform::Model& model, const std::string& ozellik,
                                          const platform::MultiArray& girdi, int threads) {
-    platform::Features girdiler;
-    girdiler.emplace(ozellik, girdi);
-    const platform::Features cikti = model.predict(girdiler, threads);
+    const platform::Features cikti = model.predict(ozellik, girdi, threads);
     const auto it = cikti.find("vektor");
     if (it == cikti.end()) throw GoruntuHatasi::okunamadi();
     return birimVektor(it->second);

@@ -161,6 +161,14 @@ struct ThreadCount {
 
 // ---- Scratch ----
 
+namespace {
+// The scratch of predictions that do not bring their own: one per thread, kept for its life.
+Scratch& threadScratch() {
+    thread_local Scratch scratch;
+    return scratch;
+}
+}  // namespace
+
 Scratch::~Scratch() {
     if (data_) ::munmap(data_, mappedBytes_);
 }
@@ -199,6 +207,7 @@ struct Model::Impl {
     ~Impl() {
         if (map) ::munmap(const_cast<std::byte*>(map), mapSize);
     }
+    Features run(const MultiArray& input, Scratch& scratch, int threads) const;
 };
 
 Model::Model(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -299,26 +308,34 @@ double Model::flops() const noexcept {
 }
 
 Features Model::predict(const Features& inputs, Scratch& scratch, int threads) const {
-    const Manifest& mf = impl_->manifest;
-    const auto it = inputs.find(mf.input.name);
-    if (it == inputs.end()) throw ModelError("the input feature " + mf.input.name + " is missing");
-    const MultiArray& in = it->second;
+    const auto it = inputs.find(impl_->manifest.input.name);
+    if (it == inputs.end()) throw ModelError("the input feature " + impl_->manifest.input.name + " is missing");
+    return impl_->run(it->second, scratch, threads);
+}
+
+Features Model::predict(const std::string& name, const MultiArray& input, int threads) const {
+    if (name != impl_->manifest.input.name) throw ModelError("the input feature " + impl_->manifest.input.name + " is missing");
+    return impl_->run(input, threadScratch(), threads);
+}
+
+Features Model::Impl::run(const MultiArray& in, Scratch& scratch, int threads) const {
+    const Manifest& mf = manifest;
     if (in.shape() != mf.input.shape)
         throw ModelError("the input feature " + mf.input.name + " has the shape " + shapeText(in.shape()) +
                          ", expected " + shapeText(mf.input.shape));
     threads = std::max(threads, 1);
     ThreadCount tc(1);  // the GEMM engine runs single-threaded inside our own parallel loops
-    float* s = scratch.reserve(scratchFloats(threads));
+    float* s = scratch.reserve(vision ? vision->scratchFloats(threads) : text->scratchFloats(threads));
     MultiArray out(mf.output.shape, ElementType::Float32);
     float* o = out.values<float>().data();
-    if (impl_->vision) {
+    if (vision) {
         if (in.type() == ElementType::Int32)
             throw ModelError("the input feature " + mf.input.name + " must hold float16 or float32 values");
-        impl_->vision->forward(in.data(), in.type() == ElementType::Float16, s, threads, o);
+        vision->forward(in.data(), in.type() == ElementType::Float16, s, threads, o);
     } else {
         if (in.type() != ElementType::Int32)
             throw ModelError("the input feature " + mf.input.name + " must hold int32 values");
-        impl_->text->forward(in.values<std::int32_t>().data(), s, threads, o);
+        text->forward(in.values<std::int32_t>().data(), s, threads, o);
     }
     Features result;
     result.emplace(mf.output.name, std::move(out));
@@ -326,8 +343,7 @@ Features Model::predict(const Features& inputs, Scratch& scratch, int threads) c
 }
 
 Features Model::predict(const Features& inputs, int threads) const {
-    thread_local Scratch scratch;
-    return predict(inputs, scratch, threads);
+    return predict(inputs, threadScratch(), threads);
 }
 
 }  // namespace platform

@@ -86,6 +86,8 @@ public:
     Features predict(const Features& inputs, Scratch& scratch, int threads = 1) const;
     // Same, with the calling thread's own Scratch.
     Features predict(const Features& inputs, int threads = 1) const;
+    // The same for a model's one input given by name, without copying it into a Features map.
+    Features predict(const std::string& name, const MultiArray& input, int threads = 1) const;
 
     // Floats of Scratch one prediction on `threads` threads needs; floating-point operations
     // (two per multiply-add) of one forward.

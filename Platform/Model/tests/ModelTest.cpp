@@ -107,6 +107,9 @@ TEST_F(ModelTest, CompilesLoadsAndDescribesBothTowers) {
     MultiArray asFloat({1, 3, 32, 32}, ElementType::Float32);
     std::copy(rounded.begin(), rounded.end(), asFloat.values<float>().begin());
     EXPECT_EQ(run(*vision, "pixel_values", half), run(*vision, "pixel_values", asFloat));
+    const Features direct = vision->predict("pixel_values", half);  // the one-input form, no copy
+    const auto d = direct.at("vektor").values<float>();
+    EXPECT_EQ(std::vector<float>(d.begin(), d.end()), run(*vision, "pixel_values", half));
     EXPECT_NE(run(*vision, "pixel_values", pixels(32, 8)), run(*vision, "pixel_values", asFloat));
     EXPECT_NE(run(*text, "input_ids", ids({300, 1})), run(*text, "input_ids", ids({301, 1})));
 }
@@ -223,6 +226,7 @@ TEST_F(ModelTest, InputsAreChecked) {
         }
     };
     fails(*vision, "image", pixels(32, 1), "pixel_values is missing");
+    EXPECT_THROW(vision->predict("image", pixels(32, 1)), ModelError);
     fails(*vision, "pixel_values", pixels(16, 1), "has the shape [1, 3, 16, 16]");
     fails(*vision, "pixel_values", MultiArray({1, 3, 32, 32}, ElementType::Int32), "float16 or float32");
     fails(*text, "input_ids", MultiArray({1, 64}, ElementType::Float32), "int32");
