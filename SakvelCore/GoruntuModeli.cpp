@@ -27,8 +27,9 @@ void yerineTasi(const fs::path& kaynak, const fs::path& hedef) {
     if (!ec) return;
     if (ec == std::errc::cross_device_link) {
         static std::atomic<unsigned> sayac{0};
-        const fs::path ara = hedef.parent_path() / ("." + hedef.filename().string() + ".tasiniyor-" +
-                                                   std::to_string(::getpid()) + "-" + std::to_string(sayac++));
+        const fs::path ara =
+            hedef.parent_path() / ("." + hedef.filename().string() + ".tasiniyor-" +
+                                   std::to_string(::getpid()) + "-" + std::to_string(sayac++));
         try {
             fs::copy(kaynak, ara, fs::copy_options::recursive);
             fs::rename(ara, hedef, ec);
@@ -50,7 +51,7 @@ void yerineTasi(const fs::path& kaynak, const fs::path& hedef) {
 }  // namespace
 
 std::shared_ptr<const platform::Model> GoruntuModeli::yukle(const fs::path& paket,
-                                                           const fs::path& onbellek) {
+                                                            const fs::path& onbellek) {
     fs::path p = paket;
     if (p.filename().empty()) p = p.parent_path();
     const fs::path hedef = onbellek / (p.stem().string() + ".mlmodelc");

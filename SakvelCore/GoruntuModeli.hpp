@@ -24,7 +24,7 @@ public:
     // Compiles only when nothing exists there: into a temporary place, then creates onbellek
     // and moves the compiled model into place. An existing compiled model is used unchanged.
     static std::shared_ptr<const platform::Model> yukle(const std::filesystem::path& paket,
-                                                       const std::filesystem::path& onbellek);
+                                                        const std::filesystem::path& onbellek);
 
     const std::shared_ptr<const platform::Model>& model() const noexcept { return model_; }
     // The name of the folder holding the package: the model id ("base", "so400m").

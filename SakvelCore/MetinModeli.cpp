@@ -14,10 +14,12 @@ MetinModeli::MetinModeli(const std::filesystem::path& klasor, const std::filesys
     : model_(GoruntuModeli::yukle(klasor / "metin.mlpackage", onbellek)),
       tok_(platform::Tokenizer::fromFolder(klasor)) {}
 
-std::array<std::int32_t, MetinModeli::kParcaSayisi> MetinModeli::parcalar(std::string_view metin) const {
+std::array<std::int32_t, MetinModeli::kParcaSayisi> MetinModeli::parcalar(
+    std::string_view metin) const {
     const std::vector<std::int32_t> kimlikler = tok_.encode(platform::lowercase(metin), true);
     std::array<std::int32_t, kParcaSayisi> sonuc{};
-    std::copy_n(kimlikler.begin(), std::min<std::size_t>(kimlikler.size(), kParcaSayisi), sonuc.begin());
+    std::copy_n(kimlikler.begin(), std::min<std::size_t>(kimlikler.size(), kParcaSayisi),
+                sonuc.begin());
     return sonuc;
 }
 

@@ -10,10 +10,10 @@
 
 #include <benchmark/benchmark.h>
 #include <cblas.h>
-#include <ctime>
 #include <dnnl.h>
 #include <omp.h>
 #include <unistd.h>
+#include <ctime>
 
 #include <chrono>
 #include <cstdio>
@@ -42,17 +42,22 @@ std::map<std::string, double> results;
 
 const fs::path kData = fs::path(SAKVEL_BINARY_DIR) / "bench-data" / "model";
 
-double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+double seconds(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
 
 // The base-sized random checkpoint and its model folder, made once and kept in the build folder.
 void prepare() {
     static const bool done = [] {
         if (!fs::exists(kData / "hf" / "model.safetensors")) {
-            std::fprintf(stderr, "model_bench: writing a base-sized random checkpoint to %s\n", kData.c_str());
-            platform::testing::writeTinyCheckpoint(kData / "hf", platform::testing::TinyOptions::base());
+            std::fprintf(stderr, "model_bench: writing a base-sized random checkpoint to %s\n",
+                         kData.c_str());
+            platform::testing::writeTinyCheckpoint(kData / "hf",
+                                                   platform::testing::TinyOptions::base());
         }
         if (!fs::exists(kData / "base" / "metin.mlpackage"))
-            platform::checkpoint::writeModelFolder(kData / "hf", kData / "base", platform::safetensors::DType::F32);
+            platform::checkpoint::writeModelFolder(kData / "hf", kData / "base",
+                                                   platform::safetensors::DType::F32);
         // Compiled afresh each run, so a change of the compiled layout never meets an old cache.
         fs::remove_all(kData / "derlenmis");
         fs::create_directories(kData / "derlenmis");
@@ -75,7 +80,8 @@ std::shared_ptr<const platform::Model> model(const char* name) {
 platform::Features imageInput() {
     platform::MultiArray a({1, 3, 224, 224}, platform::ElementType::Float16);
     auto v = a.values<std::uint16_t>();
-    for (std::size_t i = 0; i < v.size(); ++i) v[i] = platform::halfBits(static_cast<float>(i % 251) / 125.0f - 1.0f);
+    for (std::size_t i = 0; i < v.size(); ++i)
+        v[i] = platform::halfBits(static_cast<float>(i % 251) / 125.0f - 1.0f);
     platform::Features f;
     f.emplace("pixel_values", std::move(a));
     return f;
@@ -110,8 +116,8 @@ double threadCpu() {
 
 void BM_Sgemm(benchmark::State& state) {
     const int M = 196, N = 3072, K = 768;
-    std::vector<float> A(static_cast<std::size_t>(M) * K, 0.01f), B(static_cast<std::size_t>(N) * K, 0.02f),
-        C(static_cast<std::size_t>(M) * N);
+    std::vector<float> A(static_cast<std::size_t>(M) * K, 0.01f),
+        B(static_cast<std::size_t>(N) * K, 0.02f), C(static_cast<std::size_t>(M) * N);
     const bool onednn = state.range(0) == 0;
     openblas_set_num_threads(1);
     omp_set_num_threads(1);
@@ -119,8 +125,8 @@ void BM_Sgemm(benchmark::State& state) {
         if (onednn)
             dnnl_sgemm('N', 'T', M, N, K, 1.0f, A.data(), K, B.data(), K, 0.0f, C.data(), N);
         else
-            cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, M, N, K, 1.0f, A.data(), K, B.data(), K, 0.0f,
-                        C.data(), N);
+            cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, M, N, K, 1.0f, A.data(), K,
+                        B.data(), K, 0.0f, C.data(), N);
     };
     for (int i = 0; i < 3; ++i) run();
     const double c0 = threadCpu();
@@ -197,7 +203,8 @@ double imagesPerSecond(int concurrent, int threads, double secs, double* perCpuS
 }
 
 void BM_ImageVector(benchmark::State& state) {
-    const int concurrent = static_cast<int>(state.range(0)), threads = static_cast<int>(state.range(1));
+    const int concurrent = static_cast<int>(state.range(0)),
+              threads = static_cast<int>(state.range(1));
     const auto m = model("goruntu");
     imagesPerSecond(concurrent, threads, 0.5);  // warm: page in the weights, grow the scratch
     double rate = 0, perCpu = 0;
@@ -211,7 +218,8 @@ void BM_ImageVector(benchmark::State& state) {
     state.counters["GFLOP/s"] = rate * gflop;
     results["image_" + std::to_string(concurrent) + "x" + std::to_string(threads)] = rate;
     results["image_gflop"] = gflop;
-    state.SetLabel(std::to_string(concurrent) + " at once x " + std::to_string(threads) + " threads each");
+    state.SetLabel(std::to_string(concurrent) + " at once x " + std::to_string(threads) +
+                   " threads each");
 }
 BENCHMARK(BM_ImageVector)
     ->Args({1, 1})
@@ -292,9 +300,10 @@ void BM_PyTorch(benchmark::State& state) {
     }
     const std::string openmp = "/usr/lib/x86_64-linux-gnu/openblas-openmp";
     fs::create_directories(kData / "onnx");
-    const std::string cmd = (fs::exists(openmp) ? "LD_LIBRARY_PATH=" + openmp + " " : std::string()) +
-                            "/usr/bin/python3 " SAKVEL_SOURCE_DIR "/bench/siglip_torch.py '" +
-                            (kData / "hf").string() + "' 6 '" + (kData / "onnx").string() + "' 2>/dev/null";
+    const std::string cmd =
+        (fs::exists(openmp) ? "LD_LIBRARY_PATH=" + openmp + " " : std::string()) +
+        "/usr/bin/python3 " SAKVEL_SOURCE_DIR "/bench/siglip_torch.py '" + (kData / "hf").string() +
+        "' 6 '" + (kData / "onnx").string() + "' 2>/dev/null";
     for (auto _ : state)
         if (!runBaseline(cmd)) state.SkipWithError("the PyTorch baseline failed");
     state.SetLabel(fs::exists(openmp) ? "OpenBLAS (OpenMP build)" : "default BLAS");
@@ -312,9 +321,10 @@ void BM_OnnxRuntime(benchmark::State& state) {
     }
     if (!fs::exists(npm / "node_modules" / "onnxruntime-node")) {
         fs::create_directories(npm);
-        const std::string install = "cd '" + npm.string() +
-                                    "' && ONNXRUNTIME_NODE_INSTALL=skip npm install --no-audit --no-fund "
-                                    "--ignore-scripts onnxruntime-node@1.31.1 >/dev/null 2>&1";
+        const std::string install =
+            "cd '" + npm.string() +
+            "' && ONNXRUNTIME_NODE_INSTALL=skip npm install --no-audit --no-fund "
+            "--ignore-scripts onnxruntime-node@1.31.1 >/dev/null 2>&1";
         if (std::system(install.c_str()) != 0) {
             state.SkipWithError("npm could not install onnxruntime-node@1.31.1");
             for (auto _ : state) {
@@ -322,8 +332,9 @@ void BM_OnnxRuntime(benchmark::State& state) {
             return;
         }
     }
-    const std::string cmd = "node " SAKVEL_SOURCE_DIR "/bench/ort_bench.js '" + (npm / "node_modules").string() +
-                            "' '" + (kData / "onnx").string() + "' 6 2>/dev/null";
+    const std::string cmd = "node " SAKVEL_SOURCE_DIR "/bench/ort_bench.js '" +
+                            (npm / "node_modules").string() + "' '" + (kData / "onnx").string() +
+                            "' 6 2>/dev/null";
     for (auto _ : state)
         if (!runBaseline(cmd)) state.SkipWithError("the ONNX Runtime baseline failed");
 }
@@ -335,7 +346,8 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& r : runs)
             if (r.benchmark_name().rfind("BM_TextVector/", 0) == 0 && r.iterations > 0)
-                results["text_ms_" + r.benchmark_name().substr(14, r.benchmark_name().find('/', 14) - 14)] =
+                results["text_ms_" +
+                        r.benchmark_name().substr(14, r.benchmark_name().find('/', 14) - 14)] =
                     r.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
@@ -366,30 +378,43 @@ int main(int argc, char** argv) {
     std::printf("\nRatios (higher is better for throughput; our value first):\n");
     ratio("image/s 1 thread vs FLOP bound (1 core at sgemm rate)", get("image_1x1"), boundOne);
     ratio("image/s 6 at once vs FLOP bound (6 cores)", get("image_6x1"), 6 * boundOne);
-    ratio("image/s 1 thread vs PyTorch 1 thread", get("image_1x1"), get("torch_image_1thread_per_s"));
-    ratio("image/s 6 at once vs PyTorch 6 at once", get("image_6x1"), get("torch_image_6concurrent_per_s"));
+    ratio("image/s 1 thread vs PyTorch 1 thread", get("image_1x1"),
+          get("torch_image_1thread_per_s"));
+    ratio("image/s 6 at once vs PyTorch 6 at once", get("image_6x1"),
+          get("torch_image_6concurrent_per_s"));
     ratio("image/s 6 at once vs PyTorch batch of 6 on 6 threads", get("image_6x1"),
           get("torch_image_batch6_6threads_per_s"));
-    ratio("image/s 1 thread vs ONNX Runtime 1 thread", get("image_1x1"), get("ort_image_1thread_per_s"));
+    ratio("image/s 1 thread vs ONNX Runtime 1 thread", get("image_1x1"),
+          get("ort_image_1thread_per_s"));
     ratio("images per CPU-second, 1 thread, vs FLOP bound", get("image_cpu_1"), boundOne);
-    ratio("images per CPU-second, 1 thread, vs PyTorch", get("image_cpu_1"), get("torch_image_1thread_per_cpu_s"));
-    ratio("images per CPU-second, 1 thread, vs ONNX Runtime", get("image_cpu_1"), get("ort_image_1thread_per_cpu_s"));
-    ratio("images per CPU-second, 6 at once, vs 1 at a time", get("image_cpu_6"), get("image_cpu_1"));
+    ratio("images per CPU-second, 1 thread, vs PyTorch", get("image_cpu_1"),
+          get("torch_image_1thread_per_cpu_s"));
+    ratio("images per CPU-second, 1 thread, vs ONNX Runtime", get("image_cpu_1"),
+          get("ort_image_1thread_per_cpu_s"));
+    ratio("images per CPU-second, 6 at once, vs 1 at a time", get("image_cpu_6"),
+          get("image_cpu_1"));
     ratio("images per CPU-second, 6 at once, vs PyTorch 6 at once", get("image_cpu_6"),
           get("torch_image_6concurrent_per_cpu_s"));
     ratio("images per CPU-second, 6 at once, vs ONNX Runtime 6 at once", get("image_cpu_6"),
           get("ort_image_6concurrent_per_cpu_s"));
-    ratio("image/s 6 at once vs ONNX Runtime 6 at once", get("image_6x1"), get("ort_image_6concurrent_per_s"));
+    ratio("image/s 6 at once vs ONNX Runtime 6 at once", get("image_6x1"),
+          get("ort_image_6concurrent_per_s"));
     ratio("6x1 layout vs 3x2", get("image_6x1"), get("image_3x2"));
     ratio("6x1 layout vs 2x3", get("image_6x1"), get("image_2x3"));
     ratio("6x1 layout vs 1x6 (one at a time on 6 threads)", get("image_6x1"), get("image_1x6"));
     ratio("oneDNN sgemm vs OpenBLAS sgemm (1 core)", sgemm, get("sgemm_openblas_gflops"));
-    ratio("text latency: PyTorch 8 threads / ours 8 threads", get("torch_text_8threads_ms"), get("text_ms_8"));
-    ratio("text latency: ONNX Runtime 8 threads / ours 8 threads", get("ort_text_8threads_ms"), get("text_ms_8"));
-    std::printf("  text vector latency on 8 threads: %.1f ms (1 thread %.1f ms); compile %.2f s; load %.2f ms\n",
-                get("text_ms_8"), get("text_ms_1"), get("compile_s"), get("load_ms"));
-    std::printf("  resident memory: one loaded image model %.0f MB; six predictions at once, peak %.0f MB\n",
-                get("rss_one_mb"), get("rss_six_mb"));
+    ratio("text latency: PyTorch 8 threads / ours 8 threads", get("torch_text_8threads_ms"),
+          get("text_ms_8"));
+    ratio("text latency: ONNX Runtime 8 threads / ours 8 threads", get("ort_text_8threads_ms"),
+          get("text_ms_8"));
+    std::printf(
+        "  text vector latency on 8 threads: %.1f ms (1 thread %.1f ms); compile %.2f s; load %.2f "
+        "ms\n",
+        get("text_ms_8"), get("text_ms_1"), get("compile_s"), get("load_ms"));
+    std::printf(
+        "  resident memory: one loaded image model %.0f MB; six predictions at once, peak %.0f "
+        "MB\n",
+        get("rss_one_mb"), get("rss_six_mb"));
     std::printf("  machine load average at the end: ");
     std::fflush(stdout);
     std::system("cut -d' ' -f1-3 /proc/loadavg");

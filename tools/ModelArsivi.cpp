@@ -29,7 +29,8 @@ struct ArchiveFree {
 using Arsiv = std::unique_ptr<archive, ArchiveFree>;
 
 [[noreturn]] void hata(archive* a, const std::string& ne) {
-    throw std::runtime_error(ne + ": " + (a && archive_error_string(a) ? archive_error_string(a) : "archive error"));
+    throw std::runtime_error(
+        ne + ": " + (a && archive_error_string(a) ? archive_error_string(a) : "archive error"));
 }
 
 void dosyaEkle(archive* a, const fs::path& kaynak, const std::string& ad) {
@@ -54,7 +55,8 @@ void dosyaEkle(archive* a, const fs::path& kaynak, const std::string& ad) {
     while (in) {
         in.read(tampon.data(), static_cast<std::streamsize>(tampon.size()));
         const auto n = in.gcount();
-        if (n > 0 && archive_write_data(a, tampon.data(), static_cast<std::size_t>(n)) != n) hata(a, ad);
+        if (n > 0 && archive_write_data(a, tampon.data(), static_cast<std::size_t>(n)) != n)
+            hata(a, ad);
     }
 }
 
@@ -72,8 +74,9 @@ void klasorEkle(archive* a, const std::string& ad) {
 }  // namespace
 
 const std::vector<std::string>& modelParcalari() {
-    static const std::vector<std::string> p{"goruntu.mlpackage", "metin.mlpackage", "tokenizer.json",
-                                            "tokenizer_config.json", "special_tokens_map.json"};
+    static const std::vector<std::string> p{"goruntu.mlpackage", "metin.mlpackage",
+                                            "tokenizer.json", "tokenizer_config.json",
+                                            "special_tokens_map.json"};
     return p;
 }
 
@@ -84,18 +87,22 @@ std::uintmax_t arsivYaz(const fs::path& klasor, const fs::path& arsiv) {
     {
         Arsiv a(archive_write_new(), {true});
         archive_write_set_format_zip(a.get());
-        if (archive_write_open_filename(a.get(), gecici.c_str()) != ARCHIVE_OK) hata(a.get(), gecici.string());
+        if (archive_write_open_filename(a.get(), gecici.c_str()) != ARCHIVE_OK)
+            hata(a.get(), gecici.string());
         std::vector<std::string> parcalar = modelParcalari();
-        if (fs::is_regular_file(klasor / "MODEL_LISANSI.txt")) parcalar.push_back("MODEL_LISANSI.txt");
+        if (fs::is_regular_file(klasor / "MODEL_LISANSI.txt"))
+            parcalar.push_back("MODEL_LISANSI.txt");
         try {
             for (const auto& p : parcalar) {
                 if (fs::is_directory(klasor / p)) {
                     klasorEkle(a.get(), p);
                     std::vector<fs::path> dosyalar;
-                    for (const auto& e : fs::recursive_directory_iterator(klasor / p)) dosyalar.push_back(e.path());
+                    for (const auto& e : fs::recursive_directory_iterator(klasor / p))
+                        dosyalar.push_back(e.path());
                     std::sort(dosyalar.begin(), dosyalar.end());
                     for (const auto& d : dosyalar) {
-                        const std::string ad = p + "/" + fs::relative(d, klasor / p).generic_string();
+                        const std::string ad =
+                            p + "/" + fs::relative(d, klasor / p).generic_string();
                         if (fs::is_directory(d))
                             klasorEkle(a.get(), ad);
                         else
@@ -119,7 +126,8 @@ std::uintmax_t arsivYaz(const fs::path& klasor, const fs::path& arsiv) {
 std::vector<std::string> arsivIcerigi(const fs::path& arsiv) {
     Arsiv a(archive_read_new(), {false});
     archive_read_support_format_zip(a.get());
-    if (archive_read_open_filename(a.get(), arsiv.c_str(), 1 << 16) != ARCHIVE_OK) hata(a.get(), arsiv.string());
+    if (archive_read_open_filename(a.get(), arsiv.c_str(), 1 << 16) != ARCHIVE_OK)
+        hata(a.get(), arsiv.string());
     std::vector<std::string> adlar;
     archive_entry* e;
     while (archive_read_next_header(a.get(), &e) == ARCHIVE_OK) {
@@ -132,14 +140,16 @@ std::vector<std::string> arsivIcerigi(const fs::path& arsiv) {
 void arsivAc(const fs::path& arsiv, const fs::path& hedef) {
     Arsiv a(archive_read_new(), {false});
     archive_read_support_format_zip(a.get());
-    if (archive_read_open_filename(a.get(), arsiv.c_str(), 1 << 16) != ARCHIVE_OK) hata(a.get(), arsiv.string());
+    if (archive_read_open_filename(a.get(), arsiv.c_str(), 1 << 16) != ARCHIVE_OK)
+        hata(a.get(), arsiv.string());
     fs::create_directories(hedef);
     archive_entry* e;
     int r;
     while ((r = archive_read_next_header(a.get(), &e)) == ARCHIVE_OK) {
         const fs::path ad = fs::path(archive_entry_pathname(e)).lexically_normal();
         if (ad.empty() || ad.is_absolute() || *ad.begin() == "..")
-            throw std::runtime_error("the archive entry " + ad.string() + " lies outside the folder");
+            throw std::runtime_error("the archive entry " + ad.string() +
+                                     " lies outside the folder");
         const fs::path yol = hedef / ad;
         if (archive_entry_filetype(e) == AE_IFDIR) {
             fs::create_directories(yol);

@@ -17,7 +17,8 @@ const std::vector<std::string>& modelParcalari();
 // Writes the zip archive of `modelKlasoru` to `arsiv` (to a temporary name beside it first,
 // then renamed into place). Weights are stored, the small files deflated. Throws
 // std::runtime_error naming a missing part or a write failure. Returns the archive's size.
-std::uintmax_t arsivYaz(const std::filesystem::path& modelKlasoru, const std::filesystem::path& arsiv);
+std::uintmax_t arsivYaz(const std::filesystem::path& modelKlasoru,
+                        const std::filesystem::path& arsiv);
 
 // The archive's entry names in archive order (for checks).
 std::vector<std::string> arsivIcerigi(const std::filesystem::path& arsiv);

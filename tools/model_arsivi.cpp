@@ -15,9 +15,10 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: sakvel-model-arsivi <checkpoint folder> <model folder> [--zip <archive.zip>]\n"
-                 "       [--dtype float16|float32|bfloat16]\n");
+    std::fprintf(
+        stderr,
+        "usage: sakvel-model-arsivi <checkpoint folder> <model folder> [--zip <archive.zip>]\n"
+        "       [--dtype float16|float32|bfloat16]\n");
     return 2;
 }
 
@@ -31,11 +32,16 @@ int main(int argc, char** argv) {
         const std::string a = argv[i];
         if (i + 1 >= argc) return usage();
         const std::string v = argv[++i];
-        if (a == "--zip") zip = v;
-        else if (a == "--dtype" && v == "float16") dtype = platform::safetensors::DType::F16;
-        else if (a == "--dtype" && v == "float32") dtype = platform::safetensors::DType::F32;
-        else if (a == "--dtype" && v == "bfloat16") dtype = platform::safetensors::DType::BF16;
-        else return usage();
+        if (a == "--zip")
+            zip = v;
+        else if (a == "--dtype" && v == "float16")
+            dtype = platform::safetensors::DType::F16;
+        else if (a == "--dtype" && v == "float32")
+            dtype = platform::safetensors::DType::F32;
+        else if (a == "--dtype" && v == "bfloat16")
+            dtype = platform::safetensors::DType::BF16;
+        else
+            return usage();
     }
     try {
         platform::checkpoint::writeModelFolder(argv[1], argv[2], dtype);

@@ -14,9 +14,11 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: sakvel-siglip-tiny <folder> [--base] [--image-size N] [--patch N] [--width N]\n"
-                 "       [--layers N] [--heads N] [--mlp N] [--seed N] [--dtype float32|float16|bfloat16]\n");
+    std::fprintf(
+        stderr,
+        "usage: sakvel-siglip-tiny <folder> [--base] [--image-size N] [--patch N] [--width N]\n"
+        "       [--layers N] [--heads N] [--mlp N] [--seed N] [--dtype "
+        "float32|float16|bfloat16]\n");
     return 2;
 }
 
@@ -34,17 +36,28 @@ int main(int argc, char** argv) {
         if (i + 1 >= argc) return usage();
         const std::string v = argv[++i];
         const int n = std::atoi(v.c_str());
-        if (a == "--image-size") o.imageSize = n;
-        else if (a == "--patch") o.patchSize = n;
-        else if (a == "--width") o.width = n;
-        else if (a == "--layers") o.layers = n;
-        else if (a == "--heads") o.heads = n;
-        else if (a == "--mlp") o.mlp = n;
-        else if (a == "--seed") o.seed = static_cast<std::uint32_t>(n);
-        else if (a == "--dtype" && v == "float32") o.checkpointType = platform::safetensors::DType::F32;
-        else if (a == "--dtype" && v == "float16") o.checkpointType = platform::safetensors::DType::F16;
-        else if (a == "--dtype" && v == "bfloat16") o.checkpointType = platform::safetensors::DType::BF16;
-        else return usage();
+        if (a == "--image-size")
+            o.imageSize = n;
+        else if (a == "--patch")
+            o.patchSize = n;
+        else if (a == "--width")
+            o.width = n;
+        else if (a == "--layers")
+            o.layers = n;
+        else if (a == "--heads")
+            o.heads = n;
+        else if (a == "--mlp")
+            o.mlp = n;
+        else if (a == "--seed")
+            o.seed = static_cast<std::uint32_t>(n);
+        else if (a == "--dtype" && v == "float32")
+            o.checkpointType = platform::safetensors::DType::F32;
+        else if (a == "--dtype" && v == "float16")
+            o.checkpointType = platform::safetensors::DType::F16;
+        else if (a == "--dtype" && v == "bfloat16")
+            o.checkpointType = platform::safetensors::DType::BF16;
+        else
+            return usage();
     }
     try {
         platform::testing::writeTinyCheckpoint(argv[1], o);

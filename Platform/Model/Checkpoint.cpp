@@ -2,8 +2,8 @@
 
 #include "Checkpoint.hpp"
 
-#include <fstream>
 #include <simdjson.h>
+#include <fstream>
 #include <sstream>
 
 namespace platform::checkpoint {
@@ -29,7 +29,8 @@ Architecture towerConfig(simdjson::dom::element root, const char* key, const std
     auto num = [&](const char* k, int& out) {
         std::int64_t v;
         if (!c[k].get_int64().get(v)) {
-            if (v <= 0 || v > (1 << 24)) throw ModelError(std::string("config.json: ") + key + "." + k + " out of range");
+            if (v <= 0 || v > (1 << 24))
+                throw ModelError(std::string("config.json: ") + key + "." + k + " out of range");
             out = static_cast<int>(v);
         }
     };
@@ -52,7 +53,8 @@ Architecture towerConfig(simdjson::dom::element root, const char* key, const std
 }
 
 void copyFile(const fs::path& from, const fs::path& to) {
-    if (!fs::is_regular_file(from)) throw ModelError("the checkpoint has no " + from.filename().string());
+    if (!fs::is_regular_file(from))
+        throw ModelError("the checkpoint has no " + from.filename().string());
     fs::copy_file(from, to, fs::copy_options::overwrite_existing);
 }
 
@@ -74,7 +76,8 @@ std::pair<Architecture, Architecture> readConfig(const fs::path& folder) {
     simdjson::dom::parser parser;
     const simdjson::padded_string text(ss.str());
     simdjson::dom::element root;
-    if (parser.parse(text).get(root) || !root.is_object()) throw ModelError("config.json is not a JSON object");
+    if (parser.parse(text).get(root) || !root.is_object())
+        throw ModelError("config.json is not a JSON object");
     auto vision = towerConfig(root, "vision_config", "vision");
     auto textArch = towerConfig(root, "text_config", "text");
     return {vision, textArch};
@@ -112,12 +115,14 @@ void writePackages(const fs::path& checkpoint, const fs::path& out, safetensors:
                 const auto* t = weights.find(src);
                 if (!t) throw ModelError("model.safetensors: the tensor " + src + " is missing");
                 if (t->shape != spec.sourceShape)
-                    throw ModelError("model.safetensors: the tensor " + src + " does not have the shape config.json gives");
+                    throw ModelError("model.safetensors: the tensor " + src +
+                                     " does not have the shape config.json gives");
                 buf.resize(t->count());
                 weights.readFloats(*t, buf.data());
                 tensors.push_back({src, dtype, t->shape, safetensors::encodeFloats(buf, dtype)});
             }
-        const fs::path pkg = out / (m.arch.tower == "vision" ? "goruntu.mlpackage" : "metin.mlpackage");
+        const fs::path pkg =
+            out / (m.arch.tower == "vision" ? "goruntu.mlpackage" : "metin.mlpackage");
         fs::remove_all(pkg);
         fs::create_directories(pkg);
         safetensors::write(pkg / m.weights, tensors);
@@ -129,7 +134,8 @@ void writeModelFolder(const fs::path& checkpoint, const fs::path& out, safetenso
     writePackages(checkpoint, out, dtype);
     for (const char* f : {"tokenizer.json", "tokenizer_config.json", "special_tokens_map.json"})
         copyFile(checkpoint / f, out / f);
-    for (const char* f : {"LICENSE", "LICENSE.txt", "LICENSE.md", "LICENCE", "licence.txt", "license.txt"})
+    for (const char* f :
+         {"LICENSE", "LICENSE.txt", "LICENSE.md", "LICENCE", "licence.txt", "license.txt"})
         if (fs::is_regular_file(checkpoint / f)) {
             copyFile(checkpoint / f, out / "MODEL_LISANSI.txt");
             break;

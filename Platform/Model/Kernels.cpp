@@ -44,7 +44,8 @@ SAKVEL_INLINE float expFast(float x) {
 }
 
 void check(dnnl_status_t s) {
-    if (s != dnnl_success) throw ModelError("matrix product failed (oneDNN status " + std::to_string(s) + ")");
+    if (s != dnnl_success)
+        throw ModelError("matrix product failed (oneDNN status " + std::to_string(s) + ")");
 }
 
 }  // namespace
@@ -119,14 +120,23 @@ SAKVEL_INLINE void softmaxRowsBody(float* x, int rows, int cols, int ld) {
 }
 
 // One function per kernel and instruction set, and the table of the ones this processor runs.
-#define SAKVEL_VARIANTS(name, params, args)                                        \
-    __attribute__((target("avx512f"))) void name##Avx512 params { name##Body args; } \
-    __attribute__((target("avx2"))) void name##Avx2 params { name##Body args; }      \
-    void name##Base params { name##Body args; }
+#define SAKVEL_VARIANTS(name, params, args)                       \
+    __attribute__((target("avx512f"))) void name##Avx512 params { \
+        name##Body args;                                          \
+    }                                                             \
+    __attribute__((target("avx2"))) void name##Avx2 params {      \
+        name##Body args;                                          \
+    }                                                             \
+    void name##Base params {                                      \
+        name##Body args;                                          \
+    }
 
-SAKVEL_VARIANTS(addBias, (float* x, int rows, int cols, int ld, const float* bias), (x, rows, cols, ld, bias))
+SAKVEL_VARIANTS(addBias, (float* x, int rows, int cols, int ld, const float* bias),
+                (x, rows, cols, ld, bias))
 SAKVEL_VARIANTS(add, (float* y, const float* x, std::size_t n), (y, x, n))
-SAKVEL_VARIANTS(layerNorm, (const float* x, float* y, int rows, int cols, const float* g, const float* b, float eps),
+SAKVEL_VARIANTS(layerNorm,
+                (const float* x, float* y, int rows, int cols, const float* g, const float* b,
+                 float eps),
                 (x, y, rows, cols, g, b, eps))
 SAKVEL_VARIANTS(geluTanh, (float* x, std::size_t n), (x, n))
 SAKVEL_VARIANTS(softmaxRows, (float* x, int rows, int cols, int ld), (x, rows, cols, ld))
@@ -143,7 +153,8 @@ const Table& table() {
     static const Table t = [] {
         __builtin_cpu_init();
         if (__builtin_cpu_supports("avx512f"))
-            return Table{addBiasAvx512, addAvx512, layerNormAvx512, geluTanhAvx512, softmaxRowsAvx512};
+            return Table{addBiasAvx512, addAvx512, layerNormAvx512, geluTanhAvx512,
+                         softmaxRowsAvx512};
         if (__builtin_cpu_supports("avx2"))
             return Table{addBiasAvx2, addAvx2, layerNormAvx2, geluTanhAvx2, softmaxRowsAvx2};
         return Table{addBiasBase, addBase, layerNormBase, geluTanhBase, softmaxRowsBase};
@@ -153,12 +164,21 @@ const Table& table() {
 
 }  // namespace
 
-void addBias(float* x, int rows, int cols, int ld, const float* bias) { table().addBias(x, rows, cols, ld, bias); }
-void add(float* y, const float* x, std::size_t n) { table().add(y, x, n); }
-void layerNorm(const float* x, float* y, int rows, int cols, const float* g, const float* b, float eps) {
+void addBias(float* x, int rows, int cols, int ld, const float* bias) {
+    table().addBias(x, rows, cols, ld, bias);
+}
+void add(float* y, const float* x, std::size_t n) {
+    table().add(y, x, n);
+}
+void layerNorm(const float* x, float* y, int rows, int cols, const float* g, const float* b,
+               float eps) {
     table().layerNorm(x, y, rows, cols, g, b, eps);
 }
-void geluTanh(float* x, std::size_t n) { table().geluTanh(x, n); }
-void softmaxRows(float* x, int rows, int cols, int ld) { table().softmaxRows(x, rows, cols, ld); }
+void geluTanh(float* x, std::size_t n) {
+    table().geluTanh(x, n);
+}
+void softmaxRows(float* x, int rows, int cols, int ld) {
+    table().softmaxRows(x, rows, cols, ld);
+}
 
 }  // namespace platform::kernels

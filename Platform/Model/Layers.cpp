@@ -26,7 +26,9 @@ struct Blocks {
     }
 };
 
-int scoreBuffers(int heads, int threads) { return threads > 1 ? heads : 1; }
+int scoreBuffers(int heads, int threads) {
+    return threads > 1 ? heads : 1;
+}
 
 }  // namespace
 
@@ -74,8 +76,8 @@ void linear(const Linear& l, const float* x, int rows, float* y, int threads) {
     const Blocks blocks(l.out, 2 * threads, 16);
     parallel::forEach(threads, blocks.count, [&](int i) {
         const int c0 = i * blocks.size, c1 = std::min(l.out, c0 + blocks.size);
-        kernels::linear(rows, l.in, c1 - c0, x, l.in, l.W + c0, l.out, l.b ? l.b + c0 : nullptr, y + c0,
-                        l.out);
+        kernels::linear(rows, l.in, c1 - c0, x, l.in, l.W + c0, l.out, l.b ? l.b + c0 : nullptr,
+                        y + c0, l.out);
     });
 }
 
@@ -93,9 +95,8 @@ void attention(const float* q, int ldq, int nq, const float* k, int ldk, const f
         for (int h = 0; h < heads; ++h) head(h, scores);
         return;
     }
-    parallel::forEach(threads, heads, [&](int h) {
-        head(h, scores + static_cast<std::size_t>(h) * nq * nk);
-    });
+    parallel::forEach(threads, heads,
+                      [&](int h) { head(h, scores + static_cast<std::size_t>(h) * nq * nk); });
 }
 
 void mlp(const Linear& fc1, const Linear& fc2, const float* x, int rows, float* mid, float* y,
@@ -113,7 +114,8 @@ void mlp(const Linear& fc1, const Linear& fc2, const float* x, int rows, float* 
         kernels::linear(rows, fc1.in, c1 - c0, x, fc1.in, fc1.W + c0, fc1.out, fc1.b + c0, mid + c0,
                         fc1.out);
         for (int r = 0; r < rows; ++r)
-            kernels::geluTanh(mid + static_cast<std::size_t>(r) * fc1.out + c0, static_cast<std::size_t>(c1 - c0));
+            kernels::geluTanh(mid + static_cast<std::size_t>(r) * fc1.out + c0,
+                              static_cast<std::size_t>(c1 - c0));
     });
     linear(fc2, mid, rows, y, threads);
 }
@@ -136,8 +138,8 @@ void encoderLayerLastRow(const EncoderLayer& w, const Dims& d, const Buffers& b)
     const std::size_t last = static_cast<std::size_t>(n - 1) * D;
     norm(w.norm1, b.x, b.h, n, D, d.eps, d.threads);
     linear(w.qkv, b.h, n, b.qkv, d.threads);
-    attention(b.qkv + static_cast<std::size_t>(n - 1) * 3 * D, 3 * D, 1, b.qkv + D, 3 * D, b.qkv + 2 * D, 3 * D, n,
-              D, d.heads, b.scores, b.attn, D, d.threads);
+    attention(b.qkv + static_cast<std::size_t>(n - 1) * 3 * D, 3 * D, 1, b.qkv + D, 3 * D,
+              b.qkv + 2 * D, 3 * D, n, D, d.heads, b.scores, b.attn, D, d.threads);
     linear(w.proj, b.attn, 1, b.h, d.threads);
     kernels::add(b.x + last, b.h, static_cast<std::size_t>(D));
     norm(w.norm2, b.x + last, b.h, 1, D, d.eps, 1);

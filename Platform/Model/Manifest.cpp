@@ -3,8 +3,8 @@
 
 #include "Manifest.hpp"
 
-#include <fstream>
 #include <simdjson.h>
+#include <fstream>
 #include <sstream>
 
 namespace platform {
@@ -47,7 +47,8 @@ FeatureDescription feature(simdjson::dom::element e, const std::string& where) {
 
 std::string featureJson(const FeatureDescription& f) {
     std::string s = "{\"name\": \"" + f.name + "\", \"shape\": [";
-    for (std::size_t i = 0; i < f.shape.size(); ++i) s += (i ? ", " : "") + std::to_string(f.shape[i]);
+    for (std::size_t i = 0; i < f.shape.size(); ++i)
+        s += (i ? ", " : "") + std::to_string(f.shape[i]);
     return s + "], \"type\": \"" + elementTypeName(f.type) + "\"}";
 }
 
@@ -57,7 +58,9 @@ Manifest Manifest::read(const std::filesystem::path& package) {
     const auto path = package / kFileName;
     const std::string where = package.filename().string() + "/" + kFileName;
     std::ifstream in(path, std::ios::binary);
-    if (!in) fail(package.filename().string(), "no model package here (" + path.string() + " is missing)");
+    if (!in)
+        fail(package.filename().string(),
+             "no model package here (" + path.string() + " is missing)");
     std::stringstream ss;
     ss << in.rdbuf();
     return parse(ss.str(), where);
@@ -77,7 +80,8 @@ Manifest Manifest::parse(std::string_view json, const std::string& where) {
     std::string_view tower, act, weights;
     if (root["tower"].get_string().get(tower)) fail(where, "no tower kind");
     m.arch.tower = std::string(tower);
-    if (m.arch.tower != "vision" && m.arch.tower != "text") fail(where, "unknown tower kind " + m.arch.tower);
+    if (m.arch.tower != "vision" && m.arch.tower != "text")
+        fail(where, "unknown tower kind " + m.arch.tower);
     simdjson::dom::object a;
     if (root["architecture"].get_object().get(a)) fail(where, "no architecture");
     auto num = [&](const char* key, int& out, bool required) {
@@ -86,7 +90,8 @@ Manifest Manifest::parse(std::string_view json, const std::string& where) {
             if (required) fail(where, std::string("architecture has no ") + key);
             return;
         }
-        if (v < 0 || v > (1 << 24)) fail(where, std::string("architecture ") + key + " out of range");
+        if (v < 0 || v > (1 << 24))
+            fail(where, std::string("architecture ") + key + " out of range");
         out = static_cast<int>(v);
     };
     num("hiddenSize", m.arch.hiddenSize, true);
@@ -123,26 +128,31 @@ void Manifest::validate(const std::string& where) const {
     if (A.tower != "vision" && A.tower != "text") fail(where, "unknown tower kind " + A.tower);
     if (A.hiddenSize <= 0 || A.intermediateSize <= 0 || A.layers <= 0 || A.heads <= 0 ||
         A.hiddenSize % A.heads != 0)
-        fail(where, "hidden size, MLP size, layers and heads must be positive, heads dividing the width");
-    if (A.activation != "gelu_pytorch_tanh")
-        fail(where, "unsupported activation " + A.activation);
+        fail(where,
+             "hidden size, MLP size, layers and heads must be positive, heads dividing the width");
+    if (A.activation != "gelu_pytorch_tanh") fail(where, "unsupported activation " + A.activation);
     if (!(A.layerNormEps > 0)) fail(where, "layerNormEps must be positive");
     if (A.tower == "vision") {
-        if (A.patchSize <= 0 || A.imageSize <= 0 || A.imageSize % A.patchSize != 0 || A.channels != 3)
+        if (A.patchSize <= 0 || A.imageSize <= 0 || A.imageSize % A.patchSize != 0 ||
+            A.channels != 3)
             fail(where, "the image size must be a multiple of the patch size, with 3 channels");
         const std::vector<std::int64_t> want{1, 3, A.imageSize, A.imageSize};
         if (input.shape != want || input.type == ElementType::Int32)
-            fail(where, "input " + input.name + " must be float16 or float32 of shape " + shapeText(want));
+            fail(where,
+                 "input " + input.name + " must be float16 or float32 of shape " + shapeText(want));
     } else {
-        if (A.vocabSize <= 0 || A.maxPositions <= 0) fail(where, "vocabSize and maxPositions must be positive");
+        if (A.vocabSize <= 0 || A.maxPositions <= 0)
+            fail(where, "vocabSize and maxPositions must be positive");
         if (input.shape.size() != 2 || input.shape[0] != 1 || input.shape[1] > A.maxPositions ||
             input.type != ElementType::Int32)
             fail(where, "input " + input.name + " must be int32 of shape [1, n] with n at most " +
                             std::to_string(A.maxPositions));
     }
     const int outWidth = A.tower == "text" && A.projectionSize ? A.projectionSize : A.hiddenSize;
-    if (output.shape != std::vector<std::int64_t>{1, outWidth} || output.type != ElementType::Float32)
-        fail(where, "output " + output.name + " must be float32 of shape [1, " + std::to_string(outWidth) + "]");
+    if (output.shape != std::vector<std::int64_t>{1, outWidth} ||
+        output.type != ElementType::Float32)
+        fail(where, "output " + output.name + " must be float32 of shape [1, " +
+                        std::to_string(outWidth) + "]");
 }
 
 std::string Manifest::toJson() const {
@@ -188,8 +198,8 @@ std::vector<TensorSpec> tensorSpecs(const Architecture& A) {
     };
     if (A.tower == "vision") {
         const std::int64_t P = A.patchSize, C = A.channels;
-        weight(p + "embeddings.patch_embedding.weight", {p + "embeddings.patch_embedding.weight"}, D, C * P * P,
-               {D, C, P, P});
+        weight(p + "embeddings.patch_embedding.weight", {p + "embeddings.patch_embedding.weight"},
+               D, C * P * P, {D, C, P, P});
         one(p + "embeddings.patch_embedding.bias", {D});
         one(p + "embeddings.position_embedding.weight", {A.patches(), D});
     } else {
@@ -200,9 +210,12 @@ std::vector<TensorSpec> tensorSpecs(const Architecture& A) {
         const std::string L = p + "encoder.layers." + std::to_string(l) + ".";
         norm(L + "layer_norm1");
         const std::string a = L + "self_attn.";
-        weight(a + "qkv_proj.weight", {a + "q_proj.weight", a + "k_proj.weight", a + "v_proj.weight"}, 3 * D, D,
-               {D, D});
-        s.push_back({a + "qkv_proj.bias", {3 * D}, {a + "q_proj.bias", a + "k_proj.bias", a + "v_proj.bias"}, {D},
+        weight(a + "qkv_proj.weight",
+               {a + "q_proj.weight", a + "k_proj.weight", a + "v_proj.weight"}, 3 * D, D, {D, D});
+        s.push_back({a + "qkv_proj.bias",
+                     {3 * D},
+                     {a + "q_proj.bias", a + "k_proj.bias", a + "v_proj.bias"},
+                     {D},
                      false});
         linear(a + "out_proj", D, D);
         norm(L + "layer_norm2");
@@ -213,7 +226,8 @@ std::vector<TensorSpec> tensorSpecs(const Architecture& A) {
         norm(p + "post_layernorm");
         const std::string h = p + "head.";
         one(h + "probe", {1, 1, D});
-        weight(h + "attention.in_proj_weight", {h + "attention.in_proj_weight"}, 3 * D, D, {3 * D, D});
+        weight(h + "attention.in_proj_weight", {h + "attention.in_proj_weight"}, 3 * D, D,
+               {3 * D, D});
         one(h + "attention.in_proj_bias", {3 * D});
         linear(h + "attention.out_proj", D, D);
         norm(h + "layernorm");

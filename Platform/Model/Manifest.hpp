@@ -30,7 +30,9 @@ struct Architecture {
     int maxPositions = 0;
     int projectionSize = 0;
 
-    int patches() const { return patchSize ? (imageSize / patchSize) * (imageSize / patchSize) : 0; }
+    int patches() const {
+        return patchSize ? (imageSize / patchSize) * (imageSize / patchSize) : 0;
+    }
 };
 
 struct Manifest {

@@ -21,12 +21,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <simdjson.h>
 #include <array>
 #include <atomic>
 #include <cstring>
 #include <fstream>
 #include <optional>
-#include <simdjson.h>
 #include <unordered_map>
 
 #include "Platform/Model/Manifest.hpp"
@@ -75,8 +75,8 @@ void writeCompiled(const fs::path& package, const fs::path& folder) {
             const auto* t = weights.find(src);
             if (!t) throw ModelError(where + ": the tensor " + src + " is missing");
             if (t->shape != s.sourceShape)
-                throw ModelError(where + ": the tensor " + src + " has the shape " + shapeText(t->shape) +
-                                 ", expected " + shapeText(s.sourceShape));
+                throw ModelError(where + ": the tensor " + src + " has the shape " +
+                                 shapeText(t->shape) + ", expected " + shapeText(s.sourceShape));
             if (t->dtype != safetensors::DType::F32 && t->dtype != safetensors::DType::F16 &&
                 t->dtype != safetensors::DType::BF16)
                 throw ModelError(where + ": the tensor " + src + " has the dtype " +
@@ -85,7 +85,8 @@ void writeCompiled(const fs::path& package, const fs::path& folder) {
         std::uint64_t count = 1;
         for (auto d : s.shape) count *= static_cast<std::uint64_t>(d);
         table += std::string(table.size() > 1 ? "," : "") + "{\"name\":\"" + s.name +
-                 "\",\"offset\":" + std::to_string(offset) + ",\"count\":" + std::to_string(count) + "}";
+                 "\",\"offset\":" + std::to_string(offset) + ",\"count\":" + std::to_string(count) +
+                 "}";
         offset += (count * 4 + 63) / 64 * 64;
     }
     table += "]";
@@ -103,7 +104,8 @@ void writeCompiled(const fs::path& package, const fs::path& folder) {
     putU64(head.data() + 24, json.size());
     putU64(head.data() + 32, dataOffset);
     putU64(head.data() + 40, offset);
-    out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    out.write(reinterpret_cast<const char*>(head.data()),
+              static_cast<std::streamsize>(head.size()));
     out.write(json.data(), static_cast<std::streamsize>(json.size()));
     const std::string padding(dataOffset - jsonOffset - json.size(), '\0');
     out.write(padding.data(), static_cast<std::streamsize>(padding.size()));
@@ -124,15 +126,18 @@ void writeCompiled(const fs::path& package, const fs::path& folder) {
             at += t->count();
         }
         if (s.transpose) {
-            const std::size_t rows = static_cast<std::size_t>(s.shape[1]), cols = static_cast<std::size_t>(s.shape[0]);
+            const std::size_t rows = static_cast<std::size_t>(s.shape[1]),
+                              cols = static_cast<std::size_t>(s.shape[0]);
             std::vector<float> t(buf.size(), 0.0f);
             for (std::size_t r0 = 0; r0 < rows; r0 += 64)
                 for (std::size_t c0 = 0; c0 < cols; c0 += 64)
                     for (std::size_t r = r0; r < std::min(rows, r0 + 64); ++r)
-                        for (std::size_t c = c0; c < std::min(cols, c0 + 64); ++c) t[c * rows + r] = buf[r * cols + c];
+                        for (std::size_t c = c0; c < std::min(cols, c0 + 64); ++c)
+                            t[c * rows + r] = buf[r * cols + c];
             buf.swap(t);
         }
-        out.write(reinterpret_cast<const char*>(buf.data()), static_cast<std::streamsize>(buf.size() * 4));
+        out.write(reinterpret_cast<const char*>(buf.data()),
+                  static_cast<std::streamsize>(buf.size() * 4));
     }
     out.flush();
     if (!out) throw ModelError("cannot write " + path.string() + " (disk full?)");
@@ -179,7 +184,8 @@ float* Scratch::reserve(std::size_t floats) {
     data_ = nullptr;
     capacity_ = 0;
     const std::size_t huge = std::size_t{2} << 20;
-    const std::size_t bytes = (std::max<std::size_t>(floats, 16) * sizeof(float) + huge - 1) / huge * huge;
+    const std::size_t bytes =
+        (std::max<std::size_t>(floats, 16) * sizeof(float) + huge - 1) / huge * huge;
     void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) throw std::bad_alloc();
     ::madvise(p, bytes, MADV_HUGEPAGE);  // fewer page faults where the kernel allows it
@@ -213,15 +219,17 @@ struct Model::Impl {
 Model::Model(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Model::~Model() = default;
 
-const ModelDescription& Model::description() const noexcept { return impl_->description; }
+const ModelDescription& Model::description() const noexcept {
+    return impl_->description;
+}
 
 void Model::compile(const fs::path& package, const fs::path& target) {
     if (fs::exists(fs::symlink_status(target)))
         throw ModelError("cannot compile to " + target.string() + ": something exists there");
     static std::atomic<unsigned> counter{0};
-    const fs::path temp = target.parent_path() /
-                          ("." + target.filename().string() + ".derleniyor-" + std::to_string(::getpid()) +
-                           "-" + std::to_string(counter++));
+    const fs::path temp =
+        target.parent_path() / ("." + target.filename().string() + ".derleniyor-" +
+                                std::to_string(::getpid()) + "-" + std::to_string(counter++));
     fs::create_directory(temp);
     RemoveOnFailure guard{temp};
     writeCompiled(package, temp);
@@ -244,7 +252,8 @@ std::shared_ptr<const Model> Model::load(const fs::path& compiled) {
     const std::string where = compiled.filename().string();
     auto impl = std::make_unique<Impl>();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw ModelError(where + ": no compiled model (" + path.string() + " cannot be opened)");
+    if (fd < 0)
+        throw ModelError(where + ": no compiled model (" + path.string() + " cannot be opened)");
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 64) {
         ::close(fd);
@@ -257,26 +266,32 @@ std::shared_ptr<const Model> Model::load(const fs::path& compiled) {
     impl->map = static_cast<const std::byte*>(p);
     const std::byte* m = impl->map;
     const std::size_t size = impl->mapSize;
-    auto damaged = [&](const std::string& what) { return ModelError(where + ": the compiled model is damaged (" + what + ")"); };
+    auto damaged = [&](const std::string& what) {
+        return ModelError(where + ": the compiled model is damaged (" + what + ")");
+    };
     if (std::memcmp(m, kMagic, 8) != 0) throw damaged("wrong signature");
     if (static_cast<std::uint8_t>(m[8]) != kCompiledVersion)
         throw ModelError(where + ": the compiled model has an unsupported format version");
-    const std::uint64_t jo = getU64(m + 16), js = getU64(m + 24), dOff = getU64(m + 32), ds = getU64(m + 40);
+    const std::uint64_t jo = getU64(m + 16), js = getU64(m + 24), dOff = getU64(m + 32),
+                        ds = getU64(m + 40);
     if (jo > size || js > size - jo || dOff > size || ds > size - dOff || dOff % 64 != 0)
         throw damaged("truncated");
 
     simdjson::dom::parser parser;
-    simdjson::padded_string text(reinterpret_cast<const char*>(m + jo), static_cast<std::size_t>(js));
+    simdjson::padded_string text(reinterpret_cast<const char*>(m + jo),
+                                 static_cast<std::size_t>(js));
     simdjson::dom::element root, man;
     simdjson::dom::array list;
-    if (parser.parse(text).get(root) || root["manifest"].get(man) || root["tensors"].get_array().get(list))
+    if (parser.parse(text).get(root) || root["manifest"].get(man) ||
+        root["tensors"].get_array().get(list))
         throw damaged("bad table of contents");
     impl->manifest = Manifest::parse(simdjson::minify(man), where);
     for (auto e : list) {
         std::string_view name;
         std::uint64_t off = 0, count = 0;
         if (e["name"].get_string().get(name) || e["offset"].get_uint64().get(off) ||
-            e["count"].get_uint64().get(count) || off % 64 != 0 || off > ds || count > (ds - off) / 4)
+            e["count"].get_uint64().get(count) || off % 64 != 0 || off > ds ||
+            count > (ds - off) / 4)
             throw damaged("bad tensor entry");
         impl->tensors[std::string(name)] = {reinterpret_cast<const float*>(m + dOff + off), count};
     }
@@ -285,8 +300,7 @@ std::shared_ptr<const Model> Model::load(const fs::path& compiled) {
         for (auto d : s.shape) want *= static_cast<std::uint64_t>(d);
         const auto it = impl->tensors.find(s.name);
         if (it == impl->tensors.end()) throw damaged("tensor " + s.name + " is missing");
-        if (it->second.count != want)
-            throw damaged("tensor " + s.name + " has the wrong size");
+        if (it->second.count != want) throw damaged("tensor " + s.name + " has the wrong size");
     }
     const auto& tensors = impl->tensors;
     const towers::Lookup lookup = [&tensors](const std::string& n) { return tensors.at(n).data; };
@@ -300,7 +314,8 @@ std::shared_ptr<const Model> Model::load(const fs::path& compiled) {
 }
 
 std::size_t Model::scratchFloats(int threads) const noexcept {
-    return impl_->vision ? impl_->vision->scratchFloats(threads) : impl_->text->scratchFloats(threads);
+    return impl_->vision ? impl_->vision->scratchFloats(threads)
+                         : impl_->text->scratchFloats(threads);
 }
 
 double Model::flops() const noexcept {
@@ -309,28 +324,32 @@ double Model::flops() const noexcept {
 
 Features Model::predict(const Features& inputs, Scratch& scratch, int threads) const {
     const auto it = inputs.find(impl_->manifest.input.name);
-    if (it == inputs.end()) throw ModelError("the input feature " + impl_->manifest.input.name + " is missing");
+    if (it == inputs.end())
+        throw ModelError("the input feature " + impl_->manifest.input.name + " is missing");
     return impl_->run(it->second, scratch, threads);
 }
 
 Features Model::predict(const std::string& name, const MultiArray& input, int threads) const {
-    if (name != impl_->manifest.input.name) throw ModelError("the input feature " + impl_->manifest.input.name + " is missing");
+    if (name != impl_->manifest.input.name)
+        throw ModelError("the input feature " + impl_->manifest.input.name + " is missing");
     return impl_->run(input, threadScratch(), threads);
 }
 
 Features Model::Impl::run(const MultiArray& in, Scratch& scratch, int threads) const {
     const Manifest& mf = manifest;
     if (in.shape() != mf.input.shape)
-        throw ModelError("the input feature " + mf.input.name + " has the shape " + shapeText(in.shape()) +
-                         ", expected " + shapeText(mf.input.shape));
+        throw ModelError("the input feature " + mf.input.name + " has the shape " +
+                         shapeText(in.shape()) + ", expected " + shapeText(mf.input.shape));
     threads = std::max(threads, 1);
     ThreadCount tc(1);  // the GEMM engine runs single-threaded inside our own parallel loops
-    float* s = scratch.reserve(vision ? vision->scratchFloats(threads) : text->scratchFloats(threads));
+    float* s =
+        scratch.reserve(vision ? vision->scratchFloats(threads) : text->scratchFloats(threads));
     MultiArray out(mf.output.shape, ElementType::Float32);
     float* o = out.values<float>().data();
     if (vision) {
         if (in.type() == ElementType::Int32)
-            throw ModelError("the input feature " + mf.input.name + " must hold float16 or float32 values");
+            throw ModelError("the input feature " + mf.input.name +
+                             " must hold float16 or float32 values");
         vision->forward(in.data(), in.type() == ElementType::Float16, s, threads, o);
     } else {
         if (in.type() != ElementType::Int32)

@@ -3,8 +3,8 @@
 // A loop is published as a generation number with its body and size; the claim counter packs
 // generation, size and next index into one word (32, 16 and 16 bits), so a claim succeeds only
 // for the loop the helper joined and only for an index below that loop's own size, whatever
-// newer values of the other fields the helper may already see. Helpers spin briefly for the next loop, then sleep on a condition
-// variable. Each helper runs the GEMM engine single-threaded.
+// newer values of the other fields the helper may already see. Helpers spin briefly for the next
+// loop, then sleep on a condition variable. Each helper runs the GEMM engine single-threaded.
 
 #include "Parallel.hpp"
 
@@ -95,11 +95,13 @@ private:
             }
             if (gen == seen) {
                 std::unique_lock<std::mutex> lock(wake_);
-                sleep_.wait(lock, [&] { return generation_.load(std::memory_order_acquire) != seen; });
+                sleep_.wait(lock,
+                            [&] { return generation_.load(std::memory_order_acquire) != seen; });
                 gen = generation_.load(std::memory_order_acquire);
             }
             seen = gen;
-            if (joined_.fetch_add(1, std::memory_order_acq_rel) < maxHelpers_.load(std::memory_order_relaxed))
+            if (joined_.fetch_add(1, std::memory_order_acq_rel) <
+                maxHelpers_.load(std::memory_order_relaxed))
                 work(gen);
         }
     }

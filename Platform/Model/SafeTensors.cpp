@@ -8,10 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <simdjson.h>
 #include <cstring>
 #include <fstream>
 #include <limits>
-#include <simdjson.h>
 
 #include "Platform/Float16.hpp"
 #include "Platform/Model/Model.hpp"
@@ -25,11 +25,11 @@ struct DTypeName {
     const char* name;
     std::size_t size;
 };
-constexpr DTypeName kDTypes[] = {
-    {DType::F64, "F64", 8}, {DType::F32, "F32", 4}, {DType::F16, "F16", 2},
-    {DType::BF16, "BF16", 2}, {DType::I64, "I64", 8}, {DType::I32, "I32", 4},
-    {DType::I16, "I16", 2}, {DType::I8, "I8", 1},   {DType::U8, "U8", 1},
-    {DType::Bool, "BOOL", 1}};
+constexpr DTypeName kDTypes[] = {{DType::F64, "F64", 8}, {DType::F32, "F32", 4},
+                                 {DType::F16, "F16", 2}, {DType::BF16, "BF16", 2},
+                                 {DType::I64, "I64", 8}, {DType::I32, "I32", 4},
+                                 {DType::I16, "I16", 2}, {DType::I8, "I8", 1},
+                                 {DType::U8, "U8", 1},   {DType::Bool, "BOOL", 1}};
 
 [[noreturn]] void fail(const std::filesystem::path& path, const std::string& what) {
     throw ModelError("Weights file " + path.filename().string() + ": " + what);
@@ -90,7 +90,8 @@ File::File(const std::filesystem::path& path) : path_(path) {
 
     try {
         std::uint64_t headerSize = 0;
-        for (int i = 7; i >= 0; --i) headerSize = (headerSize << 8) | static_cast<std::uint8_t>(data_[i]);
+        for (int i = 7; i >= 0; --i)
+            headerSize = (headerSize << 8) | static_cast<std::uint8_t>(data_[i]);
         if (headerSize > size_ - 8) fail(path, "truncated (header longer than the file)");
         const std::size_t dataStart = 8 + static_cast<std::size_t>(headerSize);
         const std::size_t dataSize = size_ - dataStart;
@@ -142,7 +143,8 @@ File::File(const std::filesystem::path& path) : path_(path) {
                 fail(path, "truncated (tensor " + name + " ends past the end of the file)");
             if (e - b != count * dtypeSize(t.dtype))
                 fail(path, "tensor " + name + " has " + std::to_string(e - b) +
-                               " bytes, its shape needs " + std::to_string(count * dtypeSize(t.dtype)));
+                               " bytes, its shape needs " +
+                               std::to_string(count * dtypeSize(t.dtype)));
             t.offset = dataStart + static_cast<std::size_t>(b);
             t.size = static_cast<std::size_t>(e - b);
             tensors_.push_back(std::move(t));

@@ -12,7 +12,8 @@ namespace platform::towers {
 
 namespace {
 layers::Dims dims(const Architecture& a, int n, int threads) {
-    return {n, a.hiddenSize, a.heads, a.intermediateSize, static_cast<float>(a.layerNormEps), threads};
+    return {n,      a.hiddenSize, a.heads, a.intermediateSize, static_cast<float>(a.layerNormEps),
+            threads};
 }
 }  // namespace
 

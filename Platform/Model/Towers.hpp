@@ -22,7 +22,7 @@ struct Vision {
     const float* position;  // [patches, width]
     std::vector<layers::EncoderLayer> encoder;
     layers::Norm post;
-    const float* probe;  // [width]
+    const float* probe;     // [width]
     layers::Linear inProj;  // [width, 3 * width]: q, k, v columns
     layers::Linear outProj;
     layers::Norm headNorm;
@@ -37,7 +37,7 @@ struct Vision {
 
 struct Text {
     Architecture arch;
-    int length;  // tokens per input
+    int length;             // tokens per input
     const float* token;     // [vocab, width]
     const float* position;  // [maxPositions, width]
     std::vector<layers::EncoderLayer> encoder;

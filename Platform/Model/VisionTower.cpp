@@ -32,7 +32,8 @@ std::vector<layers::EncoderLayer> encoderLayers(const Architecture& a, const std
 
 double encoderFlops(const Architecture& a, int n) {
     const double D = a.hiddenSize, F = a.intermediateSize, N = n;
-    const double perLayer = 2 * N * D * 3 * D + 2 * N * N * D * 2 + 2 * N * D * D + 2 * N * D * F * 2;
+    const double perLayer =
+        2 * N * D * 3 * D + 2 * N * N * D * 2 + 2 * N * D * D + 2 * N * D * F * 2;
     return perLayer * a.layers;
 }
 
@@ -45,8 +46,10 @@ Vision::Vision(const Architecture& a, const Lookup& w) : arch(a) {
     encoder = encoderLayers(a, p, w);
     post = {w(p + "post_layernorm.weight"), w(p + "post_layernorm.bias")};
     probe = w(p + "head.probe");
-    inProj = {w(p + "head.attention.in_proj_weight"), w(p + "head.attention.in_proj_bias"), D, 3 * D};
-    outProj = {w(p + "head.attention.out_proj.weight"), w(p + "head.attention.out_proj.bias"), D, D};
+    inProj = {w(p + "head.attention.in_proj_weight"), w(p + "head.attention.in_proj_bias"), D,
+              3 * D};
+    outProj = {w(p + "head.attention.out_proj.weight"), w(p + "head.attention.out_proj.bias"), D,
+               D};
     headNorm = {w(p + "head.layernorm.weight"), w(p + "head.layernorm.bias")};
     fc1 = {w(p + "head.mlp.fc1.weight"), w(p + "head.mlp.fc1.bias"), D, F};
     fc2 = {w(p + "head.mlp.fc2.weight"), w(p + "head.mlp.fc2.bias"), F, D};
@@ -54,8 +57,9 @@ Vision::Vision(const Architecture& a, const Lookup& w) : arch(a) {
 
 namespace {
 layers::Dims dims(const Architecture& a, int threads) {
-    return {a.patches(), a.hiddenSize, a.heads, a.intermediateSize,
-            static_cast<float>(a.layerNormEps), threads};
+    return {
+        a.patches(), a.hiddenSize, a.heads, a.intermediateSize, static_cast<float>(a.layerNormEps),
+        threads};
 }
 }  // namespace
 
@@ -84,13 +88,16 @@ void Vision::forward(const void* pixels, bool half, float* scratch, int threads,
             float* row = patches + static_cast<std::size_t>(gy * G + gx) * K;
             for (int c = 0; c < 3; ++c)
                 for (int y = 0; y < P; ++y) {
-                    const std::size_t src = (static_cast<std::size_t>(c) * S + gy * P + y) * S + gx * P;
+                    const std::size_t src =
+                        (static_cast<std::size_t>(c) * S + gy * P + y) * S + gx * P;
                     float* dst = row + (c * P + y) * P;
                     if (half)
-                        halfValues({static_cast<const std::uint16_t*>(pixels) + src, static_cast<std::size_t>(P)},
+                        halfValues({static_cast<const std::uint16_t*>(pixels) + src,
+                                    static_cast<std::size_t>(P)},
                                    {dst, static_cast<std::size_t>(P)});
                     else
-                        std::memcpy(dst, static_cast<const float*>(pixels) + src, P * sizeof(float));
+                        std::memcpy(dst, static_cast<const float*>(pixels) + src,
+                                    P * sizeof(float));
                 }
         }
     kernels::linear(n, K, D, patches, K, patchW, D, patchB, b.x, D);

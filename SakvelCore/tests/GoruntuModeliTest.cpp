@@ -160,14 +160,16 @@ TEST_F(GoruntuModeliTest, PhotoFilesBecomeUnitVectors) {
 TEST_F(GoruntuModeliTest, SixThreadsShareOneEncoder) {
     const GoruntuModeli m(paket(), dir_ / "c");
     std::vector<std::vector<float>> beklenen;
-    for (int i = 0; i < 6; ++i) beklenen.push_back(m.vektor(solidTensor(32, -0.9f + 0.3f * static_cast<float>(i))));
+    for (int i = 0; i < 6; ++i)
+        beklenen.push_back(m.vektor(solidTensor(32, -0.9f + 0.3f * static_cast<float>(i))));
     std::vector<int> farkli(6, 0);
     std::vector<std::thread> isciler;
     for (int w = 0; w < 6; ++w)
         isciler.emplace_back([&, w] {
             for (int r = 0; r < 6; ++r) {
                 const int i = (w + r) % 6;
-                if (m.vektor(solidTensor(32, -0.9f + 0.3f * static_cast<float>(i))) != beklenen[i]) ++farkli[w];
+                if (m.vektor(solidTensor(32, -0.9f + 0.3f * static_cast<float>(i))) != beklenen[i])
+                    ++farkli[w];
             }
         });
     for (auto& t : isciler) t.join();

@@ -22,7 +22,8 @@ namespace fs = std::filesystem;
 TEST(ModelArsivi, CheckpointBecomesAnArchiveOfTheModelFolder) {
     platform::testing::TempFolder dir;
     platform::testing::writeTinyCheckpoint(dir / "hf");
-    platform::checkpoint::writeModelFolder(dir / "hf", dir / "base", platform::safetensors::DType::F16);
+    platform::checkpoint::writeModelFolder(dir / "hf", dir / "base",
+                                           platform::safetensors::DType::F16);
     const auto boyut = arsivYaz(dir / "base", dir / "sakvel-base-1.zip");
     EXPECT_EQ(boyut, fs::file_size(dir / "sakvel-base-1.zip"));
 
@@ -32,10 +33,11 @@ TEST(ModelArsivi, CheckpointBecomesAnArchiveOfTheModelFolder) {
         const std::string ilk = a.substr(0, a.find('/'));
         if (std::find(ust.begin(), ust.end(), ilk) == ust.end()) ust.push_back(ilk);
     }
-    EXPECT_EQ(ust, (std::vector<std::string>{"goruntu.mlpackage", "metin.mlpackage", "tokenizer.json",
-                                              "tokenizer_config.json", "special_tokens_map.json",
-                                              "MODEL_LISANSI.txt"}));
-    EXPECT_NE(std::find(adlar.begin(), adlar.end(), "goruntu.mlpackage/weights.safetensors"), adlar.end());
+    EXPECT_EQ(ust, (std::vector<std::string>{"goruntu.mlpackage", "metin.mlpackage",
+                                             "tokenizer.json", "tokenizer_config.json",
+                                             "special_tokens_map.json", "MODEL_LISANSI.txt"}));
+    EXPECT_NE(std::find(adlar.begin(), adlar.end(), "goruntu.mlpackage/weights.safetensors"),
+              adlar.end());
 
     // Weights are stored as float16: about half of the float32 checkpoint.
     const auto agirlik = fs::file_size(dir / "base" / "goruntu.mlpackage" / "weights.safetensors") +
@@ -59,17 +61,21 @@ TEST(ModelArsivi, CheckpointFaultsAreNamed) {
     platform::testing::writeTinyCheckpoint(dir / "hf");
     fs::remove(dir / "hf" / "tokenizer.json");
     try {
-        platform::checkpoint::writeModelFolder(dir / "hf", dir / "out", platform::safetensors::DType::F16);
+        platform::checkpoint::writeModelFolder(dir / "hf", dir / "out",
+                                               platform::safetensors::DType::F16);
         ADD_FAILURE() << "no error";
     } catch (const platform::ModelError& e) {
         EXPECT_NE(std::string(e.what()).find("tokenizer.json"), std::string::npos) << e.what();
     }
-    std::ofstream(dir / "hf" / "config.json") << R"({"vision_config": {"hidden_size": 48, "num_attention_heads": 4}})";
+    std::ofstream(dir / "hf" / "config.json")
+        << R"({"vision_config": {"hidden_size": 48, "num_attention_heads": 4}})";
     try {
-        platform::checkpoint::writeModelFolder(dir / "hf", dir / "out", platform::safetensors::DType::F16);
+        platform::checkpoint::writeModelFolder(dir / "hf", dir / "out",
+                                               platform::safetensors::DType::F16);
         ADD_FAILURE() << "no error";
     } catch (const platform::ModelError& e) {
-        EXPECT_NE(std::string(e.what()).find("does not have the shape"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("does not have the shape"), std::string::npos)
+            << e.what();
     }
 }
 

@@ -19,10 +19,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kWords[] = {"a",     "the",   "photo", "of",   "red",   "blue", "cat",
-                              "dog",   "on",    "sea",   "car",  "beach", "at",   "night",
-                              "kedi",  "deniz", "bir",   "ve",   "kırmızı", "araba", "gece",
-                              "i̇stanbul", "mountain", "snow", "in", "with", "and", "sunset"};
+const char* const kWords[] = {"a",        "the",      "photo", "of",  "red",     "blue",  "cat",
+                              "dog",      "on",       "sea",   "car", "beach",   "at",    "night",
+                              "kedi",     "deniz",    "bir",   "ve",  "kırmızı", "araba", "gece",
+                              "i̇stanbul", "mountain", "snow",  "in",  "with",    "and",   "sunset"};
 
 struct Vocab {
     std::vector<std::string> tokens;
@@ -90,8 +90,10 @@ std::string tokenizerJson() {
     std::string added = "[";
     const char* specials[] = {"<pad>", "<eos>", "<bos>", "<unk>"};
     for (int i = 0; i < 4; ++i)
-        added += std::string(i ? "," : "") + "{\"id\":" + std::to_string(i) + ",\"content\":\"" + specials[i] +
-                 "\",\"single_word\":false,\"lstrip\":false,\"rstrip\":false,\"normalized\":false,\"special\":true}";
+        added += std::string(i ? "," : "") + "{\"id\":" + std::to_string(i) + ",\"content\":\"" +
+                 specials[i] +
+                 "\",\"single_word\":false,\"lstrip\":false,\"rstrip\":false,\"normalized\":false,"
+                 "\"special\":true}";
     added += "]";
     std::string vocabJson = "{";
     for (std::size_t i = 0; i < v.tokens.size(); ++i)
@@ -102,17 +104,24 @@ std::string tokenizerJson() {
         merges += (i ? "," : "") + jsonString(v.merges[i].first + " " + v.merges[i].second);
     merges += "]";
     return "{\"version\":\"1.0\",\"truncation\":null,\"padding\":null,\"added_tokens\":" + added +
-           ",\"normalizer\":{\"type\":\"Replace\",\"pattern\":{\"String\":\" \"},\"content\":\"\xE2\x96\x81\"}"
+           ",\"normalizer\":{\"type\":\"Replace\",\"pattern\":{\"String\":\" "
+           "\"},\"content\":\"\xE2\x96\x81\"}"
            ",\"pre_tokenizer\":null"
            ",\"post_processor\":{\"type\":\"TemplateProcessing\","
-           "\"single\":[{\"Sequence\":{\"id\":\"A\",\"type_id\":0}},{\"SpecialToken\":{\"id\":\"<eos>\",\"type_id\":0}}],"
-           "\"pair\":[{\"Sequence\":{\"id\":\"A\",\"type_id\":0}},{\"SpecialToken\":{\"id\":\"<eos>\",\"type_id\":0}},"
-           "{\"Sequence\":{\"id\":\"B\",\"type_id\":1}},{\"SpecialToken\":{\"id\":\"<eos>\",\"type_id\":1}}],"
+           "\"single\":[{\"Sequence\":{\"id\":\"A\",\"type_id\":0}},{\"SpecialToken\":{\"id\":\"<"
+           "eos>\",\"type_id\":0}}],"
+           "\"pair\":[{\"Sequence\":{\"id\":\"A\",\"type_id\":0}},{\"SpecialToken\":{\"id\":\"<eos>"
+           "\",\"type_id\":0}},"
+           "{\"Sequence\":{\"id\":\"B\",\"type_id\":1}},{\"SpecialToken\":{\"id\":\"<eos>\",\"type_"
+           "id\":1}}],"
            "\"special_tokens\":{\"<eos>\":{\"id\":\"<eos>\",\"ids\":[1],\"tokens\":[\"<eos>\"]}}}"
            ",\"decoder\":null"
-           ",\"model\":{\"type\":\"BPE\",\"dropout\":null,\"unk_token\":\"<unk>\",\"continuing_subword_prefix\":null,"
-           "\"end_of_word_suffix\":null,\"fuse_unk\":true,\"byte_fallback\":true,\"ignore_merges\":false,"
-           "\"vocab\":" + vocabJson + ",\"merges\":" + merges + "}}\n";
+           ",\"model\":{\"type\":\"BPE\",\"dropout\":null,\"unk_token\":\"<unk>\",\"continuing_"
+           "subword_prefix\":null,"
+           "\"end_of_word_suffix\":null,\"fuse_unk\":true,\"byte_fallback\":true,\"ignore_merges\":"
+           "false,"
+           "\"vocab\":" +
+           vocabJson + ",\"merges\":" + merges + "}}\n";
 }
 
 void writeText(const fs::path& path, const std::string& text) {
@@ -134,7 +143,9 @@ TinyOptions TinyOptions::base() {
     return o;
 }
 
-int tinyVocabularySize() { return static_cast<int>(vocab().tokens.size()); }
+int tinyVocabularySize() {
+    return static_cast<int>(vocab().tokens.size());
+}
 
 void writeTinyCheckpoint(const fs::path& folder, const TinyOptions& o) {
     fs::create_directories(folder);
@@ -144,14 +155,15 @@ void writeTinyCheckpoint(const fs::path& folder, const TinyOptions& o) {
                                ", \"num_hidden_layers\": " + std::to_string(o.layers) +
                                ", \"num_attention_heads\": " + std::to_string(o.heads) +
                                ", \"layer_norm_eps\": 1e-06, \"hidden_act\": \"gelu_pytorch_tanh\"";
-    writeText(folder / "config.json",
-              "{\n  \"architectures\": [\"SiglipModel\"],\n  \"model_type\": \"siglip\",\n"
-              "  \"text_config\": {\"model_type\": \"siglip_text_model\", " + common +
-                  ", \"vocab_size\": " + std::to_string(vocabSize) +
-                  ", \"max_position_embeddings\": 64, \"projection_size\": " + std::to_string(o.width) +
-                  "},\n  \"vision_config\": {\"model_type\": \"siglip_vision_model\", " + common +
-                  ", \"image_size\": " + std::to_string(o.imageSize) + ", \"patch_size\": " +
-                  std::to_string(o.patchSize) + ", \"num_channels\": 3}\n}\n");
+    writeText(
+        folder / "config.json",
+        "{\n  \"architectures\": [\"SiglipModel\"],\n  \"model_type\": \"siglip\",\n"
+        "  \"text_config\": {\"model_type\": \"siglip_text_model\", " +
+            common + ", \"vocab_size\": " + std::to_string(vocabSize) +
+            ", \"max_position_embeddings\": 64, \"projection_size\": " + std::to_string(o.width) +
+            "},\n  \"vision_config\": {\"model_type\": \"siglip_vision_model\", " + common +
+            ", \"image_size\": " + std::to_string(o.imageSize) +
+            ", \"patch_size\": " + std::to_string(o.patchSize) + ", \"num_channels\": 3}\n}\n");
 
     const auto [va, ta] = checkpoint::readConfig(folder);
     std::mt19937 rng(o.seed);
@@ -165,9 +177,12 @@ void writeTinyCheckpoint(const fs::path& folder, const TinyOptions& o) {
                 buf.resize(n);
                 const bool isNorm = src.find("norm") != std::string::npos;
                 const bool isBias = src.size() > 5 && src.compare(src.size() - 5, 5, ".bias") == 0;
-                const std::size_t fanIn = spec.sourceShape.size() >= 2 ? n / spec.sourceShape[0] : 1;
-                float r = o.scale * std::sqrt(3.0f / static_cast<float>(std::max<std::size_t>(fanIn, 1)));
-                if (isBias || src.find("embedding") != std::string::npos || src.find("probe") != std::string::npos)
+                const std::size_t fanIn =
+                    spec.sourceShape.size() >= 2 ? n / spec.sourceShape[0] : 1;
+                float r =
+                    o.scale * std::sqrt(3.0f / static_cast<float>(std::max<std::size_t>(fanIn, 1)));
+                if (isBias || src.find("embedding") != std::string::npos ||
+                    src.find("probe") != std::string::npos)
                     r = o.scale;
                 std::uniform_real_distribution<float> u(-r, r);
                 for (auto& x : buf) x = (isNorm && !isBias ? 1.0f : 0.0f) + u(rng);
@@ -176,18 +191,21 @@ void writeTinyCheckpoint(const fs::path& folder, const TinyOptions& o) {
             }
     for (const char* extra : {"logit_scale", "logit_bias"}) {
         buf.assign(1, 1.0f);
-        tensors.push_back({extra, o.checkpointType, {1}, safetensors::encodeFloats(buf, o.checkpointType)});
+        tensors.push_back(
+            {extra, o.checkpointType, {1}, safetensors::encodeFloats(buf, o.checkpointType)});
     }
     safetensors::write(folder / "model.safetensors", tensors);
 
     writeText(folder / "tokenizer.json", tokenizerJson());
-    writeText(folder / "tokenizer_config.json",
-              "{\n  \"add_bos_token\": false,\n  \"add_eos_token\": true,\n  \"bos_token\": \"<bos>\",\n"
-              "  \"eos_token\": \"<eos>\",\n  \"pad_token\": \"<pad>\",\n  \"unk_token\": \"<unk>\",\n"
-              "  \"model_max_length\": 64,\n  \"tokenizer_class\": \"GemmaTokenizer\"\n}\n");
-    writeText(folder / "special_tokens_map.json",
-              "{\n  \"bos_token\": \"<bos>\",\n  \"eos_token\": \"<eos>\",\n  \"pad_token\": \"<pad>\",\n"
-              "  \"unk_token\": \"<unk>\"\n}\n");
+    writeText(
+        folder / "tokenizer_config.json",
+        "{\n  \"add_bos_token\": false,\n  \"add_eos_token\": true,\n  \"bos_token\": \"<bos>\",\n"
+        "  \"eos_token\": \"<eos>\",\n  \"pad_token\": \"<pad>\",\n  \"unk_token\": \"<unk>\",\n"
+        "  \"model_max_length\": 64,\n  \"tokenizer_class\": \"GemmaTokenizer\"\n}\n");
+    writeText(
+        folder / "special_tokens_map.json",
+        "{\n  \"bos_token\": \"<bos>\",\n  \"eos_token\": \"<eos>\",\n  \"pad_token\": \"<pad>\",\n"
+        "  \"unk_token\": \"<unk>\"\n}\n");
     writeText(folder / "LICENSE", "Random test weights; no rights reserved.\n");
 }
 

@@ -48,7 +48,8 @@ MultiArray ids(std::initializer_list<std::int32_t> first) {
     return a;
 }
 
-std::vector<float> run(const Model& m, const std::string& name, const MultiArray& in, int threads = 1) {
+std::vector<float> run(const Model& m, const std::string& name, const MultiArray& in,
+                       int threads = 1) {
     Features f;
     f.emplace(name, in);
     const auto out = m.predict(f, threads);
@@ -147,18 +148,34 @@ TEST_F(ModelTest, FaultyPackagesFailToCompileNamingTheFault) {
     };
     const std::string q = "vision_model.encoder.layers.1.self_attn.q_proj.weight";
     const Case cases[] = {
-        {"no manifest", "goruntu.mlpackage", [](const fs::path& p) { fs::remove(p / "manifest.json"); }, "manifest.json is missing"},
-        {"manifest not JSON", "goruntu.mlpackage", [](const fs::path& p) { writeAll(p / "manifest.json", "{"); }, "not a JSON object"},
-        {"future format", "goruntu.mlpackage", editManifest("\"formatVersion\": 1", "\"formatVersion\": 2"), "format version 2"},
-        {"unknown tower", "goruntu.mlpackage", editManifest("\"vision\"", "\"audio\""), "unknown tower kind audio"},
-        {"other activation", "metin.mlpackage", editManifest("gelu_pytorch_tanh", "relu"), "unsupported activation relu"},
-        {"input of the wrong size", "goruntu.mlpackage", editManifest("[1, 3, 32, 32]", "[1, 3, 64, 64]"), "pixel_values must be"},
-        {"weights escape the package", "goruntu.mlpackage", editManifest("\"weights.safetensors\"", "\"../x\""), "plain file name"},
-        {"no weights file", "metin.mlpackage", [](const fs::path& p) { fs::remove(p / "weights.safetensors"); }, "weights file weights.safetensors is missing"},
-        {"missing tensor", "goruntu.mlpackage", dropTensor(q), "tensor vision_model.encoder.layers.1.self_attn.q_proj.weight is missing"},
-        {"wrong shape", "goruntu.mlpackage", dropTensor(q, true), "has the shape [1024], expected [32, 32]"},
+        {"no manifest", "goruntu.mlpackage",
+         [](const fs::path& p) { fs::remove(p / "manifest.json"); }, "manifest.json is missing"},
+        {"manifest not JSON", "goruntu.mlpackage",
+         [](const fs::path& p) { writeAll(p / "manifest.json", "{"); }, "not a JSON object"},
+        {"future format", "goruntu.mlpackage",
+         editManifest("\"formatVersion\": 1", "\"formatVersion\": 2"), "format version 2"},
+        {"unknown tower", "goruntu.mlpackage", editManifest("\"vision\"", "\"audio\""),
+         "unknown tower kind audio"},
+        {"other activation", "metin.mlpackage", editManifest("gelu_pytorch_tanh", "relu"),
+         "unsupported activation relu"},
+        {"input of the wrong size", "goruntu.mlpackage",
+         editManifest("[1, 3, 32, 32]", "[1, 3, 64, 64]"), "pixel_values must be"},
+        {"weights escape the package", "goruntu.mlpackage",
+         editManifest("\"weights.safetensors\"", "\"../x\""), "plain file name"},
+        {"no weights file", "metin.mlpackage",
+         [](const fs::path& p) { fs::remove(p / "weights.safetensors"); },
+         "weights file weights.safetensors is missing"},
+        {"missing tensor", "goruntu.mlpackage", dropTensor(q),
+         "tensor vision_model.encoder.layers.1.self_attn.q_proj.weight is missing"},
+        {"wrong shape", "goruntu.mlpackage", dropTensor(q, true),
+         "has the shape [1024], expected [32, 32]"},
         {"integer weights", "goruntu.mlpackage", dropTensor(q, false, true), "has the dtype I32"},
-        {"truncated weights", "metin.mlpackage", [](const fs::path& p) { fs::resize_file(p / "weights.safetensors", fs::file_size(p / "weights.safetensors") - 100); }, "truncated"},
+        {"truncated weights", "metin.mlpackage",
+         [](const fs::path& p) {
+             fs::resize_file(p / "weights.safetensors",
+                             fs::file_size(p / "weights.safetensors") - 100);
+         },
+         "truncated"},
     };
     for (const auto& c : cases) {
         const fs::path p = copyPackage(c.package);
@@ -167,7 +184,8 @@ TEST_F(ModelTest, FaultyPackagesFailToCompileNamingTheFault) {
             Model::compile(p, work_ / "out.mlmodelc");
             ADD_FAILURE() << c.what << ": compiled";
         } catch (const ModelError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
+                << c.what << ": " << e.what();
         }
         EXPECT_FALSE(fs::exists(work_ / "out.mlmodelc")) << c.what;
         fs::remove_all(p);
@@ -178,7 +196,8 @@ TEST_F(ModelTest, FaultyPackagesFailToCompileNamingTheFault) {
 
 TEST_F(ModelTest, CompileNeverReplacesAnExistingTarget) {
     fs::create_directories(work_ / "goruntu.mlmodelc");
-    EXPECT_THROW(Model::compile(model() / "goruntu.mlpackage", work_ / "goruntu.mlmodelc"), ModelError);
+    EXPECT_THROW(Model::compile(model() / "goruntu.mlpackage", work_ / "goruntu.mlmodelc"),
+                 ModelError);
     const fs::path temp = Model::compileToTemporary(model() / "goruntu.mlpackage");
     EXPECT_NO_THROW(Model::load(temp));
     fs::remove_all(temp);
@@ -215,7 +234,8 @@ TEST_F(ModelTest, InputsAreChecked) {
     Model::compile(model() / "metin.mlpackage", work_ / "m.mlmodelc");
     const auto vision = Model::load(work_ / "g.mlmodelc");
     const auto text = Model::load(work_ / "m.mlmodelc");
-    auto fails = [](const Model& m, const std::string& name, MultiArray a, const std::string& message) {
+    auto fails = [](const Model& m, const std::string& name, MultiArray a,
+                    const std::string& message) {
         Features f;
         f.emplace(name, std::move(a));
         try {
@@ -228,7 +248,8 @@ TEST_F(ModelTest, InputsAreChecked) {
     fails(*vision, "image", pixels(32, 1), "pixel_values is missing");
     EXPECT_THROW(vision->predict("image", pixels(32, 1)), ModelError);
     fails(*vision, "pixel_values", pixels(16, 1), "has the shape [1, 3, 16, 16]");
-    fails(*vision, "pixel_values", MultiArray({1, 3, 32, 32}, ElementType::Int32), "float16 or float32");
+    fails(*vision, "pixel_values", MultiArray({1, 3, 32, 32}, ElementType::Int32),
+          "float16 or float32");
     fails(*text, "input_ids", MultiArray({1, 64}, ElementType::Float32), "int32");
     fails(*text, "input_ids", ids({5, testing::tinyVocabularySize()}), "outside the vocabulary");
     fails(*text, "input_ids", ids({-1}), "outside the vocabulary");
@@ -240,7 +261,8 @@ TEST_F(ModelTest, ThreadCountsAndConcurrentCallersAgree) {
     const auto vision = Model::load(work_ / "g.mlmodelc");
     const auto text = Model::load(work_ / "m.mlmodelc");
     std::vector<std::vector<float>> expected;
-    for (std::uint32_t i = 0; i < 6; ++i) expected.push_back(run(*vision, "pixel_values", pixels(32, i)));
+    for (std::uint32_t i = 0; i < 6; ++i)
+        expected.push_back(run(*vision, "pixel_values", pixels(32, i)));
     const auto textExpected = run(*text, "input_ids", ids({300, 301, 1}));
 
     for (int threads : {2, 4}) {
@@ -256,7 +278,9 @@ TEST_F(ModelTest, ThreadCountsAndConcurrentCallersAgree) {
         workers.emplace_back([&, w] {
             for (int r = 0; r < 5; ++r) {
                 const int i = (w + r) % 6;
-                if (run(*vision, "pixel_values", pixels(32, static_cast<std::uint32_t>(i))) != expected[i]) ++mismatches[w];
+                if (run(*vision, "pixel_values", pixels(32, static_cast<std::uint32_t>(i))) !=
+                    expected[i])
+                    ++mismatches[w];
             }
         });
     for (auto& t : workers) t.join();

@@ -15,7 +15,8 @@ namespace {
 void expectEachOnce(int threads, int count) {
     std::vector<std::atomic<int>> hits(static_cast<std::size_t>(count));
     forEach(threads, count, [&](int i) { hits[static_cast<std::size_t>(i)].fetch_add(1); });
-    for (int i = 0; i < count; ++i) ASSERT_EQ(hits[static_cast<std::size_t>(i)].load(), 1) << "index " << i << " of " << count;
+    for (int i = 0; i < count; ++i)
+        ASSERT_EQ(hits[static_cast<std::size_t>(i)].load(), 1) << "index " << i << " of " << count;
 }
 
 TEST(Parallel, EveryIndexRunsExactlyOnce) {

@@ -26,15 +26,16 @@ bool torchAvailable() {
     return ok;
 }
 
-std::vector<float> reference(const fs::path& checkpoint, const std::string& tower, const void* input,
-                             std::size_t bytes, const fs::path& work) {
+std::vector<float> reference(const fs::path& checkpoint, const std::string& tower,
+                             const void* input, std::size_t bytes, const fs::path& work) {
     {
-        std::ofstream(work / "in.bin", std::ios::binary).write(static_cast<const char*>(input),
-                                                               static_cast<std::streamsize>(bytes));
+        std::ofstream(work / "in.bin", std::ios::binary)
+            .write(static_cast<const char*>(input), static_cast<std::streamsize>(bytes));
     }
-    const std::string cmd = std::string(kPython) + " " SAKVEL_SOURCE_DIR "/Platform/Model/tests/siglip_reference.py '" +
-                            checkpoint.string() + "' " + tower + " '" + (work / "in.bin").string() + "' '" +
-                            (work / "out.bin").string() + "'";
+    const std::string cmd = std::string(kPython) +
+                            " " SAKVEL_SOURCE_DIR "/Platform/Model/tests/siglip_reference.py '" +
+                            checkpoint.string() + "' " + tower + " '" + (work / "in.bin").string() +
+                            "' '" + (work / "out.bin").string() + "'";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
     std::ifstream in(work / "out.bin", std::ios::binary);
     std::vector<float> out(static_cast<std::size_t>(fs::file_size(work / "out.bin")) / 4);
@@ -42,7 +43,8 @@ std::vector<float> reference(const fs::path& checkpoint, const std::string& towe
     return out;
 }
 
-void expectClose(const std::vector<float>& ours, const std::vector<float>& ref, const std::string& what) {
+void expectClose(const std::vector<float>& ours, const std::vector<float>& ref,
+                 const std::string& what) {
     ASSERT_EQ(ours.size(), ref.size()) << what;
     float scale = 0, worst = 0;
     for (std::size_t i = 0; i < ref.size(); ++i) {
@@ -50,11 +52,13 @@ void expectClose(const std::vector<float>& ours, const std::vector<float>& ref, 
         worst = std::max(worst, std::abs(ours[i] - ref[i]));
     }
     ASSERT_GT(scale, 0.0f) << what;
-    EXPECT_LE(worst / scale, 1e-4f) << what << ": worst difference " << worst << " at scale " << scale;
+    EXPECT_LE(worst / scale, 1e-4f)
+        << what << ": worst difference " << worst << " at scale " << scale;
 }
 
 TEST(Reference, BothTowersAgreeWithTorch) {
-    if (!torchAvailable()) GTEST_SKIP() << "python3-torch is not installed: " << kPython << " cannot import torch";
+    if (!torchAvailable())
+        GTEST_SKIP() << "python3-torch is not installed: " << kPython << " cannot import torch";
     struct Case {
         safetensors::DType type;
         int imageSize, patch, width, heads, mlp;
@@ -79,26 +83,31 @@ TEST(Reference, BothTowersAgreeWithTorch) {
         Model::compile(dir / "model" / "metin.mlpackage", dir / "m.mlmodelc");
         const auto vision = Model::load(dir / "g.mlmodelc");
         const auto text = Model::load(dir / "m.mlmodelc");
-        const std::string what = std::string(safetensors::dtypeName(c.type)) + " " + std::to_string(c.imageSize);
+        const std::string what =
+            std::string(safetensors::dtypeName(c.type)) + " " + std::to_string(c.imageSize);
 
         MultiArray px({1, 3, c.imageSize, c.imageSize}, ElementType::Float32);
         auto pv = px.values<float>();
-        for (std::size_t i = 0; i < pv.size(); ++i) pv[i] = std::sin(0.37f * static_cast<float>(i)) * 0.9f;
+        for (std::size_t i = 0; i < pv.size(); ++i)
+            pv[i] = std::sin(0.37f * static_cast<float>(i)) * 0.9f;
         Features fv;
         fv.emplace("pixel_values", px);
         const Features rv = vision->predict(fv);
         const auto ov = rv.at("vektor").values<float>();
-        expectClose({ov.begin(), ov.end()}, reference(dir / "hf", "vision", pv.data(), pv.size_bytes(), dir.path()),
+        expectClose({ov.begin(), ov.end()},
+                    reference(dir / "hf", "vision", pv.data(), pv.size_bytes(), dir.path()),
                     "vision " + what);
 
         MultiArray ids({1, 64}, ElementType::Int32);
         auto iv = ids.values<std::int32_t>();
-        for (std::size_t i = 0; i < 40; ++i) iv[i] = static_cast<std::int32_t>((i * 37 + 5) % testing::tinyVocabularySize());
+        for (std::size_t i = 0; i < 40; ++i)
+            iv[i] = static_cast<std::int32_t>((i * 37 + 5) % testing::tinyVocabularySize());
         Features ft;
         ft.emplace("input_ids", ids);
         const Features rt = text->predict(ft, 3);
         const auto ot = rt.at("vektor").values<float>();
-        expectClose({ot.begin(), ot.end()}, reference(dir / "hf", "text", iv.data(), iv.size_bytes(), dir.path()),
+        expectClose({ot.begin(), ot.end()},
+                    reference(dir / "hf", "text", iv.data(), iv.size_bytes(), dir.path()),
                     "text " + what);
     }
 }

@@ -43,7 +43,8 @@ TEST(SafeTensors, FloatTypesRoundTrip) {
         std::vector<float> back(6);
         f.readFloats(*t, back.data());
         for (std::size_t i = 0; i < values.size(); ++i) {
-            const float tol = d == DType::F32 ? 0.0f : std::abs(values[i]) * (d == DType::F16 ? 1e-3f : 8e-3f);
+            const float tol =
+                d == DType::F32 ? 0.0f : std::abs(values[i]) * (d == DType::F16 ? 1e-3f : 8e-3f);
             EXPECT_NEAR(back[i], values[i], tol) << dtypeName(d) << " value " << i;
         }
     }
@@ -68,11 +69,20 @@ TEST(SafeTensors, DamagedFilesAreRefusedWithTheirFault) {
         {"header length past the end", longHeader, "truncated"},
         {"data cut short", truncated, "ends past the end"},
         {"header not JSON", rawFile("{not json", 0), "not a JSON object"},
-        {"unknown dtype", rawFile(R"({"a":{"dtype":"F8","shape":[2],"data_offsets":[0,2]}})", 2), "unknown dtype F8"},
-        {"size not matching shape", rawFile(R"({"a":{"dtype":"F32","shape":[3],"data_offsets":[0,8]}})", 8), "shape needs 12"},
-        {"offsets reversed", rawFile(R"({"a":{"dtype":"F32","shape":[0],"data_offsets":[8,0]}})", 8), "bad data_offsets"},
-        {"negative dimension", rawFile(R"({"a":{"dtype":"F32","shape":[-2],"data_offsets":[0,8]}})", 8), "bad shape"},
-        {"huge shape", rawFile(R"({"a":{"dtype":"F32","shape":[1099511627776,1099511627776],"data_offsets":[0,8]}})", 8), "too large"},
+        {"unknown dtype", rawFile(R"({"a":{"dtype":"F8","shape":[2],"data_offsets":[0,2]}})", 2),
+         "unknown dtype F8"},
+        {"size not matching shape",
+         rawFile(R"({"a":{"dtype":"F32","shape":[3],"data_offsets":[0,8]}})", 8), "shape needs 12"},
+        {"offsets reversed",
+         rawFile(R"({"a":{"dtype":"F32","shape":[0],"data_offsets":[8,0]}})", 8),
+         "bad data_offsets"},
+        {"negative dimension",
+         rawFile(R"({"a":{"dtype":"F32","shape":[-2],"data_offsets":[0,8]}})", 8), "bad shape"},
+        {"huge shape",
+         rawFile(
+             R"({"a":{"dtype":"F32","shape":[1099511627776,1099511627776],"data_offsets":[0,8]}})",
+             8),
+         "too large"},
         {"no offsets", rawFile(R"({"a":{"dtype":"F32","shape":[2]}})", 8), "data_offsets"},
     };
     testing::TempFolder dir;
@@ -91,7 +101,8 @@ TEST(SafeTensors, DamagedFilesAreRefusedWithTheirFault) {
     EXPECT_THROW(File(dir.path()), ModelError);  // a folder
 
     // A well-formed file of an integer dtype opens; reading it as floats is refused.
-    writeAll(dir / "int.safetensors", rawFile(R"({"i":{"dtype":"I64","shape":[1],"data_offsets":[0,8]}})", 8));
+    writeAll(dir / "int.safetensors",
+             rawFile(R"({"i":{"dtype":"I64","shape":[1],"data_offsets":[0,8]}})", 8));
     File f(dir / "int.safetensors");
     float out[2];
     EXPECT_THROW(f.readFloats(*f.find("i"), out), ModelError);
