@@ -56,11 +56,15 @@ std::shared_ptr<const platform::Model> GoruntuModeli::yukle(const fs::path& pake
     if (p.filename().empty()) p = p.parent_path();
     const fs::path hedef = onbellek / (p.stem().string() + ".mlmodelc");
     if (!fs::exists(fs::symlink_status(hedef))) {
-        const fs::path derlenmis = platform::Model::compileToTemporary(p);
+        // The temporary place is the nearest existing folder on the way to the cache, so the
+        // move into place is a rename on one file system.
+        fs::path yakin = onbellek;
+        std::error_code ec;
+        while (!yakin.empty() && !fs::is_directory(yakin, ec)) yakin = yakin.parent_path();
+        const fs::path derlenmis = platform::Model::compileToTemporary(p, yakin);
         try {
             fs::create_directories(onbellek);
         } catch (...) {
-            std::error_code ec;
             fs::remove_all(derlenmis, ec);
             throw;
         }

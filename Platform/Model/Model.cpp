@@ -237,14 +237,23 @@ void Model::compile(const fs::path& package, const fs::path& target) {
     guard.keep = true;
 }
 
-fs::path Model::compileToTemporary(const fs::path& package) {
-    std::string pattern = (fs::temp_directory_path() / "sakvel-derleme-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
+namespace {
+bool makeTemporaryFolder(const fs::path& in, std::string& folder) {
+    folder = (in / ".sakvel-derleme-XXXXXX").string();
+    return ::mkdtemp(folder.data()) != nullptr;
+}
+}  // namespace
+
+fs::path Model::compileToTemporary(const fs::path& package, const fs::path& near) {
+    std::string folder;
+    // Where `near` is not writable, the system's temporary folder serves.
+    if (!(!near.empty() && makeTemporaryFolder(near, folder)) &&
+        !makeTemporaryFolder(fs::temp_directory_path(), folder))
         throw ModelError(std::string("cannot make a temporary folder: ") + std::strerror(errno));
-    RemoveOnFailure guard{pattern};
-    writeCompiled(package, pattern);
+    RemoveOnFailure guard{folder};
+    writeCompiled(package, folder);
     guard.keep = true;
-    return pattern;
+    return folder;
 }
 
 std::shared_ptr<const Model> Model::load(const fs::path& compiled) {

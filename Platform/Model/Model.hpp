@@ -66,9 +66,11 @@ public:
     // either complete or absent. Throws ModelError naming what is wrong with the package.
     static void compile(const std::filesystem::path& package, const std::filesystem::path& target);
 
-    // Compiles into a fresh folder under the system's temporary folder and returns its path
-    // (the caller moves it into place and owns it).
-    static std::filesystem::path compileToTemporary(const std::filesystem::path& package);
+    // Compiles into a fresh hidden folder inside `near` (the system's temporary folder when empty)
+    // and returns its path; the caller moves it into place and owns it. A folder on the same file
+    // system as the final place makes that move a rename.
+    static std::filesystem::path compileToTemporary(const std::filesystem::path& package,
+                                                    const std::filesystem::path& near = {});
 
     // Loads a compiled model; its weights are memory-mapped, read-only. Throws ModelError.
     static std::shared_ptr<const Model> load(const std::filesystem::path& compiled);

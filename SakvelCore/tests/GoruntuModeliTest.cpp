@@ -75,6 +75,11 @@ TEST_F(GoruntuModeliTest, CompilesIntoANewCacheOnceAndReusesIt) {
     // folder is made.
     EXPECT_THROW(GoruntuModeli(paket(), dir_ / "bos"), platform::ModelError);
     EXPECT_FALSE(fs::exists(dir_ / "bos"));
+
+    // Compiling left no temporary folder behind, after success or failure.
+    for (const auto& e : fs::recursive_directory_iterator(dir_.path()))
+        EXPECT_EQ(e.path().filename().string().find(".sakvel-derleme"), std::string::npos)
+            << e.path();
 }
 
 TEST_F(GoruntuModeliTest, SideComesFromThePixelInput) {
