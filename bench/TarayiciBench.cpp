@@ -233,6 +233,9 @@ void BM_TaramaUctanUca(benchmark::State& state) {
         std::min(once.islemciFoto, sonra.islemciFoto) / tarama.islemciFoto;
     state.counters["islemci_s_foto"] = tarama.islemciFoto;
     state.counters["islemci_cekirdek"] = cekirdekBasina;
+    double bayt = 0;
+    for (const Kare& k : o.liste) bayt += static_cast<double>(fs::file_size(k.yol));
+    state.counters["dosya_MB"] = bayt / static_cast<double>(o.liste.size()) / 1e6;
     state.counters["bellek_once_MiB"] = baslangicBellegi;  // the process, encoder loaded
     state.counters["tepe_bellek_MiB"] = tepe;
 }
