@@ -130,6 +130,11 @@ void Manifest::validate(const std::string& where) const {
         A.hiddenSize % A.heads != 0)
         fail(where,
              "hidden size, MLP size, layers and heads must be positive, heads dividing the width");
+    // Sizes far beyond any published tower are refused before any arithmetic on them.
+    if (A.hiddenSize > 65536 || A.intermediateSize > 262144 || A.layers > 1024 ||
+        A.imageSize > 8192 || A.vocabSize > (1 << 22) || A.maxPositions > 65536 ||
+        A.projectionSize > 65536 || (A.patchSize > 0 && (A.imageSize / A.patchSize) > 256))
+        fail(where, "architecture sizes out of range");
     if (A.activation != "gelu_pytorch_tanh") fail(where, "unsupported activation " + A.activation);
     if (!(A.layerNormEps > 0)) fail(where, "layerNormEps must be positive");
     if (A.tower == "vision") {

@@ -156,6 +156,8 @@ TEST_F(ModelTest, FaultyPackagesFailToCompileNamingTheFault) {
          editManifest("\"formatVersion\": 1", "\"formatVersion\": 2"), "format version 2"},
         {"unknown tower", "goruntu.mlpackage", editManifest("\"vision\"", "\"audio\""),
          "unknown tower kind audio"},
+        {"absurd size", "goruntu.mlpackage", editManifest("\"layers\": 2", "\"layers\": 1000000"),
+         "out of range"},
         {"other activation", "metin.mlpackage", editManifest("gelu_pytorch_tanh", "relu"),
          "unsupported activation relu"},
         {"input of the wrong size", "goruntu.mlpackage",
