@@ -35,17 +35,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kThreadSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr bool kThreadSanitizer = true;
-#else
-constexpr bool kThreadSanitizer = false;
-#endif
-#else
-constexpr bool kThreadSanitizer = false;
-#endif
 using Sonuc = Dizin::Sonuc;
 
 Kare kare(int i, std::string yol = {}) {
@@ -518,9 +507,6 @@ std::vector<float> kayitliVektor(const std::filesystem::path& dosya, const std::
 }
 
 TEST(Tarayici, ScansRealPhotosWithATinyModelIntoTheStore) {
-    if (kThreadSanitizer)
-        GTEST_SKIP() << "libvips synchronises its threads through GLib, which ThreadSanitizer "
-                        "does not see; the scanner's own threads are covered by the tests above";
     namespace fx = platform::fixtures;
     fx::TempDir tmp;
     platform::testing::writeTinyModelFolder(tmp.path() / "base");
@@ -587,3 +573,13 @@ TEST(Tarayici, ScansRealPhotosWithATinyModelIntoTheStore) {
 
 }  // namespace
 }  // namespace sakvel
+
+#if defined(__SANITIZE_THREAD__)
+// libvips and GLib are not built for ThreadSanitizer and synchronise through futexes it
+// cannot see; what they do inside is theirs. Calls made from them are not checked; every
+// line of ours still is.
+extern "C" const char* __tsan_default_suppressions() {
+    return "called_from_lib:libglib-2.0.so.0\ncalled_from_lib:libvips.so.42\n"
+           "called_from_lib:libgobject-2.0.so.0\n";
+}
+#endif
