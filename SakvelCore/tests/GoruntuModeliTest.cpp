@@ -82,6 +82,25 @@ TEST_F(GoruntuModeliTest, CompilesIntoANewCacheOnceAndReusesIt) {
             << e.path();
 }
 
+TEST_F(GoruntuModeliTest, ConstructionsRacingToCompileShareOneCompiledModel) {
+    const fs::path onbellek = dir_ / "derlenmis";
+    std::vector<std::vector<float>> sonuclar(4);
+    std::vector<std::thread> yapanlar;
+    for (int i = 0; i < 4; ++i)
+        yapanlar.emplace_back([&, i] {
+            const GoruntuModeli m(paket(), onbellek);
+            sonuclar[static_cast<std::size_t>(i)] = m.vektor(solidTensor(32, 0.5f));
+        });
+    for (auto& t : yapanlar) t.join();
+    for (const auto& v : sonuclar) EXPECT_EQ(v, sonuclar[0]);
+    int girdiler = 0;
+    for (const auto& e : fs::directory_iterator(onbellek)) ++girdiler, (void)e;
+    EXPECT_EQ(girdiler, 1);
+    for (const auto& e : fs::directory_iterator(dir_.path()))
+        EXPECT_EQ(e.path().filename().string().find(".sakvel-derleme"), std::string::npos)
+            << e.path();
+}
+
 TEST_F(GoruntuModeliTest, SideComesFromThePixelInput) {
     const fs::path buyuk = dir_ / "so400m";
     platform::testing::TinyOptions o;
