@@ -73,7 +73,9 @@ void linear(const Linear& l, const float* x, int rows, float* y, int threads) {
         kernels::linear(rows, l.in, l.out, x, l.in, l.W, l.out, l.b, y, l.out);
         return;
     }
-    const Blocks blocks(l.out, 2 * threads, 16);
+    // One column block per thread: every block repacks the whole input, so more blocks cost more
+    // work (measured: 2 blocks per thread did ~10 % more work in total than 1).
+    const Blocks blocks(l.out, threads, 16);
     parallel::forEach(threads, blocks.count, [&](int i) {
         const int c0 = i * blocks.size, c1 = std::min(l.out, c0 + blocks.size);
         kernels::linear(rows, l.in, c1 - c0, x, l.in, l.W + c0, l.out, l.b ? l.b + c0 : nullptr,
@@ -108,7 +110,7 @@ void mlp(const Linear& fc1, const Linear& fc2, const float* x, int rows, float* 
         return;
     }
     // fc1 and the activation in one pass over column blocks of the hidden layer.
-    const Blocks blocks(fc1.out, 2 * threads, 16);
+    const Blocks blocks(fc1.out, threads, 16);
     parallel::forEach(threads, blocks.count, [&](int i) {
         const int c0 = i * blocks.size, c1 = std::min(fc1.out, c0 + blocks.size);
         kernels::linear(rows, fc1.in, c1 - c0, x, fc1.in, fc1.W + c0, fc1.out, fc1.b + c0, mid + c0,
