@@ -32,10 +32,14 @@ int scoreBuffers(int heads, int threads) {
 
 }  // namespace
 
+std::size_t partialBuffers(const Dims& d) {
+    return d.threads > 1 ? static_cast<std::size_t>(std::max(d.heads, d.threads)) : 0;
+}
+
 std::size_t bufferFloats(const Dims& d) {
     const std::size_t n = d.tokens, w = d.width;
     const std::size_t par = static_cast<std::size_t>(scoreBuffers(d.heads, d.threads));
-    return 16 * 6 + n * w * 4 + n * 3 * w + n * d.mlp + par * n * n;
+    return 16 * 7 + n * w * 4 + n * 3 * w + n * d.mlp + par * n * n + partialBuffers(d) * n * w;
 }
 
 float* carve(const Dims& d, float* m, Buffers& b) {
@@ -52,6 +56,7 @@ float* carve(const Dims& d, float* m, Buffers& b) {
     b.attn = take(n * w);
     b.mid = take(n * d.mlp);
     b.scores = take(par * n * n);
+    b.partial = take(partialBuffers(d) * n * w);
     return m;
 }
 
@@ -133,6 +138,65 @@ void encoderLayer(const EncoderLayer& w, const Dims& d, const Buffers& b) {
     norm(w.norm2, b.x, b.h, n, D, d.eps, d.threads);
     mlp(w.fc1, w.fc2, b.h, n, b.mid, b.h, d.threads);
     kernels::add(b.x, b.h, static_cast<std::size_t>(n) * D);
+}
+
+void encoderLayersParallel(const EncoderLayer* layers, int count, const Dims& d, const Buffers& b) {
+    const int n = d.tokens, D = d.width, H = d.heads, dh = D / H, F = d.mlp, T = d.threads;
+    const std::size_t nD = static_cast<std::size_t>(n) * D;
+    const float scale = 1.0f / std::sqrt(static_cast<float>(dh));
+    const Blocks rows(n, T, 1);
+    const Blocks hidden(F, T, 16);
+    // x += bias (when given) + the sum of `parts` partial products, row block i; then
+    // h = norm(x) there (when given).
+    auto sumAndNorm = [&](int i, const float* bias, int parts, const Norm* norm) {
+        const int r0 = i * rows.size, r1 = std::min(n, r0 + rows.size);
+        for (int r = r0; r < r1; ++r) {
+            float* x = b.x + static_cast<std::size_t>(r) * D;
+            float* y = b.h + static_cast<std::size_t>(r) * D;
+            if (bias)
+                std::copy(bias, bias + D, y);
+            else
+                std::fill(y, y + D, 0.0f);
+            for (int p = 0; p < parts; ++p)
+                kernels::add(y, b.partial + p * nD + static_cast<std::size_t>(r) * D, D);
+            kernels::add(x, y, D);
+        }
+        if (norm) {
+            const std::size_t o = static_cast<std::size_t>(r0) * D;
+            kernels::layerNorm(b.x + o, b.h + o, r1 - r0, D, norm->g, norm->b, d.eps);
+        }
+    };
+    parallel::forEach(T, rows.count, [&](int i) {
+        const int r0 = i * rows.size, r1 = std::min(n, r0 + rows.size);
+        const std::size_t o = static_cast<std::size_t>(r0) * D;
+        kernels::layerNorm(b.x + o, b.h + o, r1 - r0, D, layers[0].norm1.g, layers[0].norm1.b,
+                           d.eps);
+    });
+    for (int l = 0; l < count; ++l) {
+        const EncoderLayer& w = layers[l];
+        linear(w.qkv, b.h, n, b.qkv, T);
+        parallel::forEach(T, H, [&](int h) {
+            const int c = h * dh;
+            float* s = b.scores + static_cast<std::size_t>(h) * n * n;
+            kernels::gemmNT(n, n, dh, b.qkv + c, 3 * D, b.qkv + D + c, 3 * D, s, n, scale);
+            kernels::softmaxRows(s, n, n, n);
+            kernels::gemmNN(n, dh, n, s, n, b.qkv + 2 * D + c, 3 * D, b.attn + c, D);
+        });
+        linear(w.proj, b.attn, n, b.partial, T);
+        parallel::forEach(T, rows.count, [&](int i) { sumAndNorm(i, nullptr, 1, &w.norm2); });
+        parallel::forEach(T, hidden.count, [&](int j) {
+            const int c0 = j * hidden.size, c1 = std::min(F, c0 + hidden.size);
+            kernels::linear(n, D, c1 - c0, b.h, D, w.fc1.W + c0, F, w.fc1.b + c0, b.mid + c0, F);
+            for (int r = 0; r < n; ++r)
+                kernels::geluTanh(b.mid + static_cast<std::size_t>(r) * F + c0,
+                                  static_cast<std::size_t>(c1 - c0));
+            kernels::gemmNN(n, D, c1 - c0, b.mid + c0, F,
+                            w.fc2.W + static_cast<std::size_t>(c0) * D, D, b.partial + j * nD, D);
+        });
+        const Norm* next = l + 1 < count ? &layers[l + 1].norm1 : nullptr;
+        parallel::forEach(T, rows.count,
+                          [&](int i) { sumAndNorm(i, w.fc2.b, hidden.count, next); });
+    }
 }
 
 void encoderLayerLastRow(const EncoderLayer& w, const Dims& d, const Buffers& b) {

@@ -39,12 +39,13 @@ struct Dims {
 
 // Working memory of the encoder: x is the residual stream [tokens, width].
 struct Buffers {
-    float* x;       // [tokens, width]
-    float* h;       // [tokens, width]
-    float* qkv;     // [tokens, 3 * width]
-    float* attn;    // [tokens, width]
-    float* mid;     // [tokens, mlp]
-    float* scores;  // [min(heads, threads), tokens, tokens]
+    float* x;        // [tokens, width]
+    float* h;        // [tokens, width]
+    float* qkv;      // [tokens, 3 * width]
+    float* attn;     // [tokens, width]
+    float* mid;      // [tokens, mlp]
+    float* scores;   // [heads, tokens, tokens] with several threads, else [tokens, tokens]
+    float* partial;  // with several threads: [max(heads, threads), tokens, width] partial products
 };
 
 std::size_t bufferFloats(const Dims& d);
@@ -66,6 +67,12 @@ void mlp(const Linear& fc1, const Linear& fc2, const float* x, int rows, float* 
 
 // One pre-norm encoder layer on b.x in place.
 void encoderLayer(const EncoderLayer& w, const Dims& d, const Buffers& b);
+// `count` encoder layers on b.x in place, spread over d.threads threads in six parallel loops
+// per layer: qkv (column blocks); attention (per head); output projection (column blocks); sum
+// with the residual and the second norm (row blocks); per block of the MLP's hidden layer fc1,
+// GELU and that block's share of fc2 (so fc2 needs no block to repack the whole hidden layer);
+// sum of the shares with the residual and the next layer's first norm (row blocks).
+void encoderLayersParallel(const EncoderLayer* layers, int count, const Dims& d, const Buffers& b);
 // The same layer computed for the last row of b.x only (its keys and values still come from
 // every row): for a last layer whose other rows nobody reads.
 void encoderLayerLastRow(const EncoderLayer& w, const Dims& d, const Buffers& b);

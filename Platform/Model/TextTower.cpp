@@ -53,7 +53,12 @@ void Text::forward(const std::int32_t* ids, float* scratch, int threads, float* 
         for (int c = 0; c < D; ++c) x[c] = t[c] + p[c];
     }
     // Only the last position is read after the encoder, so the last layer computes that row.
-    for (std::size_t l = 0; l + 1 < encoder.size(); ++l) layers::encoderLayer(encoder[l], d, b);
+    const int before = static_cast<int>(encoder.size()) - 1;
+    if (threads > 1 && before > 0)
+        layers::encoderLayersParallel(encoder.data(), before, d, b);
+    else
+        for (int l = 0; l < before; ++l)
+            layers::encoderLayer(encoder[static_cast<std::size_t>(l)], d, b);
     layers::encoderLayerLastRow(encoder.back(), d, b);
     const float* last = b.x + static_cast<std::size_t>(n - 1) * D;
     layers::norm(final, last, b.h, 1, D, d.eps, 1);

@@ -103,7 +103,10 @@ void Vision::forward(const void* pixels, bool half, float* scratch, int threads,
     kernels::linear(n, K, D, patches, K, patchW, D, patchB, b.x, D);
     kernels::add(b.x, position, static_cast<std::size_t>(n) * D);
 
-    for (const auto& layer : encoder) layers::encoderLayer(layer, d, b);
+    if (threads > 1)
+        layers::encoderLayersParallel(encoder.data(), static_cast<int>(encoder.size()), d, b);
+    else
+        for (const auto& layer : encoder) layers::encoderLayer(layer, d, b);
     layers::norm(post, b.x, b.x, n, D, d.eps, threads);
 
     // Attention pooling: the probe is the one query; keys and values come from all patches.
