@@ -44,6 +44,7 @@
 #include "Platform/Float16.hpp"
 #include "SakvelCore/AramaDizini.hpp"
 #include "SakvelCore/Puanlama.hpp"
+#include "bench/Olcum.hpp"
 
 namespace {
 
@@ -70,15 +71,6 @@ std::string kimlik(std::size_t n) {
     char s[64];
     std::snprintf(s, sizeof s, "5F1C2A4E-%08zu-4B7D-9E21-7C3A0B6D%04zu", n, n % 9973);
     return s;
-}
-
-double rssBayt() {
-    std::ifstream f("/proc/self/status");
-    std::string satir;
-    while (std::getline(f, satir)) {
-        if (satir.rfind("VmRSS:", 0) == 0) return std::stod(satir.substr(6)) * 1024.0;
-    }
-    return 0.0;
 }
 
 template <class F>
@@ -124,14 +116,14 @@ struct Veri {
 private:
     Veri() {
         const std::size_t n = satirSayisi();
-        const double rss0 = rssBayt();
+        const double rss0 = static_cast<double>(sakvel::olcum::durumKiB("VmRSS")) * 1024.0;
         {
             std::vector<std::string> ids(n);
             for (std::size_t i = 0; i < n; ++i) ids[i] = kimlik(i);
             const auto v = rastgeleBirim(n, 1);
             dizin = std::make_unique<AramaDizini>(std::move(ids), v, kBoyut);
         }  // the input block is freed here
-        dizinRss = rssBayt() - rss0;
+        dizinRss = static_cast<double>(sakvel::olcum::durumKiB("VmRSS")) * 1024.0 - rss0;
         const auto q = rastgeleBirim(1, 99);
         sorgu.resize(kBoyut);
         platform::halfValues(q, sorgu);

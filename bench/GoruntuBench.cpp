@@ -23,6 +23,7 @@
 #include <vips/vips8>
 
 #include "SakvelCore/Goruntu.hpp"
+#include "bench/Olcum.hpp"
 
 namespace {
 
@@ -97,33 +98,17 @@ BENCHMARK(BM_AcGirdi)
 // returns how many kilobytes the peak resident size grew during it.
 template <class F>
 long peakGrowthKb(F work) {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) return -1;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(pipeFds[0]);
-        if (VIPS_INIT("goruntu_bench") != 0) ::_exit(1);
+    return sakvel::olcum::cocuktaOlc([&]() -> long {
+        if (VIPS_INIT("goruntu_bench") != 0) return -1;
         // Start everything up with a tiny call so only the big one is measured.
         try {
             sakvel::Goruntu::ac("/nonexistent");
         } catch (...) {
         }
-        rusage before{};
-        ::getrusage(RUSAGE_SELF, &before);
+        const long before = sakvel::olcum::durumKiB("VmHWM");
         work();
-        rusage after{};
-        ::getrusage(RUSAGE_SELF, &after);
-        const long growth = after.ru_maxrss - before.ru_maxrss;
-        if (::write(pipeFds[1], &growth, sizeof growth) != sizeof growth) ::_exit(1);
-        ::_exit(0);
-    }
-    ::close(pipeFds[1]);
-    long growth = -1;
-    if (::read(pipeFds[0], &growth, sizeof growth) != sizeof growth) growth = -1;
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return growth;
+        return sakvel::olcum::durumKiB("VmHWM") - before;
+    });
 }
 
 class OranRaporu : public benchmark::ConsoleReporter {

@@ -32,6 +32,7 @@
 #include "Platform/Model/Checkpoint.hpp"
 #include "Platform/Model/Model.hpp"
 #include "Platform/Model/testing/TinyModel.hpp"
+#include "bench/Olcum.hpp"
 
 namespace {
 
@@ -95,14 +96,6 @@ platform::Features textInput() {
     platform::Features f;
     f.emplace("input_ids", std::move(a));
     return f;
-}
-
-long statusKb(const char* key) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::strlen(key) + 1);
-    return 0;
 }
 
 double threadCpu() {
@@ -246,12 +239,12 @@ BENCHMARK(BM_TextVector)->Arg(1)->Arg(4)->Arg(8)->MinTime(2.0)->Unit(benchmark::
 void BM_Memory(benchmark::State& state) {
     prepare();
     for (auto _ : state) {
-        const long before = statusKb("VmRSS:");
+        const long before = sakvel::olcum::durumKiB("VmRSS");
         auto m = platform::Model::load(kData / "derlenmis" / "goruntu.mlmodelc");
         const auto input = imageInput();
         platform::Scratch scratch;
         benchmark::DoNotOptimize(m->predict(input, scratch, 1));
-        const long one = statusKb("VmRSS:") - before;
+        const long one = sakvel::olcum::durumKiB("VmRSS") - before;
         {
             std::ofstream("/proc/self/clear_refs") << "5";  // restart the peak count
         }
@@ -262,7 +255,7 @@ void BM_Memory(benchmark::State& state) {
                 for (int i = 0; i < 2; ++i) benchmark::DoNotOptimize(m->predict(input, s, 1));
             });
         for (auto& t : workers) t.join();
-        const long six = statusKb("VmHWM:") - before;
+        const long six = sakvel::olcum::durumKiB("VmHWM") - before;
         state.counters["one_model_MB"] = static_cast<double>(one) / 1024.0;
         state.counters["six_at_once_peak_MB"] = static_cast<double>(six) / 1024.0;
         results["rss_one_mb"] = static_cast<double>(one) / 1024.0;

@@ -31,6 +31,7 @@
 #include "SakvelCore/Goruntu.hpp"
 #include "SakvelCore/GoruntuModeli.hpp"
 #include "SakvelCore/Tarayici.hpp"
+#include "bench/Olcum.hpp"
 
 namespace fs = std::filesystem;
 using sakvel::Kare;
@@ -56,15 +57,6 @@ double islemciSaniyesi() {
            static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
 }
 
-// A line of /proc/self/status in MiB: "VmHWM" (peak resident memory since the last reset)
-// or "VmRSS" (resident memory now).
-double bellekMiB(const std::string& ad) {
-    std::ifstream f("/proc/self/status");
-    std::string satir;
-    while (std::getline(f, satir))
-        if (satir.starts_with(ad + ":")) return std::stod(satir.substr(ad.size() + 1)) / 1024.0;
-    return 0;
-}
 void tepeBellegiSifirla() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
@@ -209,13 +201,13 @@ void BM_TaramaUctanUca(benchmark::State& state) {
         sakvel::Tarayici tarayici(o.model, dizin);
         std::int64_t biten = 0;
         tepeBellegiSifirla();
-        baslangicBellegi = bellekMiB("VmRSS");
+        baslangicBellegi = static_cast<double>(sakvel::olcum::durumKiB("VmRSS")) / 1024.0;
         const double islemci = islemciSaniyesi();
         const auto baslangic = Saat::now();
         tarayici.tara(o.liste, [&](const sakvel::Tarayici::Ilerleme& i) { biten = i.biten; });
         const double sure = saniye(baslangic);
         const double harcanan = islemciSaniyesi() - islemci;
-        tepe = bellekMiB("VmHWM");
+        tepe = static_cast<double>(sakvel::olcum::durumKiB("VmHWM")) / 1024.0;
         const auto n = static_cast<double>(o.liste.size());
         tarama = {n / sure, harcanan / n};
         cekirdekBasina = harcanan / sure / cekirdek;

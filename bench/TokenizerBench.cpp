@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "Platform/Tokenizer/Tokenizer.hpp"
+#include "bench/Olcum.hpp"
 
 namespace {
 
@@ -80,39 +81,19 @@ double number(const std::string& json, const std::string& key) {
     return std::strtod(json.c_str() + at + key.size() + 3, nullptr);
 }
 
-long residentBytes() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10) * 1024;
-    return -1;
-}
-
 // Resident memory a fresh process gains by loading the tokenizer (measured in a child process,
 // so that no earlier allocation is reused).
 long oursLoadMemory(const fs::path& folder) {
-    int fds[2];
-    if (::pipe(fds) != 0) return -1;
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        long before = residentBytes();
-        long delta = -1;
+    return sakvel::olcum::cocuktaOlc([&]() -> long {
+        const long before = sakvel::olcum::durumKiB("VmRSS");
         try {
             platform::Tokenizer t = platform::Tokenizer::fromFolder(folder);
-            delta = residentBytes() - before;
             benchmark::DoNotOptimize(t);
+            return (sakvel::olcum::durumKiB("VmRSS") - before) * 1024;
         } catch (...) {
+            return -1;
         }
-        ssize_t written = ::write(fds[1], &delta, sizeof delta);
-        ::_exit(written == sizeof delta ? 0 : 1);
-    }
-    ::close(fds[1]);
-    long delta = -1;
-    if (::read(fds[0], &delta, sizeof delta) != sizeof delta) delta = -1;
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return delta;
+    });
 }
 
 // Captions of about 64 tokens: caption lines of the test corpus joined until the Gemma
