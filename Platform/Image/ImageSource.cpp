@@ -25,9 +25,10 @@ using vips::VOption;
 
 namespace {
 
-// The first bytes of a regular, readable file; nothing for anything else.
+// The first bytes of a regular, readable file; nothing for anything else. Opened without
+// blocking, so a pipe or device with no writer is refused instead of waited on.
 std::optional<std::vector<std::uint8_t>> readHead(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
     struct stat st {};
     std::optional<std::vector<std::uint8_t>> head;

@@ -3,12 +3,15 @@
 
 #include "SakvelCore/Goruntu.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <random>
 
 #include "Platform/Float16.hpp"
@@ -247,6 +250,25 @@ TEST_F(GoruntuTest, FileWithoutReadPermissionIsUnreadable) {
     writeJpeg(solid(64, 48, {1, 2, 3}), yol);
     ASSERT_EQ(::chmod(yol.c_str(), 0), 0);
     auto hata = asOrdinaryUser([&] { return hataOf(yol); });
+    ASSERT_TRUE(hata.has_value());
+    EXPECT_EQ(*hata, GoruntuHatasi::okunamadi());
+}
+
+TEST_F(GoruntuTest, NamedPipeIsUnreadableWithoutWaitingForAWriter) {
+    // A photo list may name anything; a pipe nobody writes to must not hold a scan
+    // worker forever.
+    const std::string yol = dir.file("pipe.jpg");
+    ASSERT_EQ(::mkfifo(yol.c_str(), 0600), 0);
+    auto sonuc = std::async(std::launch::async, [&] { return hataOf(yol); });
+    if (sonuc.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "ac waited for a writer";
+        // Release the reader so that the test can end.
+        while (sonuc.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+            const int fd = ::open(yol.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        }
+    }
+    auto hata = sonuc.get();
     ASSERT_TRUE(hata.has_value());
     EXPECT_EQ(*hata, GoruntuHatasi::okunamadi());
 }
