@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <string_view>
 #include <system_error>
@@ -172,10 +173,14 @@ private:
             at(ListeHatasi::Tur::tipUyusmazligi, uye, "does not fit a 64-bit signed integer");
         }
         std::int64_t n = 0;
-        if (deger.type() != element_type::INT64 || deger.get(n)) {
-            tipHatasi(uye, "an integer or null", deger);
+        if (deger.type() == element_type::INT64 && !deger.get(n)) return n;
+        // A whole number written as 2.0 or 1e3 is still an integer; 2.5 is not.
+        double d = 0;
+        if (deger.type() == element_type::DOUBLE && !deger.get(d) && std::trunc(d) == d &&
+            d >= -0x1p63 && d < 0x1p63) {
+            return static_cast<std::int64_t>(d);
         }
-        return n;
+        tipHatasi(uye, "an integer or null", deger);
     }
 
     std::string ad_;

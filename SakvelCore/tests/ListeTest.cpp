@@ -109,6 +109,11 @@ TEST_F(ListeTest, DecodesListsAsBothReadersShould) {
          {kare("a", false, {}, INT64_MAX), kare("b", false, {}, INT64_MIN),
           kare("c", false, {}, 9007199254740993LL), kare("d", false, {}, 0)},
          {{INT64_MAX, "a"}, {INT64_MIN, "b"}, {9007199254740993LL, "c"}, {0, "d"}}},
+        {"whole numbers written with a fraction or an exponent are integers",
+         satir("a", false, R"(,"yerel":2.0)") + "\n" + satir("b", false, R"(,"yerel":1e3)") + "\n" +
+             satir("c", false, R"(,"yerel":-4.0e0)") + "\n",
+         {kare("a", false, {}, 2), kare("b", false, {}, 1000), kare("c", false, {}, -4)},
+         {{2, "a"}, {1000, "b"}, {-4, "c"}}},
         {"escapes and non-ASCII text",
          R"({"bicim":"JPG","sanal":false,"yol":"/Fotoğraflar/\u00e7 \"q\"\\x.jpg","uuid":"ü\/1"})"
          "\n",
@@ -136,8 +141,8 @@ TEST_F(ListeTest, BadLineFailsBothReadersNamingLineAndMember) {
         {R"({"uuid":"a","yol":"/a","bicim":"X","sanal":null})", Tur::tipUyusmazligi, "sanal"},
         {satir("a", false, R"(,"yerel":2.5)"), Tur::tipUyusmazligi, "yerel"},
         {satir("a", false, R"(,"yerel":"3")"), Tur::tipUyusmazligi, "yerel"},
-        {satir("a", false, R"(,"yerel":2.0)"), Tur::tipUyusmazligi, "yerel"},
-        {satir("a", false, R"(,"yerel":1e3)"), Tur::tipUyusmazligi, "yerel"},
+        {satir("a", false, R"(,"yerel":2.000001)"), Tur::tipUyusmazligi, "yerel"},
+        {satir("a", false, R"(,"yerel":1e19)"), Tur::tipUyusmazligi, "yerel"},
         {satir("a", false, R"(,"yerel":true)"), Tur::tipUyusmazligi, "yerel"},
         {satir("a", false, R"(,"yerel":9223372036854775808)"), Tur::tipUyusmazligi, "yerel"},
         {satir("a", true, R"(,"asil_uuid":5)"), Tur::tipUyusmazligi, "asil_uuid"},
