@@ -12,7 +12,6 @@
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -25,6 +24,7 @@
 #include <vector>
 
 #include "Platform/Float16.hpp"
+#include "Platform/testing/TempFolder.hpp"
 #include "SakvelCore/Dizin.hpp"
 
 namespace {
@@ -63,20 +63,6 @@ const std::vector<std::vector<float>>& vektorler() {
     }();
     return havuz;
 }
-
-class GeciciKlasor {
-public:
-    GeciciKlasor() {
-        std::string sablon = (fs::temp_directory_path() / "sakvel-bench-XXXXXX").string();
-        if (!::mkdtemp(sablon.data())) throw std::runtime_error("mkdtemp");
-        yol_ = sablon;
-    }
-    ~GeciciKlasor() { fs::remove_all(yol_); }
-    const fs::path& yol() const { return yol_; }
-
-private:
-    fs::path yol_;
-};
 
 // Writes kSatir rows through the store: one batch, one transaction.
 void dizinYaz(const fs::path& dosya) {
@@ -150,8 +136,8 @@ void hamYaz(const fs::path& dosya, bool tekIslem) {
 void BM_DizinYaz(benchmark::State& state) {
     vektorler();
     for (auto _ : state) {
-        GeciciKlasor klasor;
-        dizinYaz(klasor.yol() / "dizin.sqlite");
+        platform::testing::TempFolder klasor;
+        dizinYaz(klasor.path() / "dizin.sqlite");
     }
     state.SetItemsProcessed(state.iterations() * kSatir);
 }
@@ -159,8 +145,8 @@ void BM_DizinYaz(benchmark::State& state) {
 void BM_HamSqliteYaz_Parti64(benchmark::State& state) {
     vektorler();
     for (auto _ : state) {
-        GeciciKlasor klasor;
-        hamYaz(klasor.yol() / "dizin.sqlite", false);
+        platform::testing::TempFolder klasor;
+        hamYaz(klasor.path() / "dizin.sqlite", false);
     }
     state.SetItemsProcessed(state.iterations() * kSatir);
 }
@@ -168,17 +154,17 @@ void BM_HamSqliteYaz_Parti64(benchmark::State& state) {
 void BM_HamSqliteYaz_TekIslem(benchmark::State& state) {
     vektorler();
     for (auto _ : state) {
-        GeciciKlasor klasor;
-        hamYaz(klasor.yol() / "dizin.sqlite", true);
+        platform::testing::TempFolder klasor;
+        hamYaz(klasor.path() / "dizin.sqlite", true);
     }
     state.SetItemsProcessed(state.iterations() * kSatir);
 }
 
 // One written store shared by the read benchmarks.
 const fs::path& okunacakDosya() {
-    static GeciciKlasor klasor;
+    static platform::testing::TempFolder klasor;
     static const fs::path dosya = [] {
-        const fs::path d = klasor.yol() / "dizin.sqlite";
+        const fs::path d = klasor.path() / "dizin.sqlite";
         dizinYaz(d);
         return d;
     }();

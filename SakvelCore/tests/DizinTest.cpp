@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include <set>
 
 #include "Platform/Float16.hpp"
+#include "Platform/testing/TempFolder.hpp"
 #include "SakvelCore/Dizin.hpp"
 
 namespace sakvel {
@@ -89,14 +89,6 @@ private:
 
 class DizinTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string sablon = (fs::temp_directory_path() / "sakvel-dizin-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(sablon.data()), nullptr);
-        klasor_ = sablon;
-        dosya_ = klasor_ / "dizin.sqlite";
-    }
-    void TearDown() override { fs::remove_all(klasor_); }
-
     // The description of the Hata that f throws (checking domain and code), or "".
     template <typename F>
     static std::string hataMetni(F&& f) {
@@ -111,8 +103,9 @@ protected:
         return "";
     }
 
-    fs::path klasor_;
-    fs::path dosya_;
+    platform::testing::TempFolder gecici_;
+    const fs::path klasor_ = gecici_.path();
+    const fs::path dosya_ = klasor_ / "dizin.sqlite";
 };
 
 Kare kare(const std::string& uuid, const std::string& yol = "") {

@@ -12,7 +12,7 @@
 
 #include "Platform/Float16.hpp"
 #include "Platform/Image/tests/Fixtures.hpp"
-#include "Platform/Model/testing/TempFolder.hpp"
+#include "Platform/testing/TempFolder.hpp"
 #include "Platform/Model/testing/TinyModel.hpp"
 #include "SakvelCore/Goruntu.hpp"
 #include "SakvelCore/GoruntuHatasi.hpp"

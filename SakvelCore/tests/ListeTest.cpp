@@ -2,13 +2,14 @@
 // wait for a list that appears late.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
+#include "Platform/testing/TempFolder.hpp"
 #include "SakvelCore/Kare.hpp"
 #include "SakvelCore/Liste.hpp"
 
@@ -20,21 +21,14 @@ using Harita = std::unordered_map<std::int64_t, std::string>;
 
 class ListeTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string sablon = (fs::temp_directory_path() / "sakvel-liste-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(sablon.data()), nullptr);
-        klasor_ = sablon;
-        dosya_ = klasor_ / "liste.jsonl";
-    }
-    void TearDown() override { fs::remove_all(klasor_); }
-
     void yaz(const std::string& icerik) {
         std::ofstream out(dosya_, std::ios::binary | std::ios::trunc);
         out << icerik;
     }
 
-    fs::path klasor_;
-    fs::path dosya_;
+    platform::testing::TempFolder gecici_;
+    const fs::path klasor_ = gecici_.path();
+    const fs::path dosya_ = klasor_ / "liste.jsonl";
 };
 
 Kare kare(std::string uuid, bool sanal = false, std::optional<std::string> asil = {},
@@ -46,6 +40,21 @@ Kare kare(std::string uuid, bool sanal = false, std::optional<std::string> asil 
 std::string satir(const std::string& uuid, bool sanal, const std::string& digerleri = "") {
     return R"({"uuid":")" + uuid + R"(","yol":"/f/)" + uuid + R"(.nef","bicim":"NEF","sanal":)" +
            (sanal ? "true" : "false") + digerleri + "}";
+}
+
+// Runs both readers on `dosya`: each must throw an E, which `denetle` checks.
+template <class E, class F>
+void ikiOkuyucuDaAtar(const fs::path& dosya, F denetle) {
+    const std::function<void()> okuyucular[] = {[&] { Liste::numaralar(dosya); },
+                                                [&] { Liste::oku(dosya); }};
+    for (const auto& oku : okuyucular) {
+        try {
+            oku();
+            ADD_FAILURE() << "no error";
+        } catch (const E& e) {
+            denetle(e);
+        }
+    }
 }
 
 TEST(Kare, YollaChangesOnlyThePath) {
@@ -167,26 +176,17 @@ TEST_F(ListeTest, BadLineFailsBothReadersNamingLineAndMember) {
     for (const Durum& d : durumlar) {
         SCOPED_TRACE(d.satir);
         yaz(onu + d.satir + "\n" + satir("ok3", false) + "\n");
-        for (int okuMu = 0; okuMu < 2; ++okuMu) {
-            try {
-                if (okuMu) {
-                    Liste::oku(dosya_);
-                } else {
-                    Liste::numaralar(dosya_);
-                }
-                ADD_FAILURE() << "no error";
-            } catch (const ListeHatasi& e) {
-                EXPECT_EQ(e.tur(), d.tur) << e.what();
-                EXPECT_EQ(e.satir(), 4u);
-                EXPECT_EQ(e.uye(), d.uye);
-                const std::string mesaj = e.what();
-                EXPECT_NE(mesaj.find("liste.jsonl line 4: "), std::string::npos) << mesaj;
-                if (*d.uye) {
-                    EXPECT_NE(mesaj.find(std::string("\"") + d.uye + "\""), std::string::npos)
-                        << mesaj;
-                }
+        ikiOkuyucuDaAtar<ListeHatasi>(dosya_, [&](const ListeHatasi& e) {
+            EXPECT_EQ(e.tur(), d.tur) << e.what();
+            EXPECT_EQ(e.satir(), 4u);
+            EXPECT_EQ(e.uye(), d.uye);
+            const std::string mesaj = e.what();
+            EXPECT_NE(mesaj.find("liste.jsonl line 4: "), std::string::npos) << mesaj;
+            if (*d.uye) {
+                EXPECT_NE(mesaj.find(std::string("\"") + d.uye + "\""), std::string::npos)
+                    << mesaj;
             }
-        }
+        });
     }
 }
 
@@ -196,20 +196,11 @@ TEST_F(ListeTest, TextThatIsNotUtf8IsAFileErrorNamingTheLine) {
                                     std::string("\xed\xa0\x80"), std::string("\xe2\x82")}) {
         SCOPED_TRACE(testing::PrintToString(kotu));
         yaz(satir("a", false) + "\n" + satir("b", false, R"(,"not":")" + kotu + "\"") + "\n");
-        for (int okuMu = 0; okuMu < 2; ++okuMu) {
-            try {
-                if (okuMu) {
-                    Liste::oku(dosya_);
-                } else {
-                    Liste::numaralar(dosya_);
-                }
-                ADD_FAILURE() << "no error";
-            } catch (const fs::filesystem_error& e) {
-                EXPECT_EQ(e.code(), std::errc::illegal_byte_sequence);
-                EXPECT_NE(std::string(e.what()).find("line 2"), std::string::npos) << e.what();
-                EXPECT_EQ(e.path1(), dosya_);
-            }
-        }
+        ikiOkuyucuDaAtar<fs::filesystem_error>(dosya_, [&](const fs::filesystem_error& e) {
+            EXPECT_EQ(e.code(), std::errc::illegal_byte_sequence);
+            EXPECT_NE(std::string(e.what()).find("line 2"), std::string::npos) << e.what();
+            EXPECT_EQ(e.path1(), dosya_);
+        });
     }
 }
 
@@ -226,18 +217,9 @@ TEST_F(ListeTest, UnreadableListIsAFileError) {
         << "numaralar must not wait for a missing file";
 
     fs::create_directory(dosya_);  // present, but a folder: no wait, a read error
-    for (int okuMu = 0; okuMu < 2; ++okuMu) {
-        try {
-            if (okuMu) {
-                Liste::oku(dosya_);
-            } else {
-                Liste::numaralar(dosya_);
-            }
-            ADD_FAILURE() << "no error";
-        } catch (const fs::filesystem_error& e) {
-            EXPECT_EQ(e.code(), std::errc::is_a_directory);
-        }
-    }
+    ikiOkuyucuDaAtar<fs::filesystem_error>(dosya_, [](const fs::filesystem_error& e) {
+        EXPECT_EQ(e.code(), std::errc::is_a_directory);
+    });
 }
 
 TEST_F(ListeTest, OkuGivesUpOnAMissingFileAfterTenSeconds) {

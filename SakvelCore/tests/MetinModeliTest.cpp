@@ -9,7 +9,7 @@
 #include <cmath>
 #include <fstream>
 
-#include "Platform/Model/testing/TempFolder.hpp"
+#include "Platform/testing/TempFolder.hpp"
 #include "Platform/Model/testing/TinyModel.hpp"
 
 namespace sakvel {

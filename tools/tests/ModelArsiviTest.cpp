@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "Platform/Model/Checkpoint.hpp"
-#include "Platform/Model/testing/TempFolder.hpp"
+#include "Platform/testing/TempFolder.hpp"
 #include "Platform/Model/testing/TinyModel.hpp"
 #include "SakvelCore/GoruntuModeli.hpp"
 #include "SakvelCore/MetinModeli.hpp"

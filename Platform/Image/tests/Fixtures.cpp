@@ -4,7 +4,6 @@
 
 #include <libheif/heif.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,18 +27,6 @@ void initVips() {
     std::call_once(once, [] {
         if (VIPS_INIT("sakvel-tests") != 0) throw std::runtime_error("vips init failed");
     });
-}
-
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "sakvel-image-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-    ::chmod(path_.c_str(), 0755);
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
 }
 
 VImage solid(int width, int height, Rgb colour) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Platform/Image/Image.hpp"
+#include "Platform/testing/TempFolder.hpp"
 
 namespace platform::fixtures {
 
@@ -23,18 +24,7 @@ void initVips();
 
 // A fresh folder under the system temporary folder, readable by everyone, removed
 // with its contents at the end.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
+using TempDir = platform::testing::TempFolder;
 
 vips::VImage solid(int width, int height, Rgb colour);
 // Top-left red, top-right green, bottom-left blue, bottom-right white.

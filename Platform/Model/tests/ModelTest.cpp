@@ -14,7 +14,7 @@
 #include "Platform/Model/Checkpoint.hpp"
 #include "Platform/Model/Manifest.hpp"
 #include "Platform/Model/SafeTensors.hpp"
-#include "Platform/Model/testing/TempFolder.hpp"
+#include "Platform/testing/TempFolder.hpp"
 #include "Platform/Model/testing/TinyModel.hpp"
 
 namespace platform {

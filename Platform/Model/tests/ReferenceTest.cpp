@@ -10,7 +10,7 @@
 
 #include "Platform/Model/Checkpoint.hpp"
 #include "Platform/Model/Model.hpp"
-#include "Platform/Model/testing/TempFolder.hpp"
+#include "Platform/testing/TempFolder.hpp"
 #include "Platform/Model/testing/TinyModel.hpp"
 
 namespace platform {

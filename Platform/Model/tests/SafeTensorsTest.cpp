@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "Platform/Model/Model.hpp"
-#include "Platform/Model/testing/TempFolder.hpp"
+#include "Platform/testing/TempFolder.hpp"
 
 namespace platform::safetensors {
 namespace {

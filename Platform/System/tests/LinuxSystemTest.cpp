@@ -3,6 +3,7 @@
 // real facts of this machine.
 
 #include "Platform/System/LinuxSystem.hpp"
+#include "Platform/testing/TempFolder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,21 +23,7 @@ namespace platform {
 namespace {
 namespace fs = std::filesystem;
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "sakvel-system-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using TempDir = platform::testing::TempFolder;
 
 void write(const fs::path& file, const std::string& text) {
     fs::create_directories(file.parent_path());
