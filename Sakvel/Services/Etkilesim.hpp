@@ -2,7 +2,8 @@
 // Everything that waits for the user in a modal way: alerts with buttons, the folder
 // panel, bringing the application to the front. The state object and the services go
 // through this interface only, so they run and are tested without a screen; the
-// default implementation uses QMessageBox and QFileDialog. Main thread only.
+// windows' implementation (QMessageBox, QFileDialog) lives with the windows. Main
+// thread only.
 
 #include <QString>
 #include <QStringList>
@@ -36,7 +37,8 @@ public:
     virtual std::optional<QString> klasorSec(const KlasorPaneli& panel) = 0;
 };
 
-// The implementation with Qt's message box and file dialog.
-std::shared_ptr<Etkilesim> qtEtkilesimi();
+// The implementation for a process without a screen: nothing is brought to the front,
+// no alert is confirmed (-1) and no folder is chosen.
+std::shared_ptr<Etkilesim> sessizEtkilesim();
 
 }  // namespace sakvel

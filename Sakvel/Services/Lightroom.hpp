@@ -24,6 +24,8 @@ struct Ozet {
     std::int64_t asil = 0;
     std::int64_t sanal = 0;
     std::int64_t video = 0;
+
+    bool operator==(const Ozet&) const = default;
 };
 
 // One catalog folder written by the plug-in.
@@ -34,6 +36,8 @@ struct Katalog {
 
     // The catalog id: the folder's name.
     QString kimlik() const;
+
+    bool operator==(const Katalog&) const = default;
 };
 
 // Lightroom's plug-in folder: home + "Library/Application Support/Adobe/Lightroom/Modules".

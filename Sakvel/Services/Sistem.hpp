@@ -17,6 +17,8 @@ struct Kontrol {
     QString ad;          // the row's name
     QString deger;       // the value shown
     bool uygun = false;  // the row passes
+
+    bool operator==(const Kontrol&) const = default;
 };
 
 namespace Sistem {

@@ -16,7 +16,7 @@
 #include <cmath>
 #include <limits>
 
-#include "Sakvel/Services/AnaIplik.hpp"
+#include "Sakvel/Services/SahipIpligi.hpp"
 #include "Sakvel/Services/Destek.hpp"
 #include "SakvelCore/Hata.hpp"
 
@@ -85,7 +85,7 @@ bool sonluMu(const QJsonValue& deger) {
 // One connection's answer: the first reply counts; when every copy of the `Yanitla`
 // is gone without a reply, the connection is closed without one.
 struct Bekleyen {
-    AnaIplik soket;
+    SahipIpligi soket;
     QTcpSocket* baglanti;
     std::atomic<bool> bitti{false};
 

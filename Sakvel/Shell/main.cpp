@@ -5,6 +5,7 @@
 #include <QByteArray>
 
 #include "Sakvel/State/Uygulama.hpp"
+#include "Sakvel/Ui/QtEtkilesim.hpp"
 
 int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
@@ -17,7 +18,7 @@ int main(int argc, char* argv[]) {
     // Closing a window never ends the application.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    sakvel::Uygulama durum;
+    sakvel::Uygulama durum(sakvel::qtEtkilesimi());
     durum.baslat();
     return QApplication::exec();
 }

@@ -1,14 +1,14 @@
-// The state object: settings, published state, model ids and folders, the start-up's
-// request server and the plug-in's version request.
+// The state object: settings, published state, model ids and folders, the language.
 #include "Sakvel/State/Uygulama.hpp"
 
 #include <QDir>
 #include <QSettings>
 
-#include "Sakvel/Services/AnaIplik.hpp"
+#include <type_traits>
+
 #include "Sakvel/Services/Destek.hpp"
 #include "Sakvel/Services/Dil.hpp"
-#include "Sakvel/Services/Sunucu.hpp"
+#include "Sakvel/State/UygulamaBaslangic.hpp"
 
 namespace sakvel {
 namespace {
@@ -52,91 +52,63 @@ void ayarYaz(const char* anahtar, const QVariant& deger) {
 
 Uygulama::Uygulama(std::shared_ptr<Etkilesim> etkilesim, QObject* ebeveyn)
     : QObject(ebeveyn),
-      etkilesim_(etkilesim ? std::move(etkilesim) : qtEtkilesimi()),
-      dilVarsayilani_(Dil::kod()) {}
+      etkilesim_(etkilesim ? std::move(etkilesim) : sessizEtkilesim()),
+      dilVarsayilani_(Dil::kod()),
+      tarama_(TaramaDurumu::hazirlaniyor()),
+      baslangic_(std::make_unique<Baslangic>()) {}
 
 Uygulama::~Uygulama() = default;
 
-void Uygulama::baslat() {
-    if (kurulumBitti()) setAdim(6);
-    sunucuyuBaslat();
-    Dil::eklentiyeBildir();
-    Lightroom::eklentiyiGuncelle();
-    Lightroom::menuDiliniAyarla();
+// --- Settings and published state ---------------------------------------------
+
+namespace {
+
+template <class T>
+T ayarOku(const char* anahtar, const T& varsayilan) {
+    if constexpr (std::is_same_v<T, bool>) {
+        return ayarBool(anahtar, varsayilan);
+    } else {
+        return ayarMetin(anahtar, varsayilan);
+    }
 }
 
-// --- Settings ----------------------------------------------------------------
+// Equality for change notification. The scan state has no equality of its own (code
+// that asks for a state looks at its case); two states are the same value when case
+// and reason agree.
+template <class T>
+bool ayni(const T& a, const T& b) {
+    return a == b;
+}
+bool ayni(const TaramaDurumu& a, const TaramaDurumu& b) {
+    return a.tur() == b.tur() && a.neden() == b.neden();
+}
 
-#define SAKVEL_AYAR_BOOL(ad, anahtar, varsayilan, yaz, sinyal) \
-    bool Uygulama::ad() const {                                \
-        return ayarBool(anahtar, varsayilan);                  \
+}  // namespace
+
+#define SAKVEL_AYAR_TANIMI(tip, ad, yaz, anahtar, varsayilan) \
+    tip Uygulama::ad() const {                                 \
+        return ayarOku<tip>(anahtar, varsayilan);              \
     }                                                          \
-    void Uygulama::yaz(bool deger) {                           \
+    void Uygulama::yaz(const tip& deger) {                     \
+        const tip onceki = ad();                               \
         ayarYaz(anahtar, deger);                               \
-        emit sinyal();                                         \
+        if (ayni(onceki, ad())) return;                        \
+        emit ad##Degisti();                                    \
         emit degisti();                                        \
     }
+SAKVEL_AYARLAR(SAKVEL_AYAR_TANIMI)
+#undef SAKVEL_AYAR_TANIMI
 
-#define SAKVEL_AYAR_METIN(ad, anahtar, varsayilan, yaz, sinyal) \
-    QString Uygulama::ad() const {                              \
-        return ayarMetin(anahtar, varsayilan);                  \
-    }                                                           \
-    void Uygulama::yaz(const QString& deger) {                  \
-        ayarYaz(anahtar, deger);                                \
-        emit sinyal();                                          \
-        emit degisti();                                         \
+#define SAKVEL_YAYIN_TANIMI(tip, ad, yaz)          \
+    void Uygulama::yaz(const tip& deger) {          \
+        if (ayni(ad##_, deger)) return;             \
+        ad##_ = deger;                              \
+        emit ad##Degisti();                         \
+        emit degisti();                             \
     }
-
-SAKVEL_AYAR_BOOL(kurulumBitti, "kurulumBitti", false, setKurulumBitti, kurulumBittiDegisti)
-SAKVEL_AYAR_METIN(kayitYeriYolu, "kayitYeri", destekKlasoru(), setKayitYeriYolu,
-                  kayitYeriYoluDegisti)
-SAKVEL_AYAR_METIN(model, "model", QStringLiteral("iyi"), setModel, modelDegisti)
-SAKVEL_AYAR_BOOL(uykuEngelle, "uykuEngelle", true, setUykuEngelle, uykuEngelleDegisti)
-SAKVEL_AYAR_BOOL(pildeDuraklat, "pildeDuraklat", true, setPildeDuraklat, pildeDuraklatDegisti)
-SAKVEL_AYAR_BOOL(taramaSuruyordu, "taramaSuruyordu", false, setTaramaSuruyordu,
-                 taramaSuruyorduDegisti)
-SAKVEL_AYAR_BOOL(ilkTaramaBitti, "ilkTaramaBitti", false, setIlkTaramaBitti, ilkTaramaBittiDegisti)
-SAKVEL_AYAR_METIN(dil, "dil", dilVarsayilani_, setDil, dilDegisti)
-SAKVEL_AYAR_METIN(aktifKatalog, "aktifKatalog", QString(), setAktifKatalog, aktifKatalogDegisti)
-SAKVEL_AYAR_METIN(katalogKararlari, "katalogKararlari", QString(), setKatalogKararlari,
-                  katalogKararlariDegisti)
-SAKVEL_AYAR_METIN(gorunum, "gorunum", QStringLiteral("sistem"), setGorunum, gorunumDegisti)
-SAKVEL_AYAR_BOOL(otomatikTara, "otomatikTara", true, setOtomatikTara, otomatikTaraDegisti)
-SAKVEL_AYAR_METIN(aramaModeli, "aramaModeli", QString(), setAramaModeli, aramaModeliDegisti)
-
-#undef SAKVEL_AYAR_BOOL
-#undef SAKVEL_AYAR_METIN
-
-// --- Published state ----------------------------------------------------------
-// Every write notifies, equal or not.
-
-#define SAKVEL_YAYIN(yaz, tip, alan, sinyal) \
-    void Uygulama::yaz(tip deger) {          \
-        alan = deger;                        \
-        emit sinyal();                       \
-        emit degisti();                      \
-    }
-
-SAKVEL_YAYIN(setTasiniyor, bool, tasiniyor_, tasiniyorDegisti)
-SAKVEL_YAYIN(setTasimaDurumu, const std::optional<QString>&, tasimaDurumu_, tasimaDurumuDegisti)
-SAKVEL_YAYIN(setGuncelleme, const std::optional<QString>&, guncelleme_, guncellemeDegisti)
-SAKVEL_YAYIN(setAdim, int, adim_, adimDegisti)
-SAKVEL_YAYIN(setEklentiHatasi, const std::optional<QString>&, eklentiHatasi_, eklentiHatasiDegisti)
-SAKVEL_YAYIN(setEklentiAcik, bool, eklentiAcik_, eklentiAcikDegisti)
-SAKVEL_YAYIN(setIndirme, double, indirme_, indirmeDegisti)
-SAKVEL_YAYIN(setModelHazir, bool, modelHazir_, modelHazirDegisti)
-SAKVEL_YAYIN(setModelHatasi, const std::optional<QString>&, modelHatasi_, modelHatasiDegisti)
-SAKVEL_YAYIN(setTarama, const TaramaDurumu&, tarama_, taramaDegisti)
-SAKVEL_YAYIN(setIlerleme, const std::optional<Tarayici::Ilerleme>&, ilerleme_, ilerlemeDegisti)
-SAKVEL_YAYIN(setTahminiSaniye, std::optional<double>, tahminiSaniye_, tahminiSaniyeDegisti)
-SAKVEL_YAYIN(setTaranacak, qint64, taranacak_, taranacakDegisti)
-SAKVEL_YAYIN(setTaranmisSayisi, qint64, taranmisSayisi_, taranmisSayisiDegisti)
-SAKVEL_YAYIN(setBekleyenDiskler, const DiskSayilari&, bekleyenDiskler_, bekleyenDisklerDegisti)
-SAKVEL_YAYIN(setSorunlular, const SorunluListesi&, sorunlular_, sorunlularDegisti)
-SAKVEL_YAYIN(setTaramaHatasi, const std::optional<QString>&, taramaHatasi_, taramaHatasiDegisti)
-SAKVEL_YAYIN(setSorunlarAcik, bool, sorunlarAcik_, sorunlarAcikDegisti)
-
-#undef SAKVEL_YAYIN
+SAKVEL_YAYINLAR_ACIK(SAKVEL_YAYIN_TANIMI)
+SAKVEL_YAYINLAR_OZEL(SAKVEL_YAYIN_TANIMI)
+#undef SAKVEL_YAYIN_TANIMI
 
 // --- Models, folders, names ----------------------------------------------------
 
@@ -207,44 +179,6 @@ void Uygulama::dilDegistir() {
                        "Dil tercihiniz hatırlanır."));
     etkilesim_->oneGetir();
     etkilesim_->uyar(uyari);
-}
-
-// --- Request server -------------------------------------------------------------
-
-void Uygulama::sunucuyuBaslat() {
-    // The handler holds the object weakly: a request that finds it gone gets the
-    // quitting reply. `u` is only used on the main thread, while the object lives.
-    AnaIplik ana(this);
-    Uygulama* u = this;
-    auto sunucu = std::make_unique<Sunucu>([ana, u](const QString& yol, const QJsonObject& govde,
-                                                    const Sunucu::Yanitla& yanitla) {
-        const bool gitti = !ana.gonder([u, yol, govde, yanitla] { u->istek(yol, govde, yanitla); });
-        if (gitti) {
-            yanitla({{QStringLiteral("hata"), Dil::metin(QStringLiteral("Sakvel is quitting"),
-                                                         QStringLiteral("Sakvel kapanıyor"))}});
-        }
-    });
-    try {
-        sunucu->baslat();
-        sunucu_ = std::move(sunucu);
-    } catch (const std::exception& e) {
-        setTaramaHatasi(Dil::metin(QStringLiteral("Could not start the search service: "),
-                                   QStringLiteral("Arama sunucusu açılamadı: ")) +
-                        QString::fromStdString(e.what()));
-    }
-}
-
-void Uygulama::istek(const QString& yol, const QJsonObject& govde, IstekYaniti yanitla) {
-    Q_UNUSED(govde);
-    if (yol == QLatin1String("/durum")) {
-        const std::optional<std::string> surum = platform::system().appVersion();
-        yanitla({{QStringLiteral("surum"),
-                  surum ? QString::fromStdString(*surum) : QStringLiteral("geliştirme")}});
-        return;
-    }
-    yanitla({{QStringLiteral("hata"), Dil::metin(QStringLiteral("Unknown request: "),
-                                                 QStringLiteral("Bilinmeyen istek: ")) +
-                                          yol}});
 }
 
 }  // namespace sakvel

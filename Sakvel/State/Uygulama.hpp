@@ -7,8 +7,15 @@
 //
 // Threads: the object belongs to the main thread; its constructor, every operation,
 // every published write and every settings access run there. Background work takes
-// copies of what it needs and hands its results back through `AnaIplik` /
+// copies of what it needs and hands its results back through `SahipIpligi` /
 // `arkadaCalistir`.
+//
+// Layout: the settings and the published properties are each declared once, in the two
+// tables below, which yield the Qt property, the getter, the setter, the change signal
+// and (for settings) the key and default. Every operation group lives in its own
+// `Uygulama<Group>.cpp`; a group's private fields are one struct declared here and
+// defined in `Uygulama<Group>.hpp` beside it. A write that does not change a value
+// notifies nobody, so a repeated progress value redraws nothing.
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -28,17 +35,14 @@
 #include "Sakvel/Services/Etkilesim.hpp"
 #include "Sakvel/Services/Lightroom.hpp"
 #include "Sakvel/Services/Sistem.hpp"
+#include "Sakvel/Services/Sunucu.hpp"
+#include "Sakvel/Services/Destek.hpp"
 #include "Sakvel/State/TaramaDurumu.hpp"
 #include "SakvelCore/Dizin.hpp"
 #include "SakvelCore/Kare.hpp"
 #include "SakvelCore/Tarayici.hpp"
 
 namespace sakvel {
-
-class AramaDizini;
-class GoruntuModeli;
-class MetinModeli;
-class Sunucu;
 
 // Appearance of the windows; none means following the system.
 enum class RenkSemasi { acik, koyu };
@@ -47,51 +51,67 @@ enum class RenkSemasi { acik, koyu };
 using DiskSayilari = std::map<QString, std::int64_t>;
 // The store's rows that are not done.
 using SorunluListesi = std::vector<Dizin::Sorunlu>;
-using IstekYaniti = std::function<void(const QJsonObject&)>;
+
+// The settings: type, property, setter, key in the user's settings, default. Reading
+// returns the stored value, or the default when the key holds nothing (or a value of
+// another type); writing stores the value at once. The default of "dil" is the language
+// code at the moment the object was made.
+#define SAKVEL_AYARLAR(X)                                                                      \
+    X(bool, kurulumBitti, setKurulumBitti, "kurulumBitti", false)                             \
+    X(QString, kayitYeriYolu, setKayitYeriYolu, "kayitYeri", destekKlasoru())                 \
+    X(QString, model, setModel, "model", QStringLiteral("iyi"))                               \
+    X(bool, uykuEngelle, setUykuEngelle, "uykuEngelle", true)                                 \
+    X(bool, pildeDuraklat, setPildeDuraklat, "pildeDuraklat", true)                           \
+    X(bool, taramaSuruyordu, setTaramaSuruyordu, "taramaSuruyordu", false)                    \
+    X(bool, ilkTaramaBitti, setIlkTaramaBitti, "ilkTaramaBitti", false)                       \
+    X(QString, dil, setDil, "dil", dilVarsayilani_)                                           \
+    X(QString, aktifKatalog, setAktifKatalog, "aktifKatalog", QString())                      \
+    X(QString, katalogKararlari, setKatalogKararlari, "katalogKararlari", QString())          \
+    X(QString, gorunum, setGorunum, "gorunum", QStringLiteral("sistem"))                      \
+    X(bool, otomatikTara, setOtomatikTara, "otomatikTara", true)                              \
+    X(QString, aramaModeli, setAramaModeli, "aramaModeli", QString())
+
+// The published state: type, property, setter. The first table's setters are public (the
+// windows write these values too), the second's belong to the object's own operations.
+#define SAKVEL_YAYINLAR_ACIK(X)                                \
+    X(std::optional<QString>, guncelleme, setGuncelleme)       \
+    X(int, adim, setAdim)                                      \
+    X(QList<sakvel::Kontrol>, kontroller, setKontroller)       \
+    X(std::optional<sakvel::Lightroom::Katalog>, katalog, setKatalog) \
+    X(bool, eklentiAcik, setEklentiAcik)                       \
+    X(std::optional<QString>, taramaHatasi, setTaramaHatasi)   \
+    X(bool, sorunlarAcik, setSorunlarAcik)
+
+#define SAKVEL_YAYINLAR_OZEL(X)                                        \
+    X(bool, tasiniyor, setTasiniyor)                                   \
+    X(std::optional<QString>, tasimaDurumu, setTasimaDurumu)           \
+    X(std::optional<QString>, eklentiHatasi, setEklentiHatasi)         \
+    X(double, indirme, setIndirme)                                     \
+    X(bool, modelHazir, setModelHazir)                                 \
+    X(std::optional<QString>, modelHatasi, setModelHatasi)             \
+    X(sakvel::TaramaDurumu, tarama, setTarama)                         \
+    X(std::optional<sakvel::Tarayici::Ilerleme>, ilerleme, setIlerleme) \
+    X(std::optional<double>, tahminiSaniye, setTahminiSaniye)          \
+    X(qint64, taranacak, setTaranacak)                                 \
+    X(qint64, taranmisSayisi, setTaranmisSayisi)                       \
+    X(sakvel::DiskSayilari, bekleyenDiskler, setBekleyenDiskler)       \
+    X(sakvel::SorunluListesi, sorunlular, setSorunlular)
 
 class Uygulama : public QObject {
     Q_OBJECT
 
-    // Settings, bound to the user's settings; a default is never written by itself.
-    Q_PROPERTY(bool kurulumBitti READ kurulumBitti WRITE setKurulumBitti NOTIFY kurulumBittiDegisti)
-    Q_PROPERTY(QString kayitYeriYolu READ kayitYeriYolu WRITE setKayitYeriYolu NOTIFY kayitYeriYoluDegisti)
-    Q_PROPERTY(QString model READ model WRITE setModel NOTIFY modelDegisti)
-    Q_PROPERTY(bool uykuEngelle READ uykuEngelle WRITE setUykuEngelle NOTIFY uykuEngelleDegisti)
-    Q_PROPERTY(bool pildeDuraklat READ pildeDuraklat WRITE setPildeDuraklat NOTIFY pildeDuraklatDegisti)
-    Q_PROPERTY(bool taramaSuruyordu READ taramaSuruyordu WRITE setTaramaSuruyordu NOTIFY taramaSuruyorduDegisti)
-    Q_PROPERTY(bool ilkTaramaBitti READ ilkTaramaBitti WRITE setIlkTaramaBitti NOTIFY ilkTaramaBittiDegisti)
-    Q_PROPERTY(QString dil READ dil WRITE setDil NOTIFY dilDegisti)
-    Q_PROPERTY(QString aktifKatalog READ aktifKatalog WRITE setAktifKatalog NOTIFY aktifKatalogDegisti)
-    Q_PROPERTY(QString katalogKararlari READ katalogKararlari WRITE setKatalogKararlari NOTIFY katalogKararlariDegisti)
-    Q_PROPERTY(QString gorunum READ gorunum WRITE setGorunum NOTIFY gorunumDegisti)
-    Q_PROPERTY(bool otomatikTara READ otomatikTara WRITE setOtomatikTara NOTIFY otomatikTaraDegisti)
-    Q_PROPERTY(QString aramaModeli READ aramaModeli WRITE setAramaModeli NOTIFY aramaModeliDegisti)
-
-    // Published state.
-    Q_PROPERTY(bool tasiniyor READ tasiniyor NOTIFY tasiniyorDegisti)
-    Q_PROPERTY(std::optional<QString> tasimaDurumu READ tasimaDurumu NOTIFY tasimaDurumuDegisti)
-    Q_PROPERTY(std::optional<QString> guncelleme READ guncelleme WRITE setGuncelleme NOTIFY guncellemeDegisti)
-    Q_PROPERTY(int adim READ adim WRITE setAdim NOTIFY adimDegisti)
-    Q_PROPERTY(QList<sakvel::Kontrol> kontroller READ kontroller WRITE setKontroller NOTIFY kontrollerDegisti)
-    Q_PROPERTY(std::optional<QString> eklentiHatasi READ eklentiHatasi NOTIFY eklentiHatasiDegisti)
-    Q_PROPERTY(std::optional<sakvel::Lightroom::Katalog> katalog READ katalog WRITE setKatalog NOTIFY katalogDegisti)
-    Q_PROPERTY(bool eklentiAcik READ eklentiAcik WRITE setEklentiAcik NOTIFY eklentiAcikDegisti)
-    Q_PROPERTY(double indirme READ indirme NOTIFY indirmeDegisti)
-    Q_PROPERTY(bool modelHazir READ modelHazir NOTIFY modelHazirDegisti)
-    Q_PROPERTY(std::optional<QString> modelHatasi READ modelHatasi NOTIFY modelHatasiDegisti)
-    Q_PROPERTY(sakvel::TaramaDurumu tarama READ tarama NOTIFY taramaDegisti)
-    Q_PROPERTY(std::optional<sakvel::Tarayici::Ilerleme> ilerleme READ ilerleme NOTIFY ilerlemeDegisti)
-    Q_PROPERTY(std::optional<double> tahminiSaniye READ tahminiSaniye NOTIFY tahminiSaniyeDegisti)
-    Q_PROPERTY(qint64 taranacak READ taranacak NOTIFY taranacakDegisti)
-    Q_PROPERTY(qint64 taranmisSayisi READ taranmisSayisi NOTIFY taranmisSayisiDegisti)
-    Q_PROPERTY(sakvel::DiskSayilari bekleyenDiskler READ bekleyenDiskler NOTIFY bekleyenDisklerDegisti)
-    Q_PROPERTY(sakvel::SorunluListesi sorunlular READ sorunlular NOTIFY sorunlularDegisti)
-    Q_PROPERTY(std::optional<QString> taramaHatasi READ taramaHatasi WRITE setTaramaHatasi NOTIFY taramaHatasiDegisti)
-    Q_PROPERTY(bool sorunlarAcik READ sorunlarAcik WRITE setSorunlarAcik NOTIFY sorunlarAcikDegisti)
+#define SAKVEL_AYAR_OZELLIGI(tip, ad, yaz, anahtar, varsayilan) \
+    Q_PROPERTY(tip ad READ ad WRITE yaz NOTIFY ad##Degisti)
+#define SAKVEL_YAYIN_OZELLIGI_ACIK(tip, ad, yaz) Q_PROPERTY(tip ad READ ad WRITE yaz NOTIFY ad##Degisti)
+#define SAKVEL_YAYIN_OZELLIGI_OZEL(tip, ad, yaz) Q_PROPERTY(tip ad READ ad NOTIFY ad##Degisti)
+    SAKVEL_AYARLAR(SAKVEL_AYAR_OZELLIGI)
+    SAKVEL_YAYINLAR_ACIK(SAKVEL_YAYIN_OZELLIGI_ACIK)
+    SAKVEL_YAYINLAR_OZEL(SAKVEL_YAYIN_OZELLIGI_OZEL)
 
 public:
     // Reads nothing but the language default; starts nothing (see `baslat`). Alerts and
-    // folder panels go through `etkilesim` (Qt's dialogs when none is given).
+    // folder panels go through `etkilesim`; without one, nothing is ever confirmed or
+    // chosen (a process without a screen).
     explicit Uygulama(std::shared_ptr<Etkilesim> etkilesim = nullptr, QObject* ebeveyn = nullptr);
     ~Uygulama() override;
 
@@ -102,61 +122,18 @@ public:
 
     Etkilesim& etkilesim() const { return *etkilesim_; }
 
-    // --- Settings -------------------------------------------------------------
-    bool kurulumBitti() const;
-    QString kayitYeriYolu() const;
-    QString model() const;
-    bool uykuEngelle() const;
-    bool pildeDuraklat() const;
-    bool taramaSuruyordu() const;
-    bool ilkTaramaBitti() const;
-    QString dil() const;
-    QString aktifKatalog() const;
-    QString katalogKararlari() const;
-    QString gorunum() const;
-    bool otomatikTara() const;
-    QString aramaModeli() const;
-
-    void setKurulumBitti(bool deger);
-    void setKayitYeriYolu(const QString& deger);
-    void setModel(const QString& deger);
-    void setUykuEngelle(bool deger);
-    void setPildeDuraklat(bool deger);
-    void setTaramaSuruyordu(bool deger);
-    void setIlkTaramaBitti(bool deger);
-    void setDil(const QString& deger);
-    void setAktifKatalog(const QString& deger);
-    void setKatalogKararlari(const QString& deger);
-    void setGorunum(const QString& deger);
-    void setOtomatikTara(bool deger);
-    void setAramaModeli(const QString& deger);
-
-    // --- Published state ------------------------------------------------------
-    bool tasiniyor() const { return tasiniyor_; }
-    const std::optional<QString>& tasimaDurumu() const { return tasimaDurumu_; }
-    const std::optional<QString>& guncelleme() const { return guncelleme_; }
-    int adim() const { return adim_; }
-    const std::optional<QString>& eklentiHatasi() const { return eklentiHatasi_; }
-    bool eklentiAcik() const { return eklentiAcik_; }
-    double indirme() const { return indirme_; }
-    bool modelHazir() const { return modelHazir_; }
-    const std::optional<QString>& modelHatasi() const { return modelHatasi_; }
-    const TaramaDurumu& tarama() const { return tarama_; }
-    const std::optional<Tarayici::Ilerleme>& ilerleme() const { return ilerleme_; }
-    std::optional<double> tahminiSaniye() const { return tahminiSaniye_; }
-    qint64 taranacak() const { return taranacak_; }
-    qint64 taranmisSayisi() const { return taranmisSayisi_; }
-    const DiskSayilari& bekleyenDiskler() const { return bekleyenDiskler_; }
-    const SorunluListesi& sorunlular() const { return sorunlular_; }
-    const std::optional<QString>& taramaHatasi() const { return taramaHatasi_; }
-    bool sorunlarAcik() const { return sorunlarAcik_; }
-
+    // --- Settings and published state -------------------------------------------
+#define SAKVEL_AYAR_UYELERI(tip, ad, yaz, anahtar, varsayilan) \
+    tip ad() const;                                          \
+    void yaz(const tip& deger);
+#define SAKVEL_YAYIN_OKUYUCU(tip, ad, yaz) \
+    const tip& ad() const { return ad##_; }
+#define SAKVEL_YAYIN_YAZICI(tip, ad, yaz) void yaz(const tip& deger);
+    SAKVEL_AYARLAR(SAKVEL_AYAR_UYELERI)
+    SAKVEL_YAYINLAR_ACIK(SAKVEL_YAYIN_OKUYUCU)
+    SAKVEL_YAYINLAR_OZEL(SAKVEL_YAYIN_OKUYUCU)
     // Written by the windows as well as by the object.
-    void setGuncelleme(const std::optional<QString>& deger);
-    void setAdim(int deger);
-    void setEklentiAcik(bool deger);
-    void setTaramaHatasi(const std::optional<QString>& deger);
-    void setSorunlarAcik(bool deger);
+    SAKVEL_YAYINLAR_ACIK(SAKVEL_YAYIN_YAZICI)
 
     // --- Models, folders, names ----------------------------------------------
     // "base" when `model` is exactly "hizli", else "so400m".
@@ -173,21 +150,14 @@ public:
     // The seven setup step names in the current language.
     static QStringList adimlar();
 
-    // --- Language -------------------------------------------------------------
+    // --- Language (Uygulama.cpp) -------------------------------------------------
     // Stores the code, rewrites the language file and the plug-in's menu titles, and
     // rebuilds the Mac check rows when there are any.
     void diliSec(const QString& kod);
     // Switches to the other language and tells the user with an alert.
     void dilDegistir();
 
-    // --- Added by other modules -----------------------------------------------
-    // Lightroom (UygulamaLightroom.cpp):
-    // The rows of the Mac check, set by the check step and the language choice.
-    const QList<Kontrol>& kontroller() const { return kontroller_; }
-    void setKontroller(const QList<Kontrol>& deger);
-    // The active catalog: the one whose photo list is loaded and scanned.
-    const std::optional<Lightroom::Katalog>& katalog() const { return katalog_; }
-    void setKatalog(const std::optional<Lightroom::Katalog>& deger);
+    // --- Lightroom and the Mac check (UygulamaLightroom.cpp) ----------------------
     // Installs the plug-in afresh, then refreshes `eklentiHatasi`, `eklentiAcik` and
     // `katalog`.
     void lightroomHazirla();
@@ -195,110 +165,49 @@ public:
     bool macUygun() const;
 
 signals:
-    void kurulumBittiDegisti();
-    void kayitYeriYoluDegisti();
-    void modelDegisti();
-    void uykuEngelleDegisti();
-    void pildeDuraklatDegisti();
-    void taramaSuruyorduDegisti();
-    void ilkTaramaBittiDegisti();
-    void dilDegisti();
-    void aktifKatalogDegisti();
-    void katalogKararlariDegisti();
-    void gorunumDegisti();
-    void otomatikTaraDegisti();
-    void aramaModeliDegisti();
+#define SAKVEL_SINYAL(tip, ad, ...) void ad##Degisti();
+    SAKVEL_AYARLAR(SAKVEL_SINYAL)
+    SAKVEL_YAYINLAR_ACIK(SAKVEL_SINYAL)
+    SAKVEL_YAYINLAR_OZEL(SAKVEL_SINYAL)
 
-    void tasiniyorDegisti();
-    void tasimaDurumuDegisti();
-    void guncellemeDegisti();
-    void adimDegisti();
-    void kontrollerDegisti();
-    void eklentiHatasiDegisti();
-    void katalogDegisti();
-    void eklentiAcikDegisti();
-    void indirmeDegisti();
-    void modelHazirDegisti();
-    void modelHatasiDegisti();
-    void taramaDegisti();
-    void ilerlemeDegisti();
-    void tahminiSaniyeDegisti();
-    void taranacakDegisti();
-    void taranmisSayisiDegisti();
-    void bekleyenDisklerDegisti();
-    void sorunlularDegisti();
-    void taramaHatasiDegisti();
-    void sorunlarAcikDegisti();
-
-    // After any setting or published value was written: views redraw from the state.
+    // After any setting or published value changed: views redraw from the state.
     void degisti();
 
 private:
-    // Published writes made by the object itself (and by its operations in other files).
-    void setTasiniyor(bool deger);
-    void setTasimaDurumu(const std::optional<QString>& deger);
-    void setEklentiHatasi(const std::optional<QString>& deger);
-    void setIndirme(double deger);
-    void setModelHazir(bool deger);
-    void setModelHatasi(const std::optional<QString>& deger);
-    void setTarama(const TaramaDurumu& deger);
-    void setIlerleme(const std::optional<Tarayici::Ilerleme>& deger);
-    void setTahminiSaniye(std::optional<double> deger);
-    void setTaranacak(qint64 deger);
-    void setTaranmisSayisi(qint64 deger);
-    void setBekleyenDiskler(const DiskSayilari& deger);
-    void setSorunlular(const SorunluListesi& deger);
+    // Tests reach the private published writes through this one door.
+    friend struct UygulamaTestKapisi;
 
+    // Published writes made by the object itself (and by its operations in other files).
+    SAKVEL_YAYINLAR_OZEL(SAKVEL_YAYIN_YAZICI)
+
+    // --- Start-up (UygulamaBaslangic.cpp) ------------------------------------------
+    struct Baslangic;
     // Starts the request server; a failure lands in `taramaHatasi`.
     void sunucuyuBaslat();
+
+    // --- Plug-in requests (UygulamaIstek.cpp) --------------------------------------
     // Answers one request of the plug-in, on the main thread.
-    void istek(const QString& yol, const QJsonObject& govde, IstekYaniti yanitla);
+    void istek(const QString& yol, const QJsonObject& govde, Sunucu::Yanitla yanitla);
 
     std::shared_ptr<Etkilesim> etkilesim_;
     QString dilVarsayilani_;  // `Dil::kod()` when the object was made
 
-    // Published state, in declaration order.
-    bool tasiniyor_ = false;
-    std::optional<QString> tasimaDurumu_;
-    std::optional<QString> guncelleme_;
-    int adim_ = 0;
-    QList<Kontrol> kontroller_;
-    std::optional<QString> eklentiHatasi_;
-    std::optional<Lightroom::Katalog> katalog_;
-    bool eklentiAcik_ = false;
-    double indirme_ = 0;
-    bool modelHazir_ = false;
-    std::optional<QString> modelHatasi_;
-    TaramaDurumu tarama_ = TaramaDurumu::hazirlaniyor();
-    std::optional<Tarayici::Ilerleme> ilerleme_;
-    std::optional<double> tahminiSaniye_;
-    qint64 taranacak_ = 0;
-    qint64 taranmisSayisi_ = 0;
-    DiskSayilari bekleyenDiskler_;
-    SorunluListesi sorunlular_;
-    std::optional<QString> taramaHatasi_;
-    bool sorunlarAcik_ = false;
+    // Published state.
+#define SAKVEL_YAYIN_ALANI(tip, ad, yaz) tip ad##_{};
+    SAKVEL_YAYINLAR_ACIK(SAKVEL_YAYIN_ALANI)
+    SAKVEL_YAYINLAR_OZEL(SAKVEL_YAYIN_ALANI)
 
-    // Private fields, in declaration order.
-    struct AramaDizinKaydi {
-        std::shared_ptr<AramaDizini> dizin;
-        QDateTime zaman;  // when it was loaded
-    };
-    struct NumaraListesi {
-        std::unordered_map<std::int64_t, std::string> s;  // local number to photo id
-        QDateTime tarih;  // modification date of the photo list it was read from
-    };
+    // Private fields of each operation group.
+    std::unique_ptr<Baslangic> baslangic_;
 
-    std::shared_ptr<Tarayici> tarayici_;
-    std::optional<QDateTime> listeTarihi_;
-    std::shared_ptr<GoruntuModeli> gModel_;
-    std::shared_ptr<Dizin> dizin_;
-    std::vector<Kare> kareler_;
-    std::unique_ptr<platform::Activity> uyku_;
-    std::unique_ptr<Sunucu> sunucu_;
-    std::shared_ptr<MetinModeli> metinModeli_;
-    std::map<QString, AramaDizinKaydi> aramaDizinleri_;
-    std::map<QString, NumaraListesi> numaraListeleri_;
+#undef SAKVEL_AYAR_OZELLIGI
+#undef SAKVEL_YAYIN_OZELLIGI_ACIK
+#undef SAKVEL_YAYIN_OZELLIGI_OZEL
+#undef SAKVEL_AYAR_UYELERI
+#undef SAKVEL_YAYIN_OKUYUCU
+#undef SAKVEL_YAYIN_YAZICI
+#undef SAKVEL_SINYAL
+#undef SAKVEL_YAYIN_ALANI
 };
 
 }  // namespace sakvel

@@ -10,18 +10,6 @@
 
 namespace sakvel {
 
-void Uygulama::setKontroller(const QList<Kontrol>& deger) {
-    kontroller_ = deger;
-    emit kontrollerDegisti();
-    emit degisti();
-}
-
-void Uygulama::setKatalog(const std::optional<Lightroom::Katalog>& deger) {
-    katalog_ = deger;
-    emit katalogDegisti();
-    emit degisti();
-}
-
 void Uygulama::lightroomHazirla() {
     try {
         Lightroom::eklentiyiKur();

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "Sakvel/Services/Bicim.hpp"
-#include "TestOrtami.hpp"
+#include "Sakvel/testing/TestOrtami.hpp"
 
 namespace sakvel {
 namespace {

@@ -6,7 +6,7 @@
 #include <QSettings>
 
 #include "Sakvel/Services/Dil.hpp"
-#include "TestOrtami.hpp"
+#include "Sakvel/testing/TestOrtami.hpp"
 
 namespace sakvel {
 namespace {

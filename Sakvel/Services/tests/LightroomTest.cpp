@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "Platform/System/LinuxSystem.hpp"
-#include "Sakvel/Services/tests/GeciciEv.hpp"
+#include "Sakvel/testing/GeciciEv.hpp"
 #include "SakvelCore/Hata.hpp"
 
 namespace sakvel {

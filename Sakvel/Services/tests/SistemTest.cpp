@@ -11,7 +11,7 @@
 #include <fstream>
 
 #include "Platform/System/LinuxSystem.hpp"
-#include "Sakvel/Services/tests/GeciciEv.hpp"
+#include "Sakvel/testing/GeciciEv.hpp"
 
 namespace sakvel {
 namespace {

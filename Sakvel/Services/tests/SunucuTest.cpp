@@ -20,7 +20,8 @@
 #include <thread>
 
 #include "Sakvel/Services/Sunucu.hpp"
-#include "TestOrtami.hpp"
+#include "Sakvel/testing/Istemci.hpp"
+#include "Sakvel/testing/TestOrtami.hpp"
 
 namespace sakvel {
 namespace {
@@ -197,70 +198,8 @@ TEST(SunucuYanit, BaglantiDosyasininMetni) {
 
 // --- Real sockets --------------------------------------------------------------
 
-// A blocking client socket with a receive time-out.
-class Istemci {
-public:
-    explicit Istemci(quint16 kapi) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        timeval zaman{10, 0};
-        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &zaman, sizeof zaman);
-        sockaddr_in adres{};
-        adres.sin_family = AF_INET;
-        adres.sin_port = htons(kapi);
-        adres.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        baglandi_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&adres), sizeof adres) == 0;
-    }
-    ~Istemci() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Istemci(const Istemci&) = delete;
-    Istemci& operator=(const Istemci&) = delete;
-
-    bool baglandi() const { return baglandi_; }
-    void gonder(const QByteArray& baytlar) {
-        qsizetype giden = 0;
-        while (giden < baytlar.size()) {
-            const ssize_t n = ::send(fd_, baytlar.constData() + giden,
-                                     static_cast<size_t>(baytlar.size() - giden), MSG_NOSIGNAL);
-            if (n <= 0) return;
-            giden += n;
-        }
-    }
-    void yazmayiKapat() { ::shutdown(fd_, SHUT_WR); }
-    // Everything up to the server's close (or the time-out).
-    QByteArray hepsiniOku() {
-        QByteArray gelen;
-        char tampon[65536];
-        for (;;) {
-            const ssize_t n = ::recv(fd_, tampon, sizeof tampon, 0);
-            if (n <= 0) break;
-            gelen.append(tampon, n);
-        }
-        return gelen;
-    }
-    QByteArray birazOku(size_t adet) {
-        QByteArray tampon(static_cast<qsizetype>(adet), '\0');
-        const ssize_t n = ::recv(fd_, tampon.data(), adet, 0);
-        return n > 0 ? tampon.left(n) : QByteArray();
-    }
-    // Closes at once with a reset, as a client that gives up does.
-    void kes() {
-        linger l{1, 0};
-        ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &l, sizeof l);
-        ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
-    bool baglandi_ = false;
-};
-
-QJsonObject yanitGovdesi(const QByteArray& yanit) {
-    const qsizetype ayrac = yanit.indexOf("\r\n\r\n");
-    if (ayrac < 0) return {};
-    return QJsonDocument::fromJson(yanit.mid(ayrac + 4)).object();
-}
+using test::Istemci;
+using test::yanitGovdesi;
 
 // A server whose handler records every request and echoes it back at once.
 class SunucuSoket : public ::testing::Test {

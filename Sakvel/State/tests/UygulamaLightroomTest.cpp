@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "../../Services/tests/TestOrtami.hpp"
+#include "Sakvel/testing/TestOrtami.hpp"
 #include "Platform/System/FakeSystem.hpp"
 #include "Sakvel/Services/Lightroom.hpp"
 #include "Sakvel/Services/Sistem.hpp"

@@ -1,11 +1,6 @@
 // The state object: settings and their defaults, published state, model ids and
 // folders, language changes, and the version request through the real server.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +10,10 @@
 #include <atomic>
 #include <thread>
 
-#include "../../Services/tests/TestOrtami.hpp"
+#include "Sakvel/testing/Istemci.hpp"
+#include "Sakvel/testing/KayitliEtkilesim.hpp"
+#include "Sakvel/testing/TestOrtami.hpp"
+#include "Sakvel/testing/UygulamaTestKapisi.hpp"
 #include "Platform/System/FakeSystem.hpp"
 #include "Sakvel/Services/Dil.hpp"
 #include "Sakvel/Services/Lightroom.hpp"
@@ -24,22 +22,10 @@
 #include "Sakvel/State/Uygulama.hpp"
 
 namespace sakvel {
+
 namespace {
 
-// Records what the object asked the user, in order.
-class KayitliEtkilesim : public Etkilesim {
-public:
-    void oneGetir() override { olaylar.push_back("one"); }
-    int uyar(const Uyari& uyari) override {
-        olaylar.push_back("uyari");
-        uyarilar.push_back(uyari);
-        return 0;
-    }
-    std::optional<QString> klasorSec(const KlasorPaneli&) override { return std::nullopt; }
-
-    std::vector<std::string> olaylar;
-    std::vector<Uyari> uyarilar;
-};
+using test::KayitliEtkilesim;
 
 class UygulamaTest : public ::testing::Test {
 protected:
@@ -276,25 +262,51 @@ TEST(TaramaDurumu, MetinBicimi) {
     }
 }
 
-TEST_F(UygulamaTest, YayinlananHerYazimHaberVerir) {
+TEST_F(UygulamaTest, YalnizcaDegisenDegerHaberVerir) {
     auto u = yeni();
     QSignalSpy adim(u.get(), &Uygulama::adimDegisti);
     QSignalSpy hata(u.get(), &Uygulama::taramaHatasiDegisti);
+    QSignalSpy tarama(u.get(), &Uygulama::taramaDegisti);
+    QSignalSpy ilerleme(u.get(), &Uygulama::ilerlemeDegisti);
+    QSignalSpy model(u.get(), &Uygulama::modelDegisti);
     QSignalSpy genel(u.get(), &Uygulama::degisti);
     u->setAdim(3);
-    u->setAdim(3);  // equal values notify too
+    u->setAdim(3);  // an equal write is silent
+    u->setTaramaHatasi(QString("x"));
     u->setTaramaHatasi(QString("x"));
     u->setTaramaHatasi(std::nullopt);
-    EXPECT_EQ(adim.count(), 2);
+    // The scan state: the case and the pause reason both count.
+    UygulamaTestKapisi::tarama(*u, TaramaDurumu::hazirlaniyor());  // the initial value
+    UygulamaTestKapisi::tarama(*u, TaramaDurumu::duraklatildi("Paused"));
+    UygulamaTestKapisi::tarama(*u, TaramaDurumu::duraklatildi("Paused"));
+    UygulamaTestKapisi::tarama(*u, TaramaDurumu::duraklatildi("Duraklatıldı"));
+    // A progress report repeated unchanged redraws nothing.
+    Tarayici::Ilerleme rapor{10, 20, 0, 0, 1.5};
+    UygulamaTestKapisi::ilerleme(*u, rapor);
+    UygulamaTestKapisi::ilerleme(*u, rapor);
+    rapor.biten = 11;
+    UygulamaTestKapisi::ilerleme(*u, rapor);
+    // Settings: writing the value already read (here the default) stores it, silently.
+    u->setModel("iyi");
+    EXPECT_EQ(QSettings().value("model").toString(), "iyi");
+    u->setModel("hizli");
+    u->setModel("hizli");
+
+    EXPECT_EQ(adim.count(), 1);
     EXPECT_EQ(hata.count(), 2);
-    EXPECT_EQ(genel.count(), 4);
+    EXPECT_EQ(tarama.count(), 2);
+    EXPECT_EQ(ilerleme.count(), 2);
+    EXPECT_EQ(model.count(), 1);
+    EXPECT_EQ(genel.count(), 8);
     EXPECT_FALSE(u->taramaHatasi());
     // The properties are reachable through Qt's property system as well.
     EXPECT_EQ(u->property("adim").toInt(), 3);
-    EXPECT_EQ(u->property("model").toString(), "iyi");
+    EXPECT_EQ(u->property("model").toString(), "hizli");
     EXPECT_TRUE(u->setProperty("adim", 4));
     EXPECT_EQ(u->adim(), 4);
-    EXPECT_EQ(u->property("tarama").value<TaramaDurumu>().tur(), TaramaDurumu::Tur::hazirlaniyor);
+    EXPECT_EQ(u->property("tarama").value<TaramaDurumu>().neden(), "Duraklatıldı");
+    // A published value written by the object alone has no property setter.
+    EXPECT_FALSE(u->setProperty("tarama", QVariant::fromValue(TaramaDurumu::bitti())));
 }
 
 QByteArray dilDosyasi() {
@@ -378,43 +390,8 @@ TEST_F(UygulamaTest, DiliSecKontrolSatirlariniVeMenuleriYeniler) {
 
 // --- The version request, end to end ---------------------------------------------
 
-QByteArray iste(quint16 kapi, const QByteArray& istek) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    timeval zaman{10, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &zaman, sizeof zaman);
-    sockaddr_in adres{};
-    adres.sin_family = AF_INET;
-    adres.sin_port = htons(kapi);
-    adres.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    QByteArray gelen;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&adres), sizeof adres) == 0) {
-        ::send(fd, istek.constData(), static_cast<size_t>(istek.size()), MSG_NOSIGNAL);
-        char tampon[4096];
-        for (ssize_t n; (n = ::recv(fd, tampon, sizeof tampon, 0)) > 0;) gelen.append(tampon, n);
-    }
-    ::close(fd);
-    return gelen;
-}
-
-// Sends the request from another thread while the main thread runs the event loop.
-QJsonObject istekGonder(quint16 kapi, const QByteArray& istek) {
-    QByteArray yanit;
-    std::atomic<bool> bitti{false};
-    std::thread istemci([&] {
-        yanit = iste(kapi, istek);
-        bitti = true;
-    });
-    test::bekle([&] { return bitti.load(); }, 15000);
-    istemci.join();
-    EXPECT_TRUE(yanit.startsWith("HTTP/1.1 200 OK\r\n")) << yanit.toStdString();
-    return QJsonDocument::fromJson(yanit.mid(yanit.indexOf("\r\n\r\n") + 4)).object();
-}
-
-quint16 baglantiKapisi() {
-    QFile f(Sunucu::baglantiDosyasi());
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    return static_cast<quint16>(QJsonDocument::fromJson(f.readAll()).object()["kapi"].toInt());
-}
+using test::baglantiKapisi;
+using test::istekGonder;
 
 TEST_F(UygulamaTest, DurumIstegiSurumuVerir) {
     auto sahte = std::make_unique<platform::FakeSystem>();

@@ -8,15 +8,15 @@
 #include <stdexcept>
 #include <thread>
 
-#include "Sakvel/Services/AnaIplik.hpp"
-#include "TestOrtami.hpp"
+#include "Sakvel/Services/SahipIpligi.hpp"
+#include "Sakvel/testing/TestOrtami.hpp"
 
 namespace sakvel {
 namespace {
 
-TEST(AnaIplik, BaskaIpliktenGelenCagriSahibinIpligindeCalisir) {
+TEST(SahipIpligi, BaskaIpliktenGelenCagriSahibinIpligindeCalisir) {
     QObject sahip;
-    AnaIplik ana(&sahip);
+    SahipIpligi ana(&sahip);
     std::atomic<int> calisan{0};
     std::atomic<bool> anaIplikte{true};
     std::vector<std::thread> iplikler;
@@ -35,10 +35,10 @@ TEST(AnaIplik, BaskaIpliktenGelenCagriSahibinIpligindeCalisir) {
     EXPECT_TRUE(anaIplikte);
 }
 
-TEST(AnaIplik, GidenNesneyeCagriUlasmaz) {
+TEST(SahipIpligi, GidenNesneyeCagriUlasmaz) {
     auto* sahip = new QObject;
-    AnaIplik ana(sahip);
-    AnaIplik ikinci(sahip);  // a second handle shares the first one's state
+    SahipIpligi ana(sahip);
+    SahipIpligi ikinci(sahip);  // a second handle shares the first one's state
     bool calisti = false;
     EXPECT_TRUE(ana.gonder([&] { calisti = true; }));  // queued, not yet run
     delete sahip;
@@ -50,12 +50,12 @@ TEST(AnaIplik, GidenNesneyeCagriUlasmaz) {
     EXPECT_FALSE(calisti);
 }
 
-TEST(AnaIplik, SahibiOlurkenGonderenIplikler) {
+TEST(SahipIpligi, SahibiOlurkenGonderenIplikler) {
     // Threads keep handing work over while the owner dies: every call either runs
     // before the death or is refused; none runs on a dead object.
     for (int tur = 0; tur < 20; ++tur) {
         auto* sahip = new QObject;
-        AnaIplik ana(sahip);
+        SahipIpligi ana(sahip);
         std::atomic<bool> dur{false};
         std::atomic<int> reddedilen{0};
         bool silindi = false;
@@ -76,7 +76,7 @@ TEST(AnaIplik, SahibiOlurkenGonderenIplikler) {
     }
 }
 
-TEST(AnaIplik, ArkaIsSonucuSahibinIpligineGetirir) {
+TEST(SahipIpligi, ArkaIsSonucuSahibinIpligineGetirir) {
     QObject sahip;
     std::optional<int> deger;
     bool anaIplikte = false;
@@ -105,7 +105,7 @@ TEST(AnaIplik, ArkaIsSonucuSahibinIpligineGetirir) {
     EXPECT_EQ(hata, "bozuk");
 }
 
-TEST(AnaIplik, SahibiGidenArkaIsinSonucuDusurulur) {
+TEST(SahipIpligi, SahibiGidenArkaIsinSonucuDusurulur) {
     auto* sahip = new QObject;
     std::atomic<bool> basla{false};
     std::atomic<bool> bitti{false};

@@ -1,6 +1,6 @@
 // A temporary HOME for the whole run, set before any test reads a path.
 
-#include "Sakvel/Services/tests/GeciciEv.hpp"
+#include "Sakvel/testing/GeciciEv.hpp"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,5 +1,5 @@
 // The weak handle behind every hand-over to an object's own thread.
-#include "Sakvel/Services/AnaIplik.hpp"
+#include "Sakvel/Services/SahipIpligi.hpp"
 
 #include <QMetaObject>
 #include <mutex>
@@ -7,7 +7,7 @@
 
 namespace sakvel {
 
-struct AnaIplik::Durum {
+struct SahipIpligi::Durum {
     std::mutex kilit;
     QObject* hedef = nullptr;
 };
@@ -17,11 +17,11 @@ namespace {
 // One state block per object, shared by all its handles, so that an object handed
 // work many times carries one destruction hook, not one per hand-over.
 std::mutex kayitKilidi;
-std::unordered_map<const QObject*, std::weak_ptr<AnaIplik::Durum>> kayit;
+std::unordered_map<const QObject*, std::weak_ptr<SahipIpligi::Durum>> kayit;
 
 }  // namespace
 
-AnaIplik::AnaIplik(QObject* hedef) {
+SahipIpligi::SahipIpligi(QObject* hedef) {
     if (hedef == nullptr) {
         d_ = std::make_shared<Durum>();
         return;
@@ -46,7 +46,7 @@ AnaIplik::AnaIplik(QObject* hedef) {
     });
 }
 
-bool AnaIplik::gonder(std::function<void()> f) const {
+bool SahipIpligi::gonder(std::function<void()> f) const {
     std::lock_guard kilit(d_->kilit);
     if (d_->hedef == nullptr) return false;
     // Posting under the lock: the object cannot finish dying in between, and a call
@@ -55,7 +55,7 @@ bool AnaIplik::gonder(std::function<void()> f) const {
     return true;
 }
 
-bool AnaIplik::yasiyor() const {
+bool SahipIpligi::yasiyor() const {
     std::lock_guard kilit(d_->kilit);
     return d_->hedef != nullptr;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The one hand-over between background work and the thread that owns an object (the
 // main thread for the state object):
-// - `AnaIplik`: a weak, thread-safe handle on an object; `gonder(f)` runs f later on
+// - `SahipIpligi`: a weak, thread-safe handle on an object; `gonder(f)` runs f later on
 //   the object's thread with a queued call, and reports false once the object is gone.
 // - `arkadaCalistir(sahip, is, sonra)`: runs `is` on a background thread ("a detached
 //   task") and hands its result or error to `sonra` on the owner's thread; dropped when
@@ -18,10 +18,10 @@
 
 namespace sakvel {
 
-class AnaIplik {
+class SahipIpligi {
 public:
     // A handle on `hedef`; callable on any thread.
-    explicit AnaIplik(QObject* hedef);
+    explicit SahipIpligi(QObject* hedef);
 
     // Queues f for `hedef`'s thread. False, and f dropped, when `hedef` is gone. Any thread.
     bool gonder(std::function<void()> f) const;
@@ -63,7 +63,7 @@ struct ArkaSonuc<void> {
 template <class Is, class Sonra>
 void arkadaCalistir(QObject* sahip, Is is, Sonra sonra) {
     using R = std::invoke_result_t<Is&>;
-    AnaIplik hedef(sahip);
+    SahipIpligi hedef(sahip);
     arkaHavuz().start([hedef, is = std::move(is), sonra = std::move(sonra)]() mutable {
         auto sonuc = std::make_shared<ArkaSonuc<R>>();
         try {

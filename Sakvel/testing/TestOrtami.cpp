@@ -1,5 +1,5 @@
 // Test environment: offscreen QApplication, temporary HOME and settings.
-#include "TestOrtami.hpp"
+#include "Sakvel/testing/TestOrtami.hpp"
 
 #include <gtest/gtest.h>
 

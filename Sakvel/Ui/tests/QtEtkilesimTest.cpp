@@ -12,8 +12,8 @@
 #include <QTimer>
 #include <functional>
 
-#include "Sakvel/Services/Etkilesim.hpp"
-#include "TestOrtami.hpp"
+#include "Sakvel/Ui/QtEtkilesim.hpp"
+#include "Sakvel/testing/TestOrtami.hpp"
 
 namespace sakvel {
 namespace {

@@ -1,0 +1,46 @@
+#pragma once
+// A plain loopback client of the request server, as the plug-in is one: a blocking
+// socket with a receive time-out, and helpers that send one whole request while the
+// test's main thread keeps running its event loop.
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <cstddef>
+
+namespace sakvel::test {
+
+class Istemci {
+public:
+    // Connects to 127.0.0.1:`kapi`; receives time out after 10 seconds.
+    explicit Istemci(quint16 kapi);
+    ~Istemci();
+    Istemci(const Istemci&) = delete;
+    Istemci& operator=(const Istemci&) = delete;
+
+    bool baglandi() const { return baglandi_; }
+    void gonder(const QByteArray& baytlar);
+    // Half-closes: the server sees the end of the request stream.
+    void yazmayiKapat();
+    // Everything up to the server's close (or the time-out).
+    QByteArray hepsiniOku();
+    // At most `adet` bytes of what has arrived.
+    QByteArray birazOku(std::size_t adet);
+    // Closes at once with a reset, as a client that gives up does.
+    void kes();
+
+private:
+    int fd_ = -1;
+    bool baglandi_ = false;
+};
+
+// The JSON body of a whole HTTP reply; empty when there is none.
+QJsonObject yanitGovdesi(const QByteArray& yanit);
+// Sends `istek` from another thread while this thread runs the event loop (the state
+// object answers on it); the reply's JSON body. Expects "HTTP/1.1 200 OK".
+QJsonObject istekGonder(quint16 kapi, const QByteArray& istek);
+// The same for a JSON body posted to `yol`.
+QJsonObject istekGonder(quint16 kapi, const QByteArray& yol, const QJsonObject& govde);
+// The port written into the connection file; 0 when there is none.
+quint16 baglantiKapisi();
+
+}  // namespace sakvel::test
