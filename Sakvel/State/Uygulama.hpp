@@ -164,6 +164,48 @@ public:
     // True when there are check rows and every one of them passes.
     bool macUygun() const;
 
+    // --- Scan preparation, run, pause and end (UygulamaTarama.cpp) -----------------
+    // Prepares the scan of the active catalog in the background; never throws.
+    void taramayaHazirlan();
+    // Starts (or resumes) the prepared scan.
+    void taramayiBaslat();
+    // Pauses the scan with the reason shown to the user, in the current language.
+    void duraklat(const QString& neden);
+    // Whether the computer runs on battery power.
+    static bool pildeMi();
+    // Writes the ids of the unreadable photos for the plug-in.
+    void okunamayanlariBildir();
+
+    // --- Start-up and watches (UygulamaBaslangic.cpp) ---------------------------------
+    // Loads the search model's text encoder in the background when it is present.
+    void metniOnYukle();
+
+    // --- Model installation and switch (UygulamaModel.cpp) ---------------------------
+    // Ensures the current model is installed and compiled; `sonra` runs on success.
+    void modeliIndir(std::function<void()> sonra = {});
+    // Asks, then switches to the other model and scans again.
+    void modeliDegistir();
+    // The display name of the current model.
+    QString modelAdi() const;
+
+    // --- Storage folder (UygulamaKayitYeri.cpp) --------------------------------------
+    // Lets the user pick the storage folder; moves nothing.
+    void kayitYeriSec();
+    // Lets the user pick a folder and moves the storage folder's contents there.
+    void kayitYeriniTasi();
+    // "This Mac", or the external disk's name.
+    QString kayitYeriAdi() const;
+
+    // --- Catalog decisions (UygulamaKatalog.cpp) ---------------------------------------
+    // The stored decision for a catalog id.
+    std::optional<bool> katalogKarari(const QString& kimlik) const;
+    // The decision, else whether it is the active catalog.
+    bool katalogTaraniyor(const QString& kimlik) const;
+    // Flips a catalog's switch.
+    void katalogTaramasiniDegistir(const Lightroom::Katalog& k);
+    // Handles a newly opened catalog.
+    void yeniKatalog(const Lightroom::Katalog& k);
+
 signals:
 #define SAKVEL_SINYAL(tip, ad, ...) void ad##Degisti();
     SAKVEL_AYARLAR(SAKVEL_SINYAL)

@@ -39,4 +39,6 @@ void Uygulama::sunucuyuBaslat() {
     }
 }
 
+void Uygulama::metniOnYukle() {}
+
 }  // namespace sakvel
