@@ -18,13 +18,6 @@
 namespace sakvel {
 namespace {
 
-constexpr const char* kSema =
-    "PRAGMA journal_mode=WAL;\n"
-    "CREATE TABLE IF NOT EXISTS bilgi (anahtar TEXT PRIMARY KEY, deger TEXT);\n"
-    "CREATE TABLE IF NOT EXISTS kare (uuid TEXT PRIMARY KEY, yol TEXT NOT NULL, durum TEXT "
-    "NOT NULL,\n"
-    "    hata TEXT, vektor BLOB, zaman REAL);";
-
 struct Sonlandir {
     void operator()(sqlite3_stmt* s) const noexcept { sqlite3_finalize(s); }
 };

@@ -79,6 +79,15 @@ public:
     Dizin(const Dizin&) = delete;
     Dizin& operator=(const Dizin&) = delete;
 
+    // The schema of a store file (the format above), run at every open. Tests and
+    // benchmarks that write store files by hand use the same text.
+    static constexpr const char* kSema =
+        "PRAGMA journal_mode=WAL;\n"
+        "CREATE TABLE IF NOT EXISTS bilgi (anahtar TEXT PRIMARY KEY, deger TEXT);\n"
+        "CREATE TABLE IF NOT EXISTS kare (uuid TEXT PRIMARY KEY, yol TEXT NOT NULL, durum TEXT "
+        "NOT NULL,\n"
+        "    hata TEXT, vektor BLOB, zaman REAL);";
+
     // Ids of the rows whose durum is "tamam".
     std::unordered_set<std::string> bitenler() const;
     // Every id in the store.

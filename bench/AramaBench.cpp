@@ -36,14 +36,15 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Platform/Float16.hpp"
 #include "SakvelCore/AramaDizini.hpp"
+#include "SakvelCore/Dizin.hpp"
 #include "SakvelCore/Puanlama.hpp"
+#include "bench/BirimVektor.hpp"
 #include "bench/Olcum.hpp"
 
 namespace {
@@ -81,27 +82,6 @@ void sekizde(F&& f) {
     for (auto& x : t) x.join();
 }
 
-// n random unit vectors (normal components, normalised), as halves.
-std::vector<std::uint16_t> rastgeleBirim(std::size_t n, std::uint64_t tohum) {
-    std::vector<std::uint16_t> v(n * kBoyut);
-    sekizde([&](unsigned k) {
-        std::mt19937_64 rng(tohum + k);
-        std::normal_distribution<float> normal;
-        std::vector<float> x(kBoyut);
-        for (std::size_t i = k; i < n; i += kIsci) {
-            double kare = 0;
-            for (float& f : x) {
-                f = normal(rng);
-                kare += static_cast<double>(f) * static_cast<double>(f);
-            }
-            const auto olcek = static_cast<float>(1.0 / std::sqrt(kare));
-            for (float& f : x) f *= olcek;
-            platform::halfBits(x, {v.data() + i * kBoyut, kBoyut});
-        }
-    });
-    return v;
-}
-
 // The index and the query every search benchmark shares, built once.
 struct Veri {
     std::unique_ptr<AramaDizini> dizin;
@@ -120,11 +100,11 @@ private:
         {
             std::vector<std::string> ids(n);
             for (std::size_t i = 0; i < n; ++i) ids[i] = kimlik(i);
-            const auto v = rastgeleBirim(n, 1);
+            const auto v = sakvel::olcum::birimVektorler(n, kBoyut, 1);
             dizin = std::make_unique<AramaDizini>(std::move(ids), v, kBoyut);
         }  // the input block is freed here
         dizinRss = static_cast<double>(sakvel::olcum::durumKiB("VmRSS")) * 1024.0 - rss0;
-        const auto q = rastgeleBirim(1, 99);
+        const auto q = sakvel::olcum::birimVektorler(1, kBoyut, 99);
         sorgu.resize(kBoyut);
         platform::halfValues(q, sorgu);
     }
@@ -360,17 +340,12 @@ fs::path yukleDosyasi() {
         fs::remove(p);
         sqlite3* db = nullptr;
         sqlite3_open(p.c_str(), &db);
-        sqlite3_exec(db,
-                     "PRAGMA journal_mode=WAL;\n"
-                     "CREATE TABLE IF NOT EXISTS bilgi (anahtar TEXT PRIMARY KEY, deger TEXT);\n"
-                     "CREATE TABLE IF NOT EXISTS kare (uuid TEXT PRIMARY KEY, yol TEXT NOT NULL, "
-                     "durum TEXT NOT NULL,\n    hata TEXT, vektor BLOB, zaman REAL);"
-                     "BEGIN",
-                     nullptr, nullptr, nullptr);
+        sqlite3_exec(db, sakvel::Dizin::kSema, nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_stmt* s = nullptr;
         sqlite3_prepare_v2(db, "INSERT INTO kare VALUES (?, ?, 'tamam', NULL, ?, 0)", -1, &s,
                            nullptr);
-        const auto v = rastgeleBirim(kYukleSatir, 7);
+        const auto v = sakvel::olcum::birimVektorler(kYukleSatir, kBoyut, 7);
         for (std::size_t i = 0; i < kYukleSatir; ++i) {
             const std::string id = kimlik(i);
             const std::string yer = "/Fotograflar/2024/" + id + ".jpg";

@@ -14,18 +14,17 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "Platform/Float16.hpp"
 #include "Platform/testing/TempFolder.hpp"
 #include "SakvelCore/Dizin.hpp"
+#include "bench/BirimVektor.hpp"
 
 namespace {
 
@@ -46,21 +45,7 @@ std::string kimlik(int n) {
 
 // Unit vectors in fixed pseudo-random directions.
 const std::vector<std::vector<float>>& vektorler() {
-    static const auto havuz = [] {
-        std::mt19937 rng(42);
-        std::normal_distribution<float> dagilim;
-        std::vector<std::vector<float>> h(kHavuz * kParti, std::vector<float>(kBoyut));
-        for (auto& v : h) {
-            double kare = 0;
-            for (float& x : v) {
-                x = dagilim(rng);
-                kare += static_cast<double>(x) * static_cast<double>(x);
-            }
-            const float olcek = static_cast<float>(1.0 / std::sqrt(kare));
-            for (float& x : v) x *= olcek;
-        }
-        return h;
-    }();
+    static const auto havuz = sakvel::olcum::birimVektorlerFloat(kHavuz * kParti, kBoyut, 42);
     return havuz;
 }
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "Platform/Float16.hpp"
+#include "SakvelCore/Dizin.hpp"
 #include "SakvelCore/Hata.hpp"
 #include "SakvelCore/Puanlama.hpp"
 
@@ -31,13 +32,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Kume = std::unordered_set<std::string>;
-
-const char* kSema =
-    "PRAGMA journal_mode=WAL;\n"
-    "CREATE TABLE IF NOT EXISTS bilgi (anahtar TEXT PRIMARY KEY, deger TEXT);\n"
-    "CREATE TABLE IF NOT EXISTS kare (uuid TEXT PRIMARY KEY, yol TEXT NOT NULL, durum TEXT NOT "
-    "NULL,\n"
-    "    hata TEXT, vektor BLOB, zaman REAL);";
 
 // Little-endian binary16 bytes of a vector, as the store keeps them.
 std::string blob(const std::vector<float>& v) {
@@ -51,7 +45,7 @@ std::string blob(const std::vector<float>& v) {
 // A store file written with plain SQLite calls, as the store or other software would.
 class Dosya {
 public:
-    explicit Dosya(const std::string& ad, const char* sema = kSema) {
+    explicit Dosya(const std::string& ad, const char* sema = Dizin::kSema) {
         klasor_ =
             fs::temp_directory_path() / ("arama-test-" + std::to_string(::getpid()) + "-" + ad);
         fs::remove_all(klasor_);
