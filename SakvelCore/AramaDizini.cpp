@@ -1,30 +1,26 @@
-// The search index: loading from a store file, look-ups, ranked search and groups of
-// near-identical photos. The scoring kernels are in Puanlama*.cpp.
+// The search index: loading from a store file, look-ups and ranked search. The tile
+// layout is in PuanlamaBlok.cpp, the scoring kernels in Puanlama*.cpp, the groups of
+// near-identical photos in AramaDiziniGruplar.cpp.
 //
 // Loading keeps a row only when it has an id and a vector of the index's width (the
 // value count of the first row with a vector); a trailing odd byte is ignored. The
 // ranked search scores every row with 8 workers, worker k taking rows k, k + 8, ...
-// (kept in tiles of 16 rows, value j of the 16 rows side by side, see Puanlama.hpp);
+// (kept in tiles of 16 rows, value j of the 16 rows side by side, see PuanlamaBlok.hpp);
 // each worker keeps the best candidates of its own rows and the caller merges them,
 // which gives the same list as a stable sort of all candidates by falling score.
 
 #include "SakvelCore/AramaDizini.hpp"
 
-#include <cblas.h>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <bit>
 #include <cmath>
 #include <condition_variable>
-#include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <limits>
 #include <mutex>
-#include <new>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -32,118 +28,14 @@
 #include "Platform/Float16.hpp"
 #include "SakvelCore/Hata.hpp"
 #include "SakvelCore/Puanlama.hpp"
+#include "SakvelCore/PuanlamaBlok.hpp"
 
 namespace sakvel {
-
-// The half floats of all rows in one block, in tiles of 16 rows (see Puanlama.hpp).
-// The tiles of the 8 stripes are interleaved by groups of 128 rows: row i sits in
-// lane (i % 128) / 8 of tile 8 * (i / 128) + i % 8, so worker k finds its rows k,
-// k + 8, ... in every 8th tile. A group that is not full is padded with zeros.
-// Rows are gathered row by row into a staging group and turned into tiles 128 at a
-// time. Grows with realloc, which for large blocks remaps pages instead of copying
-// them, so loading a large store needs no second copy.
-struct AramaDizini::Blok {
-    static constexpr std::size_t kGrup = puanlama::kSerit * 8;  // rows per group of tiles
-
-    std::uint16_t* veri = nullptr;
-    std::size_t boyut = 0;
-    std::size_t satir = 0;             // rows added
-    std::size_t kapasite = 0;          // halves allocated
-    std::vector<std::uint16_t> sahne;  // the group being gathered, row-major
-
-    Blok() = default;
-    Blok(const Blok&) = delete;
-    Blok& operator=(const Blok&) = delete;
-    ~Blok() { std::free(veri); }
-
-    std::size_t karoBoyu() const { return puanlama::karoBoyu(boyut); }
-    std::size_t gruplar() const { return (satir + kGrup - 1) / kGrup; }
-
-    std::uint16_t* karo(std::size_t i) const {
-        return veri + ((i / kGrup) * 8 + i % 8) * karoBoyu();
-    }
-    static std::size_t serit(std::size_t i) { return (i % kGrup) / 8; }
-
-    // Appends a row given as boyut little-endian binary16 values (as stored).
-    void ekle(const unsigned char* baytlar) {
-        std::uint16_t* hedef = yeniSatir();
-        if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(hedef, baytlar, boyut * sizeof(std::uint16_t));
-        } else {
-            for (std::size_t j = 0; j < boyut; ++j) {
-                hedef[j] =
-                    platform::loadHalfLE(reinterpret_cast<const std::byte*>(baytlar + 2 * j));
-            }
-        }
-        satirBitti();
-    }
-
-    // Appends a row given as boyut binary16 bit patterns.
-    void ekle(const std::uint16_t* degerler) {
-        std::memcpy(yeniSatir(), degerler, boyut * sizeof(std::uint16_t));
-        satirBitti();
-    }
-
-    std::uint16_t* yeniSatir() {
-        if (sahne.empty()) sahne.resize(kGrup * boyut);
-        return sahne.data() + (satir % kGrup) * boyut;
-    }
-    void satirBitti() {
-        ++satir;
-        if (satir % kGrup == 0) bosalt();
-    }
-
-    // Turns the gathered rows of the last group into its 8 tiles.
-    void bosalt() {
-        const std::size_t dolu = satir % kGrup == 0 ? kGrup : satir % kGrup;
-        const std::size_t grup = gruplar() - 1;
-        const std::size_t gereken = gruplar() * kGrup * boyut;
-        if (gereken > kapasite) {
-            std::size_t yeni = std::max(kapasite * 2, gereken);
-            if (yeni > std::numeric_limits<std::size_t>::max() / sizeof(std::uint16_t)) {
-                throw std::bad_alloc();
-            }
-            void* p = std::realloc(veri, yeni * sizeof(std::uint16_t));
-            if (p == nullptr) throw std::bad_alloc();
-            veri = static_cast<std::uint16_t*>(p);
-            kapasite = yeni;
-        }
-        for (std::size_t k = 0; k < 8; ++k) {
-            const std::uint16_t* satirlar[puanlama::kSerit];
-            for (std::size_t l = 0; l < puanlama::kSerit; ++l) {
-                const std::size_t r = k + 8 * l;
-                satirlar[l] = r < dolu ? sahne.data() + r * boyut : nullptr;
-            }
-            puanlama::karoDoldur(satirlar, boyut, karo(grup * kGrup + k));
-        }
-    }
-
-    // Ends adding: the last group, when not full, is made into tiles; memory not
-    // needed is given back.
-    void bitir() {
-        if (satir % kGrup != 0) bosalt();
-        sahne = {};
-        const std::size_t gereken = gruplar() * kGrup * boyut;
-        if (gereken == kapasite || gereken == 0) return;
-        if (void* p = std::realloc(veri, gereken * sizeof(std::uint16_t))) {
-            veri = static_cast<std::uint16_t*>(p);
-            kapasite = gereken;
-        }
-    }
-
-    // Row i, widened to floats. `ara` is a buffer of boyut halves.
-    void satirOku(std::size_t i, float* cikti, std::uint16_t* ara) const {
-        const std::uint16_t* k = karo(i);
-        const std::size_t l = serit(i);
-        for (std::size_t j = 0; j < boyut; ++j) ara[j] = puanlama::deger(k, j, l);
-        platform::halfValues({ara, boyut}, {cikti, boyut});
-    }
-};
 
 namespace {
 
 constexpr std::uint32_t kYok = std::numeric_limits<std::uint32_t>::max();
-constexpr unsigned kIsci = 8;
+constexpr unsigned kIsci = puanlama::kSeritSayisi;
 
 struct BaglantiKapat {
     void operator()(sqlite3* db) const noexcept { sqlite3_close(db); }
@@ -159,7 +51,7 @@ std::size_t ozet(std::string_view s) noexcept {
 }  // namespace
 
 AramaDizini::AramaDizini(const std::filesystem::path& dosya)
-    : vektorler_(std::make_unique<Blok>()) {
+    : vektorler_(std::make_unique<puanlama::Blok>()) {
     std::unique_ptr<sqlite3, BaglantiKapat> db;
     {
         sqlite3* ham = nullptr;
@@ -196,7 +88,7 @@ AramaDizini::AramaDizini(const std::filesystem::path& dosya)
         const auto uzunluk = static_cast<std::size_t>(sqlite3_column_bytes(ifade.get(), 0));
         kimlikler_.emplace_back(reinterpret_cast<const char*>(metin), metin ? uzunluk : 0);
         // The blob pointer stays valid: only the text column was converted since.
-        vektorler_->boyut = genislik;
+        vektorler_->boyutKoy(genislik);
         vektorler_->ekle(static_cast<const unsigned char*>(blob));
     }
     ifade.reset();
@@ -208,13 +100,13 @@ AramaDizini::AramaDizini(const std::filesystem::path& dosya)
 
 AramaDizini::AramaDizini(std::vector<std::string> kimlikler,
                          std::span<const std::uint16_t> vektorler, std::size_t boyut)
-    : kimlikler_(std::move(kimlikler)), vektorler_(std::make_unique<Blok>()) {
+    : kimlikler_(std::move(kimlikler)), vektorler_(std::make_unique<puanlama::Blok>()) {
     if (kimlikler_.size() >= kYok - 1 || (boyut == 0 && !kimlikler_.empty()) ||
         vektorler.size() != kimlikler_.size() * boyut) {
         throw std::invalid_argument("AramaDizini: vectors and ids do not match");
     }
     boyut_ = kimlikler_.empty() ? 0 : boyut;
-    vektorler_->boyut = boyut_;
+    vektorler_->boyutKoy(boyut_);
     for (std::size_t i = 0; i < kimlikler_.size(); ++i) {
         vektorler_->ekle(vektorler.data() + i * boyut_);
     }
@@ -456,7 +348,7 @@ std::vector<AramaDizini::Sonuc> AramaDizini::ara(
     }
 
     const puanlama::Cekirdek cekirdek = puanlama::enHizli();
-    const Blok& blok = *vektorler_;
+    const puanlama::Blok& blok = *vektorler_;
     const std::size_t karoBoyu = blok.karoBoyu();
     const std::size_t gruplar = blok.gruplar();
     auto isci = [&](unsigned w) noexcept {
@@ -468,11 +360,11 @@ std::vector<AramaDizini::Sonuc> AramaDizini::ara(
         EnIyiler enIyiler(secilen[w], k);
         for (std::size_t g0 = 0; g0 < gruplar; g0 += kDilim) {
             const std::size_t sayi = std::min(kDilim, gruplar - g0);
-            cekirdek(blok.veri + (g0 * 8 + w) * karoBoyu, 8 * karoBoyu, sayi, boyut_, q.data(),
+            cekirdek(blok.veri() + (g0 * 8 + w) * karoBoyu, 8 * karoBoyu, sayi, boyut_, q.data(),
                      puanlar);
             for (std::size_t t = 0; t < sayi; ++t) {
                 for (std::size_t l = 0; l < puanlama::kSerit; ++l) {
-                    const std::size_t satir = (g0 + t) * Blok::kGrup + w + 8 * l;
+                    const std::size_t satir = (g0 + t) * puanlama::kGrup + w + 8 * l;
                     if (satir >= n) break;
                     if (!aday.empty() && aday[satir] == 0) continue;
                     enIyiler.ekle(puanlar[t * puanlama::kSerit + l],
@@ -496,94 +388,6 @@ std::vector<AramaDizini::Sonuc> AramaDizini::ara(
     std::vector<Sonuc> sonuc;
     sonuc.reserve(hepsi.size());
     for (const Aday& a : hepsi) sonuc.push_back({kimlikler_[a.satir], a.puan});
-    return sonuc;
-}
-
-namespace {
-
-// Whether any of 16 similarities reaches the threshold (a plain loop the compiler
-// turns into vector compares).
-inline bool herhangiBiri(const float* c, float esik) noexcept {
-    bool var = false;
-    for (int i = 0; i < 16; ++i) var |= esik <= c[i];
-    return var;
-}
-
-}  // namespace
-
-AramaDizini::Gruplar AramaDizini::gruplar(const std::optional<std::vector<std::string>>& liste,
-                                          float esik) const {
-    // Selection: all rows in order, or the listed ids that have a row, in list order;
-    // an id listed twice is selected twice.
-    std::vector<std::uint32_t> secili;
-    if (liste) {
-        secili.reserve(liste->size());
-        for (const auto& id : *liste) {
-            if (const auto r = sira(id)) secili.push_back(static_cast<std::uint32_t>(*r));
-        }
-    } else {
-        secili.resize(kimlikler_.size());
-        for (std::size_t i = 0; i < secili.size(); ++i) secili[i] = static_cast<std::uint32_t>(i);
-    }
-    Gruplar sonuc;
-    sonuc.taranmamis =
-        liste ? static_cast<std::int64_t>(liste->size()) - static_cast<std::int64_t>(secili.size())
-              : 0;
-    const std::size_t a = secili.size();
-    constexpr std::size_t kIntSiniri = static_cast<std::size_t>(std::numeric_limits<int>::max());
-    // The matrix product takes 32-bit sizes; no real catalog comes near them.
-    if (a < 2 || a > kIntSiniri || boyut_ > kIntSiniri) return sonuc;
-
-    const std::size_t d_ = boyut_;
-    std::vector<float> x(a * d_);
-    {
-        std::vector<std::uint16_t> ara(d_);
-        for (std::size_t r = 0; r < a; ++r) {
-            vektorler_->satirOku(secili[r], x.data() + r * d_, ara.data());
-        }
-    }
-    constexpr std::size_t kBlok = 256;
-    std::vector<std::uint8_t> kullanildi(a, 0);
-    std::vector<float> c(kBlok * a);
-    const int k = static_cast<int>(d_);
-
-    for (std::size_t d = 0; d < a; d += kBlok) {
-        const std::size_t m = std::min(kBlok, a - d);
-        if (std::all_of(kullanildi.begin() + static_cast<std::ptrdiff_t>(d),
-                        kullanildi.begin() + static_cast<std::ptrdiff_t>(d + m),
-                        [](std::uint8_t u) { return u != 0; })) {
-            continue;
-        }
-        // C[i][c] = X[d + i] . X[d + c] for the block's rows against every later row.
-        const std::size_t genis = a - d;
-        const float* blok = x.data() + d * d_;
-        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, static_cast<int>(m),
-                    static_cast<int>(genis), k, 1.0f, blok, k, blok, k, 0.0f, c.data(),
-                    static_cast<int>(genis));
-        for (std::size_t i = 0; i < m; ++i) {
-            const std::size_t j = d + i;
-            if (kullanildi[j]) continue;
-            kullanildi[j] = 1;
-            std::vector<std::string> grup{kimlikler_[secili[j]]};
-            const float* satir = c.data() + i * genis;
-            // A similarity that is not a number fails the test and never joins. Most
-            // similarities are far below the threshold: look at 16 at a time first.
-            std::size_t j2 = j + 1;
-            for (; j2 < a; ++j2) {
-                if ((j2 - d) % 16 == 0 && j2 + 16 <= a) {
-                    if (!herhangiBiri(satir + (j2 - d), esik)) {
-                        j2 += 15;
-                        continue;
-                    }
-                }
-                if (!kullanildi[j2] && esik <= satir[j2 - d]) {
-                    kullanildi[j2] = 1;
-                    grup.push_back(kimlikler_[secili[j2]]);
-                }
-            }
-            if (grup.size() >= 2) sonuc.gruplar.push_back(std::move(grup));
-        }
-    }
     return sonuc;
 }
 

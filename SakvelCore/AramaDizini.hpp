@@ -19,6 +19,10 @@
 
 namespace sakvel {
 
+namespace puanlama {
+class Blok;
+}
+
 class AramaDizini {
 public:
     // One ranked result.
@@ -74,14 +78,12 @@ public:
     Gruplar gruplar(const std::optional<std::vector<std::string>>& liste, float esik) const;
 
 private:
-    struct Blok;  // the half floats, one contiguous block
-
     void siraKur();
     template <class F>
     void satirlariGez(std::string_view uuid, F&& f) const;
 
     std::vector<std::string> kimlikler_;
-    std::unique_ptr<Blok> vektorler_;
+    std::unique_ptr<puanlama::Blok> vektorler_;  // the half floats, in tiles
     std::size_t boyut_ = 0;
     // `sira`: open addressing over row + 1 (0 = empty slot), first row of an id only.
     std::vector<std::uint32_t> tablo_;
