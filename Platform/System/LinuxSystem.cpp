@@ -9,9 +9,11 @@
 #include <QDBusReply>
 #include <QDBusUnixFileDescriptor>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <fcntl.h>
@@ -301,6 +303,9 @@ std::unique_ptr<Watch> LinuxSystem::watchMounts(std::function<void(const std::st
 }
 
 bool LinuxSystem::moveToTrash(const fs::path& item) {
+    // The home Trash lives in the user's data folder, which a fresh account may not have
+    // yet; the Trash itself is then made inside it.
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
     return QFile::moveToTrash(QString::fromStdString(item.string()));
 }
 

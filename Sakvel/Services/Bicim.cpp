@@ -2,6 +2,7 @@
 #include "Sakvel/Services/Bicim.hpp"
 
 #include <QLocale>
+#include <charconv>
 #include <cmath>
 
 #include "Sakvel/Services/Dil.hpp"
@@ -63,6 +64,14 @@ QString sureAraligi(double saniye) {
     const auto ust = static_cast<std::int64_t>(std::round(hi / 60));
     return QStringLiteral("~") + duz(lo) + tire + duz(ust) +
            (en ? QStringLiteral(" h") : QStringLiteral(" sa"));
+}
+
+QString ondalik(double deger, int basamak) {
+    char tampon[400];  // room for the widest double in fixed notation
+    auto [son, ec] =
+        std::to_chars(tampon, tampon + sizeof tampon, deger, std::chars_format::fixed, basamak);
+    if (ec != std::errc()) return QStringLiteral("0");
+    return QString::fromLatin1(tampon, son - tampon);
 }
 
 }  // namespace sakvel

@@ -14,5 +14,8 @@ QString sayi(std::int64_t n);
 QString sure(double saniye);
 // An estimated time range from 3/4 to 3/2 of the estimate: "a few minutes", "~2–4 min", "~1–2 h".
 QString sureAraligi(double saniye);
+// printf's "%.<basamak>f" with "." as decimal point in both languages and whatever the
+// process's locale: 12.6 with 0 places is "13", 3.25 with 1 place "3.2".
+QString ondalik(double deger, int basamak);
 
 }  // namespace sakvel

@@ -28,7 +28,8 @@ public:
     const QString& neden() const { return neden_; }
 
     // The text form of the diagnostic report: the case name, and for a pause the name
-    // followed by the reason in parentheses and double quotes: duraklatildi("Paused").
+    // followed by the reason in parentheses and double quotes: duraklatildi("Paused"); the
+    // reason is written with a string literal's escapes (\" \' \\ \n \r \t).
     QString metin() const;
 
 private:

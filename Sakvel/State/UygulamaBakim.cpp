@@ -1,0 +1,74 @@
+// Maintenance on the state object.
+#include "Sakvel/State/UygulamaBakim.hpp"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include "Sakvel/Services/Dil.hpp"
+#include "Sakvel/Services/Lightroom.hpp"
+#include "Sakvel/Services/Sistem.hpp"
+
+namespace sakvel::Bakim {
+namespace {
+
+// The five parts of a model folder, in the order the installation checks them.
+const QStringList& modelParcalari() {
+    static const QStringList parcalar = {
+        QStringLiteral("goruntu.mlpackage"), QStringLiteral("metin.mlpackage"),
+        QStringLiteral("tokenizer.json"), QStringLiteral("tokenizer_config.json"),
+        QStringLiteral("special_tokens_map.json")};
+    return parcalar;
+}
+
+}  // namespace
+
+Rapor raporBilgisi(const Uygulama& u) {
+    auto& sistem = platform::system();
+    Rapor r;
+    r.zaman = Bakim::simdi();
+    if (auto surum = sistem.appVersion()) r.surum = QString::fromStdString(*surum);
+    r.sistem = sistem.osVersion();
+    r.islemci = Sistem::sysctl(QStringLiteral("machdep.cpu.brand_string"));
+    r.bellek = sistem.physicalMemory();
+    r.lightroom = Sistem::lrcSurumu();
+    r.eklentiAcik = Lightroom::eklentiAcik();
+    r.dil = Dil::kod();
+    r.model = u.model();
+    const QDir modelKlasoru(u.modelKlasoru());
+    for (const QString& parca : modelParcalari())
+        r.modelDosyalari.emplace_back(parca, QFileInfo::exists(modelKlasoru.filePath(parca)));
+    r.kayitYeriAdi = u.kayitYeriAdi();
+    r.bosGB = Sistem::bosAlanGB(u.kayitYeriYolu());
+    r.kurulumBitti = u.kurulumBitti();
+    r.ilkTaramaBitti = u.ilkTaramaBitti();
+    r.tarama = u.tarama().metin();
+    if (u.ilerleme()) r.hiz = u.ilerleme()->hiz;
+    r.katalogSayisi = girdiSayisi(QDir(u.kayitYeriYolu()).filePath(QStringLiteral("kataloglar")));
+    if (u.katalog()) r.katalog = u.katalog()->ozet;
+    r.taranmis = u.taranmisSayisi();
+    for (const auto& [disk, sayi] : u.bekleyenDiskler()) r.bekleyenDisk += sayi;
+    r.sorunlular = u.sorunlular();
+    r.sonHata = u.taramaHatasi();
+    return r;
+}
+
+void taniRaporu(const Uygulama& u) {
+    const Rapor r = raporBilgisi(u);
+    raporuGonder(raporMetni(r), raporDosyasi(r.zaman));
+}
+
+void guncellemeyiDenetle(Uygulama& u, std::chrono::milliseconds sure) {
+    u.setGuncelleme(Dil::metin(QStringLiteral("Checking…"), QStringLiteral("Denetleniyor…")));
+    guncellemeDenetle(
+        sunucuAdresi(), &u, [&u](const QString& mesaj) { u.setGuncelleme(mesaj); }, sure);
+}
+
+void herSeyiKaldir(Uygulama& u, std::function<void()> cik) {
+    Bakim::herSeyiKaldir(
+        u.etkilesim(), u.kayitYeriYolu(),
+        [&u] { u.duraklat(Dil::metin(QStringLiteral("Paused"), QStringLiteral("Duraklatıldı"))); },
+        cik ? cik : [] { QCoreApplication::quit(); });
+}
+
+}  // namespace sakvel::Bakim
