@@ -16,11 +16,15 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
+#include <exception>
 #include <functional>
 #include <limits>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -44,8 +48,141 @@ struct IfadeBitir {
     void operator()(sqlite3_stmt* st) const noexcept { sqlite3_finalize(st); }
 };
 
+// The items of one parallel loop. Each is claimed once, by whichever thread asks
+// first; an item is done the same whichever thread runs it.
+class Is {
+public:
+    Is(std::size_t sayi, const std::function<void(std::size_t)>& f) : sayi_(sayi), f_(f) {}
+    void yap() {
+        for (std::size_t k; (k = sonraki_.fetch_add(1)) < sayi_;) f_(k);
+    }
+
+private:
+    std::size_t sayi_;
+    const std::function<void(std::size_t)>& f_;
+    std::atomic<std::size_t> sonraki_{0};
+};
+
+// The parallel loop of the index (search stripes, loading): the caller and 7 threads
+// started at the first loop claim the items. The caller never waits for a thread that
+// has not taken an item yet, so on a busy machine, or for a small index, it simply does
+// more items itself. While the pool serves one loop, a loop from another thread runs
+// all its items on its own caller.
+class Havuz {
+public:
+    static Havuz& al() {
+        static Havuz havuz;
+        return havuz;
+    }
+
+    // Returns when every item of `is` is done.
+    void calistir(Is& is) {
+        std::unique_lock<std::mutex> kullanim(kullanim_, std::try_to_lock);
+        if (!kullanim.owns_lock() || iplikler_.empty()) {
+            is.yap();
+            return;
+        }
+        {
+            const std::lock_guard<std::mutex> kilit(m_);
+            is_ = &is;
+            ++nesil_;
+        }
+        uyan_.notify_all();
+        is.yap();
+        std::unique_lock<std::mutex> kilit(m_);
+        is_ = nullptr;
+        bitti_.wait(kilit, [this] { return aktif_ == 0; });
+    }
+
+    ~Havuz() {
+        {
+            const std::lock_guard<std::mutex> kilit(m_);
+            dur_ = true;
+        }
+        uyan_.notify_all();
+        for (auto& t : iplikler_) t.join();
+    }
+
+    Havuz(const Havuz&) = delete;
+    Havuz& operator=(const Havuz&) = delete;
+
+private:
+    Havuz() {
+        for (unsigned k = 1; k < kIsci; ++k) {
+            try {
+                iplikler_.emplace_back([this] { dongu(); });
+            } catch (const std::system_error&) {
+                break;  // fewer threads: the caller claims more items
+            }
+        }
+    }
+
+    void dongu() {
+        std::uint64_t gorulen = 0;
+        std::unique_lock<std::mutex> kilit(m_);
+        for (;;) {
+            uyan_.wait(kilit, [&] { return dur_ || (is_ != nullptr && nesil_ != gorulen); });
+            if (dur_) return;
+            gorulen = nesil_;
+            Is* is = is_;
+            ++aktif_;
+            kilit.unlock();
+            is->yap();
+            kilit.lock();
+            if (--aktif_ == 0) bitti_.notify_all();
+        }
+    }
+
+    std::mutex kullanim_;  // held by the loop the pool serves
+    std::mutex m_;
+    std::condition_variable uyan_;
+    std::condition_variable bitti_;
+    Is* is_ = nullptr;
+    std::uint64_t nesil_ = 0;
+    unsigned aktif_ = 0;
+    bool dur_ = false;
+    std::vector<std::thread> iplikler_;
+};
+
+// Runs f(0), ..., f(sayi - 1) on the caller and the pool; returns when all are done.
+// f must not throw.
+void paralel(std::size_t sayi, const std::function<void(std::size_t)>& f) {
+    Is is(sayi, f);
+    Havuz::al().calistir(is);
+}
+
 std::size_t ozet(std::string_view s) noexcept {
     return std::hash<std::string_view>{}(s);
+}
+
+}  // namespace
+
+// Loading goes in rounds of up to kTur rows. In each round one item steps the
+// statement and copies the next rows (ids and vectors) into a staging area while the
+// other items turn the rows of the previous round into tiles and ids, each a group of
+// 128 rows. So the stepping thread does little beside SQLite's own work, and the first
+// touch of the index's memory is spread over the pool.
+namespace {
+
+constexpr std::size_t kTur = 16 * puanlama::kGrup;  // rows per round
+
+// The rows of one round, as read.
+struct Sahne {
+    std::size_t ilk = 0;                   // index row of the first
+    std::size_t satir = 0;                 // rows held
+    std::vector<std::uint16_t> vektorler;  // kTur rows of the index's width
+    std::string metin;                     // the ids, back to back
+    std::vector<std::size_t> sonlar;       // where each id ends in metin
+};
+
+// Copies a row's blob of `boyut` little-endian binary16 values into `hedef`.
+void vektorKopyala(const void* blob, std::size_t boyut, std::uint16_t* hedef) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(hedef, blob, boyut * sizeof(std::uint16_t));
+    } else {
+        const auto* b = static_cast<const std::byte*>(blob);
+        for (std::size_t j = 0; j < boyut; ++j) hedef[j] = platform::loadHalfLE(b + 2 * j);
+    }
 }
 
 }  // namespace
@@ -59,6 +196,21 @@ AramaDizini::AramaDizini(const std::filesystem::path& dosya)
         db.reset(ham);  // closed on every path, also when the open failed
         if (rc != SQLITE_OK) throw Hata("Arama", 1, "Dizin açılamadı: " + dosya.string());
     }
+    // One read transaction, so that the row count and the rows come from the same
+    // state of the file while a scan writes. The count (of every row, from the id
+    // index) only sizes the room: loading never relies on it.
+    sqlite3_exec(db.get(), "BEGIN", nullptr, nullptr, nullptr);
+    std::size_t tahmin = 0;
+    {
+        sqlite3_stmt* ham = nullptr;
+        if (sqlite3_prepare_v2(db.get(), "SELECT count(*) FROM kare", -1, &ham, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_step(ham) == SQLITE_ROW) {
+            tahmin =
+                static_cast<std::size_t>(std::max<sqlite3_int64>(0, sqlite3_column_int64(ham, 0)));
+        }
+        sqlite3_finalize(ham);
+    }
     std::unique_ptr<sqlite3_stmt, IfadeBitir> ifade;
     {
         sqlite3_stmt* ham = nullptr;
@@ -69,32 +221,103 @@ AramaDizini::AramaDizini(const std::filesystem::path& dosya)
             throw Hata("Arama", 2, std::string("Dizin okunamadı: ") + sqlite3_errmsg(db.get()));
         }
     }
-    std::size_t genislik = 0;
-    // A step that gives anything but a row ends loading with what was read.
-    while (sqlite3_step(ifade.get()) == SQLITE_ROW) {
-        // A row without an id cannot be named in any answer: it is not loaded and does
-        // not decide the width.
-        if (sqlite3_column_type(ifade.get(), 0) == SQLITE_NULL) continue;
-        const void* blob = sqlite3_column_blob(ifade.get(), 1);
-        const auto bayt =
-            static_cast<std::size_t>(std::max(0, sqlite3_column_bytes(ifade.get(), 1)));
-        const std::size_t e = bayt / 2;
-        // NULL, empty and one-byte blobs hold no value.
-        if (blob == nullptr || e == 0) continue;
-        if (genislik == 0) genislik = e;
-        if (e != genislik) continue;
-        if (kimlikler_.size() >= kYok - 1) break;  // row numbers are 32-bit
-        const auto* metin = sqlite3_column_text(ifade.get(), 0);
-        const auto uzunluk = static_cast<std::size_t>(sqlite3_column_bytes(ifade.get(), 0));
-        kimlikler_.emplace_back(reinterpret_cast<const char*>(metin), metin ? uzunluk : 0);
-        // The blob pointer stays valid: only the text column was converted since.
-        vektorler_->boyutKoy(genislik);
-        vektorler_->ekle(static_cast<const unsigned char*>(blob));
+
+    std::size_t genislik = 0;  // set by the first row with a vector
+    std::size_t okunan = 0;    // rows read so far
+    bool bitti = false;
+    // Reads the next rows into `s`. A step that gives anything but a row ends loading
+    // with what was read.
+    auto adimla = [&](Sahne& s) {
+        s.ilk = okunan;
+        s.satir = 0;
+        s.metin.clear();
+        s.sonlar.clear();
+        sqlite3_stmt* st = ifade.get();
+        while (s.satir < kTur) {
+            if (sqlite3_step(st) != SQLITE_ROW) {
+                bitti = true;
+                break;
+            }
+            // A row without an id cannot be named in any answer: it is not loaded and
+            // does not decide the width.
+            if (sqlite3_column_type(st, 0) == SQLITE_NULL) continue;
+            const void* blob = sqlite3_column_blob(st, 1);
+            const auto bayt = static_cast<std::size_t>(std::max(0, sqlite3_column_bytes(st, 1)));
+            const std::size_t e = bayt / 2;
+            // NULL, empty and one-byte blobs hold no value.
+            if (blob == nullptr || e == 0) continue;
+            if (genislik == 0) genislik = e;
+            if (e != genislik) continue;
+            if (okunan >= kYok - 1) {  // row numbers are 32-bit
+                bitti = true;
+                break;
+            }
+            if (s.vektorler.empty()) s.vektorler.resize(kTur * genislik);
+            // The blob is copied before the text column is converted.
+            vektorKopyala(blob, genislik, s.vektorler.data() + s.satir * genislik);
+            const auto* metin = sqlite3_column_text(st, 0);
+            const auto uzunluk = static_cast<std::size_t>(sqlite3_column_bytes(st, 0));
+            if (metin) s.metin.append(reinterpret_cast<const char*>(metin), uzunluk);
+            s.sonlar.push_back(s.metin.size());
+            ++s.satir;
+            ++okunan;
+        }
+    };
+
+    std::array<Sahne, 2> sahneler;
+    std::exception_ptr hata;
+    std::mutex hataKilidi;
+    for (std::size_t tur = 0;; ++tur) {
+        Sahne& yeni = sahneler[tur % 2];
+        const Sahne& onceki = sahneler[(tur + 1) % 2];
+        const std::size_t grup = tur == 0 ? 0 : puanlama::Blok::grupSayisi(onceki.satir);
+        if (bitti && grup == 0) break;
+        const bool oku = !bitti;
+        paralel(1 + grup, [&](std::size_t i) {
+            try {
+                if (i == 0) {
+                    if (oku) adimla(yeni);
+                    return;
+                }
+                // Group i - 1 of the previous round.
+                const std::size_t r0 = (i - 1) * puanlama::kGrup;
+                const std::size_t dolu = std::min(puanlama::kGrup, onceki.satir - r0);
+                vektorler_->grupDoldur(onceki.ilk / puanlama::kGrup + i - 1,
+                                       onceki.vektorler.data() + r0 * vektorler_->boyut(), dolu);
+                for (std::size_t r = r0; r < r0 + dolu; ++r) {
+                    const std::size_t bas = r == 0 ? 0 : onceki.sonlar[r - 1];
+                    kimlikler_[onceki.ilk + r].assign(onceki.metin, bas, onceki.sonlar[r] - bas);
+                }
+            } catch (...) {
+                const std::lock_guard<std::mutex> kilit(hataKilidi);
+                if (!hata) hata = std::current_exception();
+            }
+        });
+        if (hata) std::rethrow_exception(hata);
+        if (!oku) yeni.satir = 0;
+        // Room for the rows just read, made while no group is being filled.
+        if (yeni.satir > 0) {
+            if (vektorler_->boyut() == 0) {
+                vektorler_->boyutKoy(genislik);
+                try {
+                    vektorler_->ayir(std::max(tahmin, okunan));
+                    kimlikler_.reserve(std::max(tahmin, okunan));
+                } catch (const std::bad_alloc&) {
+                    // The count is only a hint: without the room, grow as rows come.
+                }
+            }
+            vektorler_->ayir(okunan);
+            kimlikler_.resize(okunan);
+        }
     }
     ifade.reset();
+    sqlite3_exec(db.get(), "COMMIT", nullptr, nullptr, nullptr);
     db.reset();
     boyut_ = kimlikler_.empty() ? 0 : genislik;
-    vektorler_->bitir();
+    vektorler_->bitir(kimlikler_.size());
+    if (kimlikler_.capacity() > kimlikler_.size() + kimlikler_.size() / 4) {
+        kimlikler_.shrink_to_fit();
+    }
     siraKur();
 }
 
@@ -105,12 +328,16 @@ AramaDizini::AramaDizini(std::vector<std::string> kimlikler,
         vektorler.size() != kimlikler_.size() * boyut) {
         throw std::invalid_argument("AramaDizini: vectors and ids do not match");
     }
-    boyut_ = kimlikler_.empty() ? 0 : boyut;
+    const std::size_t n = kimlikler_.size();
+    boyut_ = n == 0 ? 0 : boyut;
     vektorler_->boyutKoy(boyut_);
-    for (std::size_t i = 0; i < kimlikler_.size(); ++i) {
-        vektorler_->ekle(vektorler.data() + i * boyut_);
-    }
-    vektorler_->bitir();
+    vektorler_->ayir(n);
+    paralel(puanlama::Blok::grupSayisi(n), [&](std::size_t g) {
+        const std::size_t r0 = g * puanlama::kGrup;
+        vektorler_->grupDoldur(g, vektorler.data() + r0 * boyut_,
+                               std::min(puanlama::kGrup, n - r0));
+    });
+    vektorler_->bitir(n);
     siraKur();
 }
 
@@ -219,101 +446,6 @@ private:
     std::size_t k_;
 };
 
-// One search's 8 stripes. Each is claimed once, by whichever thread asks first; a
-// stripe is scored the same whichever thread runs it.
-class Is {
-public:
-    explicit Is(const std::function<void(unsigned)>& f) : f_(f) {}
-    void yap() {
-        for (unsigned k; (k = sonraki_.fetch_add(1)) < kIsci;) f_(k);
-    }
-
-private:
-    const std::function<void(unsigned)>& f_;
-    std::atomic<unsigned> sonraki_{0};
-};
-
-// The parallel loop of the searches: the caller and 7 threads started at the first
-// search claim the stripes. The caller never waits for a thread that has not taken a
-// stripe yet, so on a busy machine, or for a small index, it simply does more stripes
-// itself. While the pool serves one search, a search from another thread runs all its
-// stripes on its own caller.
-class Havuz {
-public:
-    static Havuz& al() {
-        static Havuz havuz;
-        return havuz;
-    }
-
-    // Returns when every stripe of `is` is done.
-    void calistir(Is& is) {
-        std::unique_lock<std::mutex> kullanim(kullanim_, std::try_to_lock);
-        if (!kullanim.owns_lock() || iplikler_.empty()) {
-            is.yap();
-            return;
-        }
-        {
-            const std::lock_guard<std::mutex> kilit(m_);
-            is_ = &is;
-            ++nesil_;
-        }
-        uyan_.notify_all();
-        is.yap();
-        std::unique_lock<std::mutex> kilit(m_);
-        is_ = nullptr;
-        bitti_.wait(kilit, [this] { return aktif_ == 0; });
-    }
-
-    ~Havuz() {
-        {
-            const std::lock_guard<std::mutex> kilit(m_);
-            dur_ = true;
-        }
-        uyan_.notify_all();
-        for (auto& t : iplikler_) t.join();
-    }
-
-    Havuz(const Havuz&) = delete;
-    Havuz& operator=(const Havuz&) = delete;
-
-private:
-    Havuz() {
-        for (unsigned k = 1; k < kIsci; ++k) {
-            try {
-                iplikler_.emplace_back([this] { dongu(); });
-            } catch (const std::system_error&) {
-                break;  // fewer threads: the caller claims more stripes
-            }
-        }
-    }
-
-    void dongu() {
-        std::uint64_t gorulen = 0;
-        std::unique_lock<std::mutex> kilit(m_);
-        for (;;) {
-            uyan_.wait(kilit, [&] { return dur_ || (is_ != nullptr && nesil_ != gorulen); });
-            if (dur_) return;
-            gorulen = nesil_;
-            Is* is = is_;
-            ++aktif_;
-            kilit.unlock();
-            is->yap();
-            kilit.lock();
-            if (--aktif_ == 0) bitti_.notify_all();
-        }
-    }
-
-    std::mutex kullanim_;  // held by the search the pool serves
-    std::mutex m_;
-    std::condition_variable uyan_;
-    std::condition_variable bitti_;
-    Is* is_ = nullptr;
-    std::uint64_t nesil_ = 0;
-    unsigned aktif_ = 0;
-    bool dur_ = false;
-    std::vector<std::thread> iplikler_;
-};
-
 }  // namespace
 
 std::vector<AramaDizini::Sonuc> AramaDizini::ara(
@@ -373,9 +505,7 @@ std::vector<AramaDizini::Sonuc> AramaDizini::ara(
             }
         }
     };
-    const std::function<void(unsigned)> serit = isci;
-    Is is(serit);
-    Havuz::al().calistir(is);
+    paralel(kIsci, [&](std::size_t w) { isci(static_cast<unsigned>(w)); });
 
     std::vector<Aday> hepsi;
     std::size_t toplam = 0;

@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "SakvelCore/Puanlama.hpp"
 
@@ -17,9 +16,10 @@ namespace sakvel::puanlama {
 inline constexpr std::size_t kSeritSayisi = 8;
 inline constexpr std::size_t kGrup = kSerit * kSeritSayisi;
 
-// Rows are gathered row by row into a staging group and turned into tiles 128 at a
-// time. Grows with realloc, which for large blocks remaps pages instead of copying
-// them, so loading a large store needs no second copy.
+// Room is made with ayir, then each group is filled once from its rows, by any thread
+// (different groups at the same time); bitir gives back the room not used. The block
+// grows with realloc, which for large blocks remaps pages instead of copying them, and
+// pages not yet filled take no memory.
 class Blok {
 public:
     explicit Blok(std::size_t boyut = 0) : boyut_(boyut) {}
@@ -27,14 +27,15 @@ public:
     Blok& operator=(const Blok&) = delete;
     ~Blok();
 
-    // Values per row; set before the first row is added.
+    // Values per row; set before any room is made.
     std::size_t boyut() const { return boyut_; }
     void boyutKoy(std::size_t boyut) { boyut_ = boyut; }
-    // Rows added.
+    // Rows held (after bitir).
     std::size_t satir() const { return satir_; }
-    // Halves per tile, and groups of tiles in use.
+    // Halves per tile, and groups of tiles holding rows.
     std::size_t karoBoyu() const { return puanlama::karoBoyu(boyut_); }
-    std::size_t gruplar() const { return (satir_ + kGrup - 1) / kGrup; }
+    std::size_t gruplar() const { return grupSayisi(satir_); }
+    static std::size_t grupSayisi(std::size_t satir) { return (satir + kGrup - 1) / kGrup; }
     const std::uint16_t* veri() const { return veri_; }
 
     // The tile holding row i, and the lane of row i in it.
@@ -43,31 +44,27 @@ public:
     }
     static std::size_t serit(std::size_t i) { return (i % kGrup) / kSeritSayisi; }
 
-    // Appends a row given as boyut little-endian binary16 values (as stored).
-    void ekle(const unsigned char* baytlar);
-    // Appends a row given as boyut binary16 bit patterns.
-    void ekle(const std::uint16_t* degerler);
+    // Room for at least `satir` rows; keeps the groups filled so far. Throws
+    // std::bad_alloc. Never while a group is being filled.
+    void ayir(std::size_t satir);
 
-    // Ends adding: the last group, when not full, is made into tiles; memory not
-    // needed is given back.
-    void bitir();
+    // Fills group g (rows 128 g, ...) from `dolu` <= 128 rows of boyut() binary16 bit
+    // patterns each, row-major; the lanes of missing rows get zeros. The group must lie
+    // in the room made.
+    void grupDoldur(std::size_t g, const std::uint16_t* satirlar, std::size_t dolu) noexcept;
+
+    // Ends filling: the block holds `satir` rows (every group of them filled); the room
+    // beyond their groups is given back.
+    void bitir(std::size_t satir);
 
     // Row i, widened to floats. `ara` is a buffer of boyut halves.
     void satirOku(std::size_t i, float* cikti, std::uint16_t* ara) const;
 
 private:
-    std::uint16_t* yeniSatir();
-    void satirBitti();
-    void bosalt();
-    std::uint16_t* karoYaz(std::size_t i) {
-        return veri_ + ((i / kGrup) * kSeritSayisi + i % kSeritSayisi) * karoBoyu();
-    }
-
     std::uint16_t* veri_ = nullptr;
     std::size_t boyut_ = 0;
-    std::size_t satir_ = 0;             // rows added
-    std::size_t kapasite_ = 0;          // halves allocated
-    std::vector<std::uint16_t> sahne_;  // the group being gathered, row-major
+    std::size_t satir_ = 0;     // rows held
+    std::size_t kapasite_ = 0;  // halves allocated
 };
 
 }  // namespace sakvel::puanlama

@@ -5,8 +5,9 @@
 //    IndexFlatIP (float32) and IndexScalarQuantizer (fp16) over the same vectors, and
 //    the memory-bandwidth bound (bytes scanned / bandwidth of a large memcpy on 8
 //    threads, and of a plain 8-thread read, measured here);
-//  - loading an index from a store file of 100,000 rows: rows per second, against a
-//    bare SQLite loop that steps the same select and touches every blob;
+//  - loading an index from store files of 100,000 and 1,000,000 rows: rows per
+//    second, against a bare SQLite loop that steps the same select and touches every
+//    blob, in wall-clock and in CPU time;
 //  - gruplar over 20,000 vectors against the sgemm FLOP bound (FLOPs of the
 //    upper-triangle block products / sgemm rate measured here);
 //  - resident memory of the 1,000,000 x 768 index.
@@ -16,7 +17,8 @@
 // spreads the noise over all measures; the ratios use the median of all iterations.
 // Every figure is printed from the medians and from the fastest iterations of both sides.
 // ARAMA_BENCH_SATIR=<rows> runs the search part on fewer rows (a quick check).
-// The store file goes to the temporary folder ($TMPDIR or /tmp). Needs ~10 GB of memory.
+// The store files go to the temporary folder ($TMPDIR or /tmp, ~1.7 GB). Needs ~10 GB
+// of memory.
 
 #include <benchmark/benchmark.h>
 #include <cblas.h>
@@ -32,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -56,6 +59,7 @@ using Saat = std::chrono::steady_clock;
 constexpr std::size_t kBoyut = 768;
 constexpr std::int64_t kAdet = 100;
 constexpr std::size_t kYukleSatir = 100'000;
+constexpr std::size_t kYukleBuyuk = 1'000'000;
 constexpr std::size_t kGrupSatir = 20'000;
 constexpr std::size_t kKopya = std::size_t{1} << 30;  // memcpy size: 1 GiB
 constexpr unsigned kIsci = 8;
@@ -177,19 +181,31 @@ double ortanca(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// Times each iteration of f on its own and keeps the times.
+// CPU time of the whole process (every thread), in seconds.
+double islemciSaniye() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Times each iteration of f on its own and keeps the times, wall clock under `ad` and
+// the process's CPU time under `ad` + "_cpu".
 template <class F>
 void olc(benchmark::State& state, const std::string& ad, F&& f) {
-    std::vector<double> sureler;
+    std::vector<double> sureler, islemci;
     for (auto _ : state) {
+        const double c0 = islemciSaniye();
         const auto t0 = Saat::now();
         f();
         const std::chrono::duration<double> s = Saat::now() - t0;
+        islemci.push_back(islemciSaniye() - c0);
         sureler.push_back(s.count());
         state.SetIterationTime(s.count());
     }
     auto& hepsi = ornekler[ad];
     hepsi.insert(hepsi.end(), sureler.begin(), sureler.end());
+    auto& cpu = ornekler[ad + "_cpu"];
+    cpu.insert(cpu.end(), islemci.begin(), islemci.end());
     state.counters["median_ms"] = ortanca(sureler) * 1e3;
 }
 
@@ -333,21 +349,25 @@ void BM_Okuma8(benchmark::State& state) {
 
 // ------------------------------------------------------------ loading
 
-fs::path yukleDosyasi() {
-    static const fs::path yol = [] {
-        const fs::path p =
-            fs::temp_directory_path() / ("arama-bench-" + std::to_string(::getpid()) + ".sqlite");
-        fs::remove(p);
-        sqlite3* db = nullptr;
-        sqlite3_open(p.c_str(), &db);
-        sqlite3_exec(db, sakvel::Dizin::kSema, nullptr, nullptr, nullptr);
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO kare VALUES (?, ?, 'tamam', NULL, ?, 0)", -1, &s,
-                           nullptr);
-        const auto v = sakvel::olcum::birimVektorler(kYukleSatir, kBoyut, 7);
-        for (std::size_t i = 0; i < kYukleSatir; ++i) {
-            const std::string id = kimlik(i);
+// Store files of n rows, written once per run.
+fs::path yukleDosyasi(std::size_t n) {
+    static std::map<std::size_t, fs::path> dosyalar;
+    if (const auto it = dosyalar.find(n); it != dosyalar.end()) return it->second;
+    const fs::path p = fs::temp_directory_path() / ("arama-bench-" + std::to_string(::getpid()) +
+                                                    "-" + std::to_string(n) + ".sqlite");
+    fs::remove(p);
+    sqlite3* db = nullptr;
+    sqlite3_open(p.c_str(), &db);
+    sqlite3_exec(db, sakvel::Dizin::kSema, nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO kare VALUES (?, ?, 'tamam', NULL, ?, 0)", -1, &s, nullptr);
+    constexpr std::size_t kParca = 100'000;  // vectors made at a time
+    for (std::size_t b = 0; b < n; b += kParca) {
+        const std::size_t m = std::min(kParca, n - b);
+        const auto v = sakvel::olcum::birimVektorler(m, kBoyut, 7 + b);
+        for (std::size_t i = 0; i < m; ++i) {
+            const std::string id = kimlik(b + i);
             const std::string yer = "/Fotograflar/2024/" + id + ".jpg";
             sqlite3_reset(s);
             sqlite3_bind_text(s, 1, id.c_str(), -1, SQLITE_TRANSIENT);
@@ -355,27 +375,33 @@ fs::path yukleDosyasi() {
             sqlite3_bind_blob(s, 3, v.data() + i * kBoyut, kBoyut * 2, SQLITE_TRANSIENT);
             sqlite3_step(s);
         }
-        sqlite3_finalize(s);
-        sqlite3_exec(db, "COMMIT; PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
-        return p;
-    }();
-    return yol;
+    }
+    sqlite3_finalize(s);
+    sqlite3_exec(db, "COMMIT; PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    dosyalar[n] = p;
+    return p;
+}
+
+std::string yukleAdi(const char* ad, std::size_t n) {
+    return std::string(ad) + "_" + std::to_string(n);
 }
 
 void BM_Yukle(benchmark::State& state) {
-    const fs::path p = yukleDosyasi();
-    olc(state, "yukle", [&] {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const fs::path p = yukleDosyasi(n);
+    olc(state, yukleAdi("yukle", n), [&] {
         AramaDizini d(p);
-        if (d.kimlikler().size() != kYukleSatir) std::abort();
+        if (d.kimlikler().size() != n) std::abort();
         benchmark::DoNotOptimize(d);
     });
 }
 
 // The least SQLite itself needs: open read-only, step the select, touch each blob.
 void BM_YukleHamSqlite(benchmark::State& state) {
-    const fs::path p = yukleDosyasi();
-    olc(state, "yukle_sqlite", [&] {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const fs::path p = yukleDosyasi(n);
+    olc(state, yukleAdi("yukle_sqlite", n), [&] {
         sqlite3* db = nullptr;
         sqlite3_open_v2(p.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
         sqlite3_stmt* s = nullptr;
@@ -456,8 +482,10 @@ BENCHMARK(BM_FaissDuzIP)->Apply([](auto* b) { ayar(b, 11); });
 BENCHMARK(BM_SkalerTekIplik)->Apply([](auto* b) { ayar(b, 3); });
 BENCHMARK(BM_Gruplar)->Apply([](auto* b) { ayar(b, 3); });
 BENCHMARK(BM_Sgemm)->Args({4096, 4096})->Args({256, 20000})->Apply([](auto* b) { ayar(b, 5); });
-BENCHMARK(BM_Yukle)->Apply([](auto* b) { ayar(b, 5); });
-BENCHMARK(BM_YukleHamSqlite)->Apply([](auto* b) { ayar(b, 5); });
+BENCHMARK(BM_Yukle)->Arg(kYukleSatir)->Arg(kYukleBuyuk)->Apply([](auto* b) { ayar(b, 5); });
+BENCHMARK(BM_YukleHamSqlite)->Arg(kYukleSatir)->Arg(kYukleBuyuk)->Apply([](auto* b) {
+    ayar(b, 5);
+});
 
 }  // namespace
 
@@ -466,8 +494,13 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    fs::remove(fs::temp_directory_path() /
-               ("arama-bench-" + std::to_string(::getpid()) + ".sqlite"));
+    for (const std::size_t n : {kYukleSatir, kYukleBuyuk}) {
+        const std::string ad =
+            "arama-bench-" + std::to_string(::getpid()) + "-" + std::to_string(n);
+        for (const char* son : {".sqlite", ".sqlite-wal", ".sqlite-shm"}) {
+            fs::remove(fs::temp_directory_path() / (ad + son));
+        }
+    }
     for (const auto& [ad, sureler] : ornekler) {
         medyan[ad] = ortanca(sureler);
         enKisa[ad] = *std::min_element(sureler.begin(), sureler.end());
@@ -533,12 +566,16 @@ int main(int argc, char** argv) {
                             kKopya / t["memcpy1"] / 1e9);
             }
         }
-        if (var("yukle")) {
+        for (const std::size_t satir : {kYukleSatir, kYukleBuyuk}) {
+            const std::string yk = yukleAdi("yukle", satir);
+            const std::string hk = yukleAdi("yukle_sqlite", satir);
+            if (!var(yk.c_str()) || !var(hk.c_str())) continue;
+            const auto r = static_cast<double>(satir);
             std::printf(
-                "loading %zu rows: %.0f rows/s (%.1f ms); bare SQLite select %.0f rows/s; "
-                "ratio %.2f\n",
-                kYukleSatir, kYukleSatir / t["yukle"], t["yukle"] * 1e3,
-                kYukleSatir / t["yukle_sqlite"], t["yukle"] / t["yukle_sqlite"]);
+                "loading %zu rows: %.0f rows/s (%.1f ms); bare SQLite select %.0f rows/s "
+                "(%.1f ms); ratio %.2f wall, %.2f CPU\n",
+                satir, r / t[yk], t[yk] * 1e3, r / t[hk], t[hk] * 1e3, t[yk] / t[hk],
+                t[yk + "_cpu"] / t[hk + "_cpu"]);
         }
         if (var("gruplar") && var("sgemm_4096x4096") && var("sgemm_256x20000")) {
             const double flop = grupFlop(kGrupSatir);

@@ -203,6 +203,48 @@ TEST(AramaDiziniYukleme, ManyRowsComeBackAsStored) {
     }
 }
 
+// A store far larger than the rows loading reads at a time, with rows that are not
+// loaded between them: the index is the one built in memory from the loaded rows alone.
+TEST(AramaDiziniYukleme, LargeStoreWithSkippedRowsEqualsTheIndexOfItsLoadedRows) {
+    Dosya d("buyuk");
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> birim(-1.0f, 1.0f);
+    std::vector<std::pair<std::string, std::vector<float>>> yuklenen;
+    const std::string baskaGenislik = blob(std::vector<float>(7, 0.5f));
+    d.calistir("BEGIN");
+    for (int i = 0; i < 9000; ++i) {
+        const std::string id = "s" + std::to_string(i);
+        if (i % 5 == 3) {
+            d.ekle(id.c_str(), i % 2 == 0 ? "hata" : "tamam",
+                   i % 2 == 0 ? nullptr : &baskaGenislik);
+            continue;
+        }
+        std::vector<float> v(12);
+        float kare = 0;
+        for (float& x : v) {
+            x = birim(rng);
+            kare += x * x;
+        }
+        for (float& x : v) x = platform::halfValue(platform::halfBits(x / std::sqrt(kare)));
+        d.ekle(id.c_str(), v);
+        yuklenen.emplace_back(id, std::move(v));
+    }
+    d.calistir("COMMIT");
+    const AramaDizini dizin(d.yol());
+    const AramaDizini beklenen = bellekten(yuklenen);
+    ASSERT_EQ(dizin.kimlikler(), beklenen.kimlikler());
+    ASSERT_EQ(dizin.boyut(), 12u);
+    for (const auto& [id, v] : yuklenen) ASSERT_EQ(dizin.vektor(id), v) << id;
+    for (std::size_t i = 0; i < yuklenen.size(); i += 997) {
+        const auto& q = yuklenen[i].second;
+        const auto a = dizin.ara(q, 25, {}, std::nullopt);
+        const auto b = beklenen.ara(q, 25, {}, std::nullopt);
+        EXPECT_EQ(kimlikleri(a), kimlikleri(b));
+        ASSERT_FALSE(a.empty());
+        EXPECT_EQ(a[0].uuid, yuklenen[i].first);
+    }
+}
+
 TEST(AramaDiziniYukleme, RepeatedIdKeepsBothRowsAndTheFirstCounts) {
     // Only a file changed by other software can repeat an id: a table without the key.
     Dosya d("tekrar",
