@@ -197,9 +197,23 @@ void geriAl(sqlite3* db) {
     throw Hata("Dizin", 1, std::string("Dizin ") + kisa + ": " + mesaj);
 }
 
+// Refuses a write to a file that was deleted, renamed or replaced after the store
+// opened it: SQLite would write to the orphaned file and report success, and the
+// batch would be lost.
+void yerindeMi(sqlite3* db, const char* kisa) {
+    int tasindi = 0;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_HAS_MOVED, &tasindi) == SQLITE_OK &&
+        tasindi != 0) {
+        throw Hata("Dizin", 1,
+                   std::string("Dizin ") + kisa +
+                       ": dizin dosyası açıldıktan sonra silinmiş ya da değiştirilmiş");
+    }
+}
+
 }  // namespace
 
 void Dizin::sil(std::span<const std::string> kimlikler) {
+    yerindeMi(db_, "silinemedi");
     calistir("BEGIN", "komut");
     Komut s = hazirla(db_, "DELETE FROM kare WHERE uuid=?");
     if (!s) basarisiz(db_, SQLITE_OK, "silinemedi", s);
@@ -216,6 +230,7 @@ void Dizin::sil(std::span<const std::string> kimlikler) {
 }
 
 void Dizin::yaz(std::span<const std::pair<Kare, Sonuc>> sonuclar) {
+    yerindeMi(db_, "yazılamadı");
     calistir("BEGIN", "komut");
     Komut s = hazirla(db_, "INSERT OR REPLACE INTO kare VALUES (?,?,?,?,?,?)");
     if (!s) basarisiz(db_, SQLITE_OK, "yazılamadı", s);

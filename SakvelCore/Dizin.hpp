@@ -96,13 +96,15 @@ public:
     std::vector<Sorunlu> sorunlular() const;
 
     // Deletes the rows of these ids in one transaction; unknown ids are no error.
-    // On failure nothing is deleted and "Dizin silinemedi: <sqlite message>" is thrown.
+    // On failure nothing is deleted and "Dizin silinemedi: <sqlite message>" is thrown;
+    // so it is when the file was deleted or replaced after it was opened.
     void sil(std::span<const std::string> kimlikler);
 
     // Writes the results in one transaction, replacing rows of the same id whole (a
     // later pair for an id wins). On failure nothing of the batch is written and
     // "Dizin yazılamadı: <sqlite message>" is thrown (the busy message when another
-    // connection holds a write transaction: no busy timeout is set).
+    // connection holds a write transaction: no busy timeout is set). A file deleted or
+    // replaced after it was opened is refused the same way, before anything is written.
     void yaz(std::span<const std::pair<Kare, Sonuc>> sonuclar);
 
 private:

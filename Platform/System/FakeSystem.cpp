@@ -7,6 +7,7 @@ namespace platform {
 struct FakeSystem::Shared {
     std::mutex mutex;
     int awake = 0;
+    std::vector<std::string> reasons;
     int nextWatch = 0;
     std::map<int, std::function<void(const std::string&)>> watches;
 };
@@ -56,12 +57,28 @@ int FakeSystem::activeKeepAwakes() const {
     return shared_->awake;
 }
 
-std::unique_ptr<Activity> FakeSystem::keepAwake(const std::string&) {
+std::vector<std::string> FakeSystem::keepAwakeReasons() const {
+    std::lock_guard lock(shared_->mutex);
+    return shared_->reasons;
+}
+
+std::optional<std::string> FakeSystem::powerSource() const {
+    std::lock_guard lock(shared_->mutex);
+    return power;
+}
+
+void FakeSystem::setPower(std::optional<std::string> source) {
+    std::lock_guard lock(shared_->mutex);
+    power = std::move(source);
+}
+
+std::unique_ptr<Activity> FakeSystem::keepAwake(const std::string& reason) {
     if (!canKeepAwake) return nullptr;
     auto shared = shared_;
     {
         std::lock_guard lock(shared->mutex);
         ++shared->awake;
+        shared->reasons.push_back(reason);
     }
     auto release = std::shared_ptr<void>(nullptr, [shared](void*) {
         std::lock_guard lock(shared->mutex);

@@ -18,6 +18,7 @@ public:
     std::uint64_t memory = 0;
     // Available bytes for every folder; nothing = cannot be read.
     std::optional<std::uint64_t> available;
+    // The power source; tests that change it while other threads read it use setPower.
     std::optional<std::string> power;
     bool canKeepAwake = true;
     bool actionsSucceed = true;
@@ -31,6 +32,10 @@ public:
     mutable std::vector<std::filesystem::path> availableAsked;
     std::vector<std::string> opened;
     int activeKeepAwakes() const;
+    // The reasons of every keep-awake begun so far, in order.
+    std::vector<std::string> keepAwakeReasons() const;
+    // Sets `power` under the fake's lock, so a reader on another thread sees no race.
+    void setPower(std::optional<std::string> source);
     // Reports a mounted volume to every live watch, on the calling thread.
     void mount(const std::string& name);
 
@@ -39,7 +44,7 @@ public:
     OsVersion osVersion() const override { return os; }
     std::uint64_t physicalMemory() const override { return memory; }
     std::optional<std::uint64_t> availableBytes(const std::filesystem::path& folder) const override;
-    std::optional<std::string> powerSource() const override { return power; }
+    std::optional<std::string> powerSource() const override;
     std::unique_ptr<Activity> keepAwake(const std::string& reason) override;
     std::unique_ptr<Watch> watchMounts(std::function<void(const std::string&)> onMount) override;
     bool moveToTrash(const std::filesystem::path& item) override;

@@ -9,6 +9,7 @@
 #include "Sakvel/Services/Destek.hpp"
 #include "Sakvel/Services/Dil.hpp"
 #include "Sakvel/State/UygulamaBaslangic.hpp"
+#include "Sakvel/State/UygulamaTarama.hpp"
 
 namespace sakvel {
 namespace {
@@ -55,7 +56,8 @@ Uygulama::Uygulama(std::shared_ptr<Etkilesim> etkilesim, QObject* ebeveyn)
       etkilesim_(etkilesim ? std::move(etkilesim) : sessizEtkilesim()),
       dilVarsayilani_(Dil::kod()),
       tarama_(TaramaDurumu::hazirlaniyor()),
-      baslangic_(std::make_unique<Baslangic>()) {}
+      baslangic_(std::make_unique<Baslangic>()),
+      taramaGrubu_(std::make_unique<Tarama>()) {}
 
 Uygulama::~Uygulama() = default;
 

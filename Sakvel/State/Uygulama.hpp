@@ -227,6 +227,12 @@ private:
     // Starts the request server; a failure lands in `taramaHatasi`.
     void sunucuyuBaslat();
 
+    // --- Scans (UygulamaTarama.cpp) ------------------------------------------------
+    struct Tarama;
+    // Waits out a battery pause: resumes the scan on mains power while the state is
+    // still that pause.
+    void pilBekle();
+
     // --- Plug-in requests (UygulamaIstek.cpp) --------------------------------------
     // Answers one request of the plug-in, on the main thread.
     void istek(const QString& yol, const QJsonObject& govde, Sunucu::Yanitla yanitla);
@@ -241,6 +247,7 @@ private:
 
     // Private fields of each operation group.
     std::unique_ptr<Baslangic> baslangic_;
+    std::unique_ptr<Tarama> taramaGrubu_;
 
 #undef SAKVEL_AYAR_OZELLIGI
 #undef SAKVEL_YAYIN_OZELLIGI_ACIK

@@ -1,16 +1,541 @@
-// Scan preparation, run, pause and end.
-#include "Sakvel/State/Uygulama.hpp"
+// Scan preparation, run, pause and end: the catalog's photo list read with previews put
+// in, photos on disconnected volumes set aside, photos that left the catalog pruned and
+// the speed measured in the background; the scan run in the background with its
+// progress, keep-awake activity and battery test; its end with the problem rows, the
+// plug-in's unreadable-photo file, the waiting volumes and the battery wait.
+#include "Sakvel/State/UygulamaTarama.hpp"
+
+#include <QDir>
+#include <QSaveFile>
+#include <QTimer>
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+#include <system_error>
+#include <unordered_set>
+
+#include "Sakvel/Services/Dil.hpp"
+#include "Sakvel/Services/Lightroom.hpp"
+#include "Sakvel/Services/SahipIpligi.hpp"
+#include "SakvelCore/Liste.hpp"
 
 namespace sakvel {
 
-void Uygulama::taramayaHazirlan() {}
-void Uygulama::taramayiBaslat() {}
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto kPilAraligi = std::chrono::seconds(30);
+constexpr const char* kUykuNedeni = "Sakvel tarıyor";
+
+fs::path yolu(const QString& yol) {
+    return fs::path(yol.toStdString());
+}
+
+QString hataMetni(const std::exception_ptr& hata) {
+    try {
+        std::rethrow_exception(hata);
+    } catch (const std::exception& e) {
+        return QString::fromStdString(e.what());
+    } catch (...) {
+        return QStringLiteral("?");
+    }
+}
+
+// The names of the regular files (or links to existing files and folders) in a folder;
+// empty when it is missing or unreadable. One listing instead of one check per photo.
+std::unordered_set<std::string> klasordekiler(const fs::path& klasor) {
+    std::unordered_set<std::string> adlar;
+    std::error_code hata;
+    fs::directory_iterator it(klasor, hata);
+    if (hata) return adlar;
+    for (const fs::directory_iterator son; it != son; it.increment(hata)) {
+        if (hata) break;
+        const fs::directory_entry& giris = *it;
+        std::error_code e;
+        if (giris.is_symlink(e) && !fs::exists(giris.path(), e)) continue;
+        adlar.insert(giris.path().filename().string());
+    }
+    return adlar;
+}
+
+// What a preparation's background task finds.
+struct Hazirlik {
+    std::vector<Kare> kareler;  // photos that stayed, in list order
+    std::shared_ptr<GoruntuModeli> model;
+    std::shared_ptr<Dizin> dizin;
+    std::shared_ptr<Tarayici> tarayici;
+    DiskKareleri ayrilanlar;
+    qint64 bekleyen = 0;
+    qint64 biten = 0;
+    double hiz = 0;
+    std::optional<SorunluListesi> sorunlular;  // read when nothing is pending
+    QDateTime okundu;                          // when the list file was read
+};
+
+struct HazirlikGirdisi {
+    fs::path klasor, paket, onbellek, dizinDosyasi;
+    std::function<bool(const std::string&)> diskVar;
+    std::function<void(std::size_t, std::size_t)> olcumGozlemi;
+};
+
+Hazirlik hazirla(const HazirlikGirdisi& g) {
+    Hazirlik h;
+    h.okundu = QDateTime::currentDateTimeUtc();
+
+    // 1-2. The photo list, previews put in.
+    std::vector<Kare> liste = Liste::oku(g.klasor / "liste.jsonl");
+    const fs::path onizleme = g.klasor / "onizleme";
+    const std::unordered_set<std::string> onizlemeler = klasordekiler(onizleme);
+    if (!onizlemeler.empty()) {
+        for (Kare& kare : liste) {
+            const std::string ad = kare.uuid + ".jpg";
+            if (onizlemeler.contains(ad)) kare.yol = (onizleme / ad).string();
+        }
+    }
+
+    // 3-4. The encoder and the store.
+    h.model = std::make_shared<GoruntuModeli>(g.paket, g.onbellek);
+    h.dizin = std::make_shared<Dizin>(g.dizinDosyasi, h.model->ad());
+    const std::unordered_set<std::string> bitenler = h.dizin->bitenler();
+
+    // 5-6. Photos on disconnected volumes set aside (one test per volume name); the
+    // pending photos.
+    std::map<std::string, bool> diskler;
+    std::vector<const Kare*> bekleyenler;
+    h.kareler.reserve(liste.size());
+    for (const Kare& kare : liste) {
+        if (const std::optional<std::string> disk = diskAdi(kare.yol)) {
+            auto [it, yeni] = diskler.try_emplace(*disk, false);
+            if (yeni) it->second = g.diskVar(*disk);
+            if (!it->second) {
+                h.ayrilanlar[QString::fromStdString(*disk)].insert(kare.uuid);
+                continue;
+            }
+        }
+        h.kareler.push_back(kare);
+    }
+    for (const Kare& kare : h.kareler)
+        if (!bitenler.contains(kare.uuid)) bekleyenler.push_back(&kare);
+
+    // 7. Pruning: stored photos that left the catalog, while they are at most half of
+    // the store. Photos set aside count as in the list.
+    {
+        std::unordered_set<std::string> listede;
+        listede.reserve(liste.size());
+        for (const Kare& kare : liste) listede.insert(kare.uuid);
+        const std::unordered_set<std::string> kayitli = h.dizin->kimlikler();
+        std::vector<std::string> eskiler;
+        for (const std::string& uuid : kayitli)
+            if (!listede.contains(uuid)) eskiler.push_back(uuid);
+        if (!eskiler.empty() && kayitli.size() >= 2 * eskiler.size()) h.dizin->sil(eskiler);
+    }
+
+    // 8. The scanner.
+    h.tarayici = std::make_shared<Tarayici>(h.model, h.dizin);
+
+    // 9. Speed on a shuffled sample: 4 photos to warm up, then up to 48 measured.
+    std::vector<Kare> karisik;
+    karisik.reserve(bekleyenler.size());
+    for (const Kare* kare : bekleyenler) karisik.push_back(*kare);
+    std::shuffle(karisik.begin(), karisik.end(), std::mt19937_64(std::random_device{}()));
+    if (karisik.size() < 5) {
+        if (g.olcumGozlemi) g.olcumGozlemi(karisik.size(), 0);
+        if (!karisik.empty()) h.tarayici->olc(karisik);
+        h.hiz = 0;
+    } else {
+        const std::size_t olculen = std::min<std::size_t>(48, karisik.size() - 4);
+        if (g.olcumGozlemi) g.olcumGozlemi(4, olculen);
+        h.tarayici->olc(std::vector<Kare>(karisik.begin(), karisik.begin() + 4));
+        h.hiz = h.tarayici->olc(
+            std::vector<Kare>(karisik.begin() + 4, karisik.begin() + 4 + static_cast<long>(olculen)));
+    }
+
+    h.bekleyen = static_cast<qint64>(bekleyenler.size());
+    h.biten = static_cast<qint64>(bitenler.size());
+    if (bekleyenler.empty()) h.sorunlular = h.dizin->sorunlular();
+    return h;
+}
+
+}  // namespace
+
+// --- Pieces ---------------------------------------------------------------------
+
+std::optional<std::string> diskAdi(const std::string& yol) {
+    constexpr std::string_view kOnek = "/Volumes/";
+    if (!yol.starts_with(kOnek)) return std::nullopt;
+    // The first non-empty part is "Volumes"; the next non-empty one is the name.
+    std::size_t i = kOnek.size();
+    while (i < yol.size() && yol[i] == '/') ++i;
+    if (i >= yol.size()) return std::nullopt;
+    const std::size_t son = yol.find('/', i);
+    return yol.substr(i, son == std::string::npos ? std::string::npos : son - i);
+}
+
+QByteArray okunamayanlarJson(const SorunluListesi& sorunlular) {
+    QByteArray json("[");
+    bool ilk = true;
+    for (const Dizin::Sorunlu& satir : sorunlular) {
+        if (satir.durum != "hata") continue;
+        if (!ilk) json += ',';
+        ilk = false;
+        json += '"';
+        for (const char c : satir.uuid) {
+            switch (c) {
+                case '"': json += "\\\""; break;
+                case '\\': json += "\\\\"; break;
+                case '/': json += "\\/"; break;
+                case '\b': json += "\\b"; break;
+                case '\f': json += "\\f"; break;
+                case '\n': json += "\\n"; break;
+                case '\r': json += "\\r"; break;
+                case '\t': json += "\\t"; break;
+                default:
+                    if (static_cast<unsigned char>(c) < 0x20) {
+                        json += QByteArray("\\u00") +
+                                QByteArray::number(static_cast<unsigned char>(c), 16)
+                                    .rightJustified(2, '0');
+                    } else {
+                        json += c;
+                    }
+            }
+        }
+        json += '"';
+    }
+    json += ']';
+    return json;
+}
+
+DiskSayilari bekleyenDiskSayilari(const DiskKareleri& ayrilanlar,
+                                  const SorunluListesi& sorunlular) {
+    DiskKareleri hepsi = ayrilanlar;
+    for (const Dizin::Sorunlu& satir : sorunlular) {
+        if (satir.durum != "bekliyor") continue;
+        if (const std::optional<std::string> disk = diskAdi(satir.yol))
+            hepsi[QString::fromStdString(*disk)].insert(satir.uuid);
+    }
+    DiskSayilari sayilar;
+    for (const auto& [disk, kareler] : hepsi)
+        sayilar[disk] = static_cast<std::int64_t>(kareler.size());
+    return sayilar;
+}
+
+namespace {
+
+// Writes the unreadable-photo file of a catalog folder atomically; failures are ignored
+// and leave the previous file.
+void okunamayanlariYaz(const QString& klasor, const SorunluListesi& sorunlular) {
+    QSaveFile dosya(QDir(klasor).filePath(QStringLiteral("okunamayanlar.json")));
+    if (!dosya.open(QIODevice::WriteOnly)) return;
+    dosya.write(okunamayanlarJson(sorunlular));
+    dosya.commit();
+}
+
+}  // namespace
+
+// --- The group's fields -------------------------------------------------------------
+
+Uygulama::Tarama::Tarama()
+    : diskVar([](const std::string& disk) {
+          std::error_code hata;
+          return fs::exists(fs::path("/Volumes") / disk, hata);
+      }) {}
+
+Uygulama::Tarama::~Tarama() {
+    // A scan still running when the object goes stops after its photos in flight.
+    if (calisan) calisan->tarayici->iptal();
+}
+
+// --- Preparation --------------------------------------------------------------------
+
+void Uygulama::taramayaHazirlan() {
+    Tarama& t = *taramaGrubu_;
+    std::optional<Lightroom::Katalog> secilen = katalog();
+    if (!secilen) secilen = Lightroom::liste(aktifKatalog());
+    if (!secilen) secilen = Lightroom::sonListe();
+    if (!secilen) {
+        setTaramaHatasi(Dil::metin(QStringLiteral("Photo list not found."),
+                                   QStringLiteral("Fotoğraf listesi bulunamadı.")));
+        return;
+    }
+    setKatalog(secilen);
+    setAktifKatalog(secilen->kimlik());
+    setTarama(TaramaDurumu::hazirlaniyor());
+    setIlerleme(std::nullopt);
+
+    const QString modelKlasor = modelKlasoru();
+    const QString klasor = secilen->klasor;
+    const QString paket = QDir(modelKlasor).filePath(QStringLiteral("goruntu.mlpackage"));
+    const QString onbellek = QDir(modelKlasor).filePath(QStringLiteral("derlenmis"));
+    const QString dosya = dizinDosyasi(secilen->kimlik());
+
+    const std::uint64_t kusak = ++t.kusak;
+    t.sonHazirlik = kusak;
+    t.pilBeklemesi = false;
+    t.baslatBekliyor = false;  // a start asked for before is superseded by this preparation
+    if (t.calisan || t.hazirlikGorevde) {
+        // The running work ends first: a scan is told to stop, an older preparation
+        // runs out and its result is dropped.
+        if (t.calisan) t.calisan->tarayici->iptal();
+        t.siradakiHazirlik = [this, kusak, klasor, paket, onbellek, dosya] {
+            Tarama::hazirligiBaslat(*this, kusak, klasor, paket, onbellek, dosya);
+        };
+        return;
+    }
+    Tarama::hazirligiBaslat(*this, kusak, klasor, paket, onbellek, dosya);
+}
+
+void Uygulama::Tarama::hazirligiBaslat(Uygulama& u, std::uint64_t kusak, const QString& klasor,
+                                       const QString& paket, const QString& onbellek,
+                                       const QString& dizinDosyasi) {
+    Tarama& t = *u.taramaGrubu_;
+    t.hazirlikGorevde = true;
+    HazirlikGirdisi girdi{yolu(klasor), yolu(paket), yolu(onbellek), yolu(dizinDosyasi),
+                          t.diskVar, t.olcumGozlemi};
+    Uygulama* up = &u;
+    arkadaCalistir(
+        &u, [girdi = std::move(girdi)] { return hazirla(girdi); },
+        [up, kusak, klasor](ArkaSonuc<Hazirlik>& sonuc) {
+            Uygulama& uy = *up;
+            Tarama& g = *uy.taramaGrubu_;
+            g.hazirlikGorevde = false;
+            if (kusak == g.sonHazirlik) {
+                if (sonuc.hata) {
+                    uy.setTaramaHatasi(hataMetni(sonuc.hata));
+                } else {
+                    Hazirlik& h = *sonuc.deger;
+                    g.kareler = std::move(h.kareler);
+                    g.dizin = std::move(h.dizin);
+                    g.tarayici = std::move(h.tarayici);
+                    g.gModel = std::move(h.model);
+                    g.klasor = klasor;
+                    g.ayrilanlar = std::move(h.ayrilanlar);
+                    uy.setBekleyenDiskler(bekleyenDiskSayilari(g.ayrilanlar, {}));
+                    uy.setTaranacak(h.bekleyen);
+                    uy.setTaranmisSayisi(h.biten);
+                    uy.setTahminiSaniye(h.hiz > 0 ? std::optional<double>(
+                                                       static_cast<double>(h.bekleyen) / h.hiz)
+                                                 : std::nullopt);
+                    uy.setTarama(h.bekleyen == 0 && uy.ilkTaramaBitti() ? TaramaDurumu::bitti()
+                                                                      : TaramaDurumu::hazir());
+                    if (h.sorunlular) {
+                        uy.setSorunlular(*h.sorunlular);
+                        uy.okunamayanlariBildir();
+                    }
+                    g.listeTarihi = h.okundu;
+                    if (h.bekleyen > 0 &&
+                        (uy.taramaSuruyordu() || (uy.ilkTaramaBitti() && uy.otomatikTara()))) {
+                        g.baslatBekliyor = false;
+                        uy.taramayiBaslat();
+                    }
+                }
+            }
+            sirayiIsle(uy);
+        });
+}
+
+// Runs what waited for the work that just ended: the newest preparation asked for,
+// else a start.
+void Uygulama::Tarama::sirayiIsle(Uygulama& u) {
+    Tarama& t = *u.taramaGrubu_;
+    if (t.calisan || t.hazirlikGorevde) return;
+    if (t.siradakiHazirlik) {
+        auto hazirlik = std::move(t.siradakiHazirlik);
+        t.siradakiHazirlik = nullptr;
+        hazirlik();
+        return;
+    }
+    if (t.baslatBekliyor) {
+        t.baslatBekliyor = false;
+        if (u.tarama().tur() == TaramaDurumu::Tur::suruyor) {
+            calistir(u);  // the start already showed the scan as running
+        } else {
+            u.taramayiBaslat();
+        }
+    }
+}
+
+// --- Run ----------------------------------------------------------------------------
+
+void Uygulama::taramayiBaslat() {
+    Tarama& t = *taramaGrubu_;
+    if (!t.dizin || !t.gModel) return;
+    if (t.hazirlikGorevde || t.siradakiHazirlik) {
+        // Started once the preparation's result is in.
+        t.baslatBekliyor = true;
+        return;
+    }
+    ++t.kusak;
+    t.pilBeklemesi = false;
+    setKurulumBitti(true);
+    setTaramaSuruyordu(true);
+    setTarama(TaramaDurumu::suruyor());
+    setIlerleme(std::nullopt);
+    if (t.calisan) {
+        // The previous scan finishes its photos in flight first.
+        t.calisan->tarayici->iptal();
+        t.baslatBekliyor = true;
+        return;
+    }
+    Tarama::calistir(*this);
+}
+
+void Uygulama::Tarama::calistir(Uygulama& u) {
+    Tarama& t = *u.taramaGrubu_;
+    auto c = std::make_shared<Calisma>();
+    c->tarayici = std::make_shared<Tarayici>(t.gModel, t.dizin);
+    c->dizin = t.dizin;
+    c->klasor = t.klasor;
+    c->kusak = t.kusak;
+    t.tarayici = c->tarayici;
+    if (u.uykuEngelle()) c->uyku = platform::system().keepAwake(kUykuNedeni);
+    t.calisan = c;
+
+    // Fixed for this scan.
+    const std::vector<Kare> kareler = t.kareler;
+    const bool pildeDuraklat = u.pildeDuraklat();
+    const std::shared_ptr<Tarayici> tarayici = c->tarayici;
+    const std::shared_ptr<Dizin> dizin = c->dizin;
+    const std::uint64_t kusak = c->kusak;
+    SahipIpligi ana(&u);
+    Uygulama* up = &u;
+
+    arkadaCalistir(
+        &u,
+        [kareler, pildeDuraklat, tarayici, dizin, kusak, ana, up] {
+            Bitis bitis;
+            auto bildir = [&](const Tarayici::Ilerleme& ilerleme) {
+                if (pildeDuraklat && Uygulama::pildeMi()) {
+                    bitis.pildeDurdu = true;
+                    tarayici->iptal();
+                }
+                ana.gonder([up, ilerleme, kusak] {
+                    if (up->taramaGrubu_->kusak == kusak) up->setIlerleme(ilerleme);
+                });
+            };
+            try {
+                tarayici->tara(kareler, bildir);
+            } catch (...) {
+                bitis.hata = hataMetni(std::current_exception());
+            }
+            // Read here, on the scan's own connection, so a large store never holds the
+            // main thread.
+            bitis.sorunlular = dizin->sorunlular();
+            bitis.biten = static_cast<qint64>(dizin->bitenler().size());
+            return bitis;
+        },
+        [up, c](ArkaSonuc<Bitis>& sonuc) {
+            Bitis bitis;
+            if (sonuc.hata) {
+                bitis.hata = hataMetni(sonuc.hata);
+                bitis.sorunlular = c->dizin->sorunlular();
+            } else {
+                bitis = std::move(*sonuc.deger);
+            }
+            bitti(*up, c, std::move(bitis));
+        });
+}
+
+// --- End ----------------------------------------------------------------------------
+
+void Uygulama::Tarama::bitti(Uygulama& u, const std::shared_ptr<Calisma>& c, Bitis bitis) {
+    Tarama& t = *u.taramaGrubu_;
+    const bool iptal = bitis.hata.has_value() || c->tarayici->durdur.load();
+    c->uyku.reset();
+    if (t.calisan == c) t.calisan.reset();
+    const bool guncel = c->kusak == t.kusak;
+    if (bitis.hata && guncel) u.setTaramaHatasi(*bitis.hata);
+
+    // The ended scan's rows go to its own catalog; the views show them while its store
+    // is still the active one.
+    okunamayanlariYaz(c->klasor, bitis.sorunlular);
+    if (c->dizin == t.dizin) {
+        u.setSorunlular(bitis.sorunlular);
+        u.setBekleyenDiskler(bekleyenDiskSayilari(t.ayrilanlar, bitis.sorunlular));
+    }
+
+    // A newer preparation or start owns the state now.
+    if (!guncel) {
+        sirayiIsle(u);
+        return;
+    }
+    if (u.tarama().tur() == TaramaDurumu::Tur::duraklatildi) return;
+    if (iptal) {
+        if (u.pildeDuraklat() && pildeMi()) {
+            u.setTarama(TaramaDurumu::duraklatildi(
+                Dil::metin(QStringLiteral("On battery; resumes when plugged in"),
+                           QStringLiteral("Pil gücünde; prize takınca sürer"))));
+            u.pilBekle();
+        } else if (!bitis.hata && bitis.pildeDurdu) {
+            // Stopped on battery, but mains power is back or the setting was switched
+            // off: go on as the battery wait would have.
+            u.taramayiBaslat();
+        }
+        return;
+    }
+    u.setTaramaSuruyordu(false);
+    u.setIlkTaramaBitti(true);
+    if (u.aramaModeliKimligi() != u.modelKimligi()) {
+        // Searches move to the index and text encoder of the model just scanned; the
+        // search group drops its encoder and index cache when `aramaModeli` changes.
+        u.setAramaModeli(u.modelKimligi());
+        u.metniOnYukle();
+    }
+    u.setTaranmisSayisi(bitis.biten);
+    u.setTarama(TaramaDurumu::bitti());
+}
+
+// --- Pause and battery --------------------------------------------------------------
+
 void Uygulama::duraklat(const QString& neden) {
+    Tarama& t = *taramaGrubu_;
+    setTaramaSuruyordu(false);
+    if (t.tarayici) t.tarayici->iptal();
+    if (t.calisan) t.calisan->tarayici->iptal();
+    // A start waiting for the stopped scan's end is called off, and so is a battery wait.
+    t.baslatBekliyor = false;
+    t.pilBeklemesi = false;
     setTarama(TaramaDurumu::duraklatildi(neden));
 }
-bool Uygulama::pildeMi() {
-    return false;
+
+void Uygulama::pilBekle() {
+    Tarama& t = *taramaGrubu_;
+    t.pilBeklemesi = true;
+    Tarama::pilDene(*this, t.kusak);
 }
-void Uygulama::okunamayanlariBildir() {}
+
+// One test of the battery wait: the first comes at once, the next 30 seconds later.
+void Uygulama::Tarama::pilDene(Uygulama& u, std::uint64_t kusak) {
+    Tarama& t = *u.taramaGrubu_;
+    const auto kendiDuraklamasi = [&] {
+        return t.pilBeklemesi && t.kusak == kusak &&
+               u.tarama().tur() == TaramaDurumu::Tur::duraklatildi;
+    };
+    if (!kendiDuraklamasi()) return;
+    if (pildeMi()) {
+        Uygulama* up = &u;
+        auto sonraki = [up, kusak] { pilDene(*up, kusak); };
+        if (t.zamanla) {
+            t.zamanla(kPilAraligi, std::move(sonraki));
+        } else {
+            QTimer::singleShot(kPilAraligi, &u, std::move(sonraki));
+        }
+        return;
+    }
+    t.pilBeklemesi = false;
+    u.taramayiBaslat();
+}
+
+bool Uygulama::pildeMi() {
+    return platform::system().powerSource() == std::optional<std::string>(platform::kBatteryPower);
+}
+
+// --- The plug-in's unreadable-photo file --------------------------------------------
+
+void Uygulama::okunamayanlariBildir() {
+    if (!katalog()) return;
+    okunamayanlariYaz(katalog()->klasor, sorunlular());
+}
 
 }  // namespace sakvel

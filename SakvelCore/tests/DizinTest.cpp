@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -346,6 +347,44 @@ TEST_F(DizinTest, WriteMeetingAnotherWriterFailsAtOnceWithTheBusyMessage) {
     diger.calistir("ROLLBACK");
     d.yaz(parti(2));
     EXPECT_EQ(d.bitenler().size(), 128u);
+}
+
+// A store whose file went away under it (folder deleted, a fresh store put in its
+// place, renamed) refuses every later write and delete instead of writing into the
+// orphaned file and reporting success.
+TEST_F(DizinTest, WriteToAFileDeletedOrReplacedAfterOpeningFails) {
+    const std::string kMesaj = "dizin dosyası açıldıktan sonra silinmiş ya da değiştirilmiş";
+    struct Durum {
+        const char* ad;
+        std::function<void(const fs::path& klasor, const fs::path& dosya)> bozar;
+        std::size_t yenidenAcinca;  // rows found when the path is opened again
+    };
+    const std::vector<Durum> durumlar = {
+        {"klasor silindi", [](const fs::path& k, const fs::path&) { fs::remove_all(k); }, 0},
+        {"yerine yeni dizin",
+         [](const fs::path&, const fs::path& d) {
+             fs::remove(d);
+             fs::remove(fs::path(d.string() + "-wal"));
+             fs::remove(fs::path(d.string() + "-shm"));
+             Dizin yeni(d, "so400m");
+         },
+         0},
+        {"adi degisti",
+         [](const fs::path& k, const fs::path& d) { fs::rename(d, k / "baska.sqlite"); }, 0},
+    };
+    for (const Durum& durum : durumlar) {
+        SCOPED_TRACE(durum.ad);
+        const fs::path klasor = klasor_ / durum.ad;
+        const fs::path dosya = klasor / "dizin.sqlite";
+        Dizin d(dosya, "so400m");
+        d.yaz(parti(1));
+        durum.bozar(klasor, dosya);
+        EXPECT_EQ(hataMetni([&] { d.yaz(parti(2)); }), "Dizin yazılamadı: " + kMesaj);
+        EXPECT_EQ(hataMetni([&] { d.sil(std::vector<std::string>{"b1-1"}); }),
+                  "Dizin silinemedi: " + kMesaj);
+        Dizin yeniden(dosya, "so400m");
+        EXPECT_EQ(yeniden.kimlikler().size(), durum.yenidenAcinca);
+    }
 }
 
 TEST_F(DizinTest, FileThatIsNotAStoreGivesTheStoreError) {

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace platform {
 namespace {
 
@@ -23,12 +26,35 @@ TEST(FakeSystem, TokensAndWatchesEndWithTheirObjects) {
     fake->mount("Arşiv");
     EXPECT_EQ(seen, std::vector<std::string>{"Yedek"});
 
+    EXPECT_EQ(fake->keepAwakeReasons(),
+              (std::vector<std::string>{"Sakvel tarıyor", "Sakvel tarıyor"}));
+
     fake->canKeepAwake = false;
     EXPECT_EQ(fake->keepAwake("x"), nullptr);
     auto late = fake->watchMounts([](const std::string&) {});
     fake.reset();  // tokens outlive the fake safely
     second.reset();
     late.reset();
+}
+
+// The power source changes on one thread while a scan's thread reads it.
+TEST(FakeSystem, PowerSourceSetUnderTheLockWhileAnotherThreadReads) {
+    FakeSystem fake;
+    std::atomic<bool> stop{false};
+    std::atomic<int> batteryReads{0};
+    std::thread reader([&] {
+        while (!stop.load()) {
+            if (fake.powerSource() == std::optional<std::string>(kBatteryPower)) ++batteryReads;
+        }
+    });
+    for (int i = 0; i < 1000; ++i) {
+        fake.setPower(std::string(i % 2 ? kAcPower : kBatteryPower));
+    }
+    fake.setPower(std::string(kBatteryPower));
+    while (batteryReads.load() == 0) std::this_thread::yield();
+    stop = true;
+    reader.join();
+    EXPECT_EQ(fake.powerSource(), std::optional<std::string>(kBatteryPower));
 }
 
 }  // namespace

@@ -1,0 +1,121 @@
+#pragma once
+// Private fields of the scan group: the engine objects the last completed preparation
+// left, the running scan, the scan generation that keeps preparations and scans of
+// one store from overlapping, and the three hooks tests replace (the battery wait's
+// timer, the volume test and the speed sample's observer).
+//
+// Order of work on a store: at most one background task touches it at a time. A
+// preparation asked for while a scan or an older preparation still runs is queued
+// (the running scan is told to stop) and starts when that work's end has been handled;
+// a start asked for while a preparation runs waits for its result, and a start asked
+// for while a stopped scan is still finishing its photos waits for that scan's end.
+
+#include <QDateTime>
+#include <QString>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Platform/System/System.hpp"
+#include "Sakvel/State/Uygulama.hpp"
+#include "SakvelCore/Dizin.hpp"
+#include "SakvelCore/GoruntuModeli.hpp"
+#include "SakvelCore/Kare.hpp"
+#include "SakvelCore/Tarayici.hpp"
+
+namespace sakvel {
+
+// Photo ids per volume name.
+using DiskKareleri = std::map<QString, std::set<std::string>>;
+
+struct Uygulama::Tarama {
+    // One started scan, from its start until its end has been handled.
+    struct Calisma {
+        std::shared_ptr<Tarayici> tarayici;
+        std::shared_ptr<Dizin> dizin;
+        QString klasor;                          // the catalog folder it scans
+        std::unique_ptr<platform::Activity> uyku;  // its keep-awake activity, if any
+        std::uint64_t kusak = 0;                 // the generation it was started in
+    };
+
+    // What the background part of a scan hands to its end.
+    struct Bitis {
+        std::optional<QString> hata;  // the error the scan threw
+        bool pildeDurdu = false;      // the battery test stopped it
+        SorunluListesi sorunlular;    // the store's problem rows after the scan
+        qint64 biten = 0;             // ids stored as done after the scan
+    };
+
+    Tarama();
+    ~Tarama();
+
+    // --- Left by the last completed preparation ---
+    std::shared_ptr<GoruntuModeli> gModel;
+    std::shared_ptr<Dizin> dizin;
+    // The scanner of the active catalog; replaced by each preparation and each start.
+    std::shared_ptr<Tarayici> tarayici;
+    // The photo list: no virtual copies, previews put in, photos set aside left out.
+    std::vector<Kare> kareler;
+    // The catalog folder the preparation read.
+    QString klasor;
+    // Photos set aside because their volume is not connected, per volume name.
+    DiskKareleri ayrilanlar;
+    // When the list file of the last completed preparation was read; the list watch
+    // compares the plug-in's file dates with it.
+    std::optional<QDateTime> listeTarihi;
+
+    // --- Generation and order of work ---
+    // Raised by every preparation and every start.
+    std::uint64_t kusak = 0;
+    // Generation of the newest preparation asked for; only its result is published.
+    std::uint64_t sonHazirlik = 0;
+    // A preparation's background task is running.
+    bool hazirlikGorevde = false;
+    // A preparation waiting for the running work to end (the newest one asked for).
+    std::function<void()> siradakiHazirlik;
+    // The scan whose end has not been handled yet.
+    std::shared_ptr<Calisma> calisan;
+    // A start waiting for a preparation's result or for the stopped scan's end.
+    bool baslatBekliyor = false;
+    // The battery pause of generation `kusak` is being waited out.
+    bool pilBeklemesi = false;
+
+    // --- Hooks (tests replace them through the test door) ---
+    // Runs `is` on the main thread after `sure` (a single-shot timer by default).
+    std::function<void(std::chrono::milliseconds sure, std::function<void()> is)> zamanla;
+    // Whether "/Volumes/" + the name exists. Called on the preparation's thread.
+    std::function<bool(const std::string& disk)> diskVar;
+    // Told the warm-up and measured sample sizes of each speed sample, on the
+    // preparation's thread.
+    std::function<void(std::size_t isinma, std::size_t olculen)> olcumGozlemi;
+
+    // --- Steps (UygulamaTarama.cpp) ---
+    static void hazirligiBaslat(Uygulama& u, std::uint64_t kusak, const QString& klasor,
+                                const QString& paket, const QString& onbellek,
+                                const QString& dizinDosyasi);
+    static void calistir(Uygulama& u);
+    static void bitti(Uygulama& u, const std::shared_ptr<Calisma>& c, Bitis bitis);
+    static void sirayiIsle(Uygulama& u);
+    static void pilDene(Uygulama& u, std::uint64_t kusak);
+};
+
+// The volume a path waits for: the second of its non-empty parts when it begins with
+// "/Volumes/" and has at least two; none otherwise.
+std::optional<std::string> diskAdi(const std::string& yol);
+
+// `sorunlular`' "hata" ids as the compact JSON array the plug-in reads: UTF-8, no
+// spaces, '/' written as "\/".
+QByteArray okunamayanlarJson(const SorunluListesi& sorunlular);
+
+// Photos per volume: the preparation's set-aside photos together with the waiting
+// rows of `sorunlular`, each photo counted once for its volume.
+DiskSayilari bekleyenDiskSayilari(const DiskKareleri& ayrilanlar,
+                                  const SorunluListesi& sorunlular);
+
+}  // namespace sakvel
