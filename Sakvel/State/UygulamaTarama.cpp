@@ -148,8 +148,8 @@ Hazirlik hazirla(const HazirlikGirdisi& g) {
         const std::size_t olculen = std::min<std::size_t>(48, karisik.size() - 4);
         if (g.olcumGozlemi) g.olcumGozlemi(4, olculen);
         h.tarayici->olc(std::vector<Kare>(karisik.begin(), karisik.begin() + 4));
-        h.hiz = h.tarayici->olc(
-            std::vector<Kare>(karisik.begin() + 4, karisik.begin() + 4 + static_cast<long>(olculen)));
+        h.hiz = h.tarayici->olc(std::vector<Kare>(
+            karisik.begin() + 4, karisik.begin() + 4 + static_cast<long>(olculen)));
     }
 
     h.bekleyen = static_cast<qint64>(bekleyenler.size());
@@ -183,14 +183,30 @@ QByteArray okunamayanlarJson(const SorunluListesi& sorunlular) {
         json += '"';
         for (const char c : satir.uuid) {
             switch (c) {
-                case '"': json += "\\\""; break;
-                case '\\': json += "\\\\"; break;
-                case '/': json += "\\/"; break;
-                case '\b': json += "\\b"; break;
-                case '\f': json += "\\f"; break;
-                case '\n': json += "\\n"; break;
-                case '\r': json += "\\r"; break;
-                case '\t': json += "\\t"; break;
+                case '"':
+                    json += "\\\"";
+                    break;
+                case '\\':
+                    json += "\\\\";
+                    break;
+                case '/':
+                    json += "\\/";
+                    break;
+                case '\b':
+                    json += "\\b";
+                    break;
+                case '\f':
+                    json += "\\f";
+                    break;
+                case '\n':
+                    json += "\\n";
+                    break;
+                case '\r':
+                    json += "\\r";
+                    break;
+                case '\t':
+                    json += "\\t";
+                    break;
                 default:
                     if (static_cast<unsigned char>(c) < 0x20) {
                         json += QByteArray("\\u00") +
@@ -291,8 +307,8 @@ void Uygulama::Tarama::hazirligiBaslat(Uygulama& u, std::uint64_t kusak, const Q
                                        const QString& dizinDosyasi) {
     Tarama& t = *u.taramaGrubu_;
     t.hazirlikGorevde = true;
-    HazirlikGirdisi girdi{yolu(klasor), yolu(paket), yolu(onbellek), yolu(dizinDosyasi),
-                          t.diskVar, t.olcumGozlemi};
+    HazirlikGirdisi girdi{yolu(klasor),       yolu(paket), yolu(onbellek),
+                          yolu(dizinDosyasi), t.diskVar,   t.olcumGozlemi};
     Uygulama* up = &u;
     arkadaCalistir(
         &u, [girdi = std::move(girdi)] { return hazirla(girdi); },
@@ -314,11 +330,11 @@ void Uygulama::Tarama::hazirligiBaslat(Uygulama& u, std::uint64_t kusak, const Q
                     uy.setBekleyenDiskler(bekleyenDiskSayilari(g.ayrilanlar, {}));
                     uy.setTaranacak(h.bekleyen);
                     uy.setTaranmisSayisi(h.biten);
-                    uy.setTahminiSaniye(h.hiz > 0 ? std::optional<double>(
-                                                       static_cast<double>(h.bekleyen) / h.hiz)
-                                                 : std::nullopt);
+                    uy.setTahminiSaniye(
+                        h.hiz > 0 ? std::optional<double>(static_cast<double>(h.bekleyen) / h.hiz)
+                                  : std::nullopt);
                     uy.setTarama(h.bekleyen == 0 && uy.ilkTaramaBitti() ? TaramaDurumu::bitti()
-                                                                      : TaramaDurumu::hazir());
+                                                                        : TaramaDurumu::hazir());
                     if (h.sorunlular) {
                         uy.setSorunlular(*h.sorunlular);
                         uy.okunamayanlariBildir();

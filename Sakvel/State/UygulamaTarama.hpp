@@ -39,9 +39,9 @@ struct Uygulama::Tarama {
     struct Calisma {
         std::shared_ptr<Tarayici> tarayici;
         std::shared_ptr<Dizin> dizin;
-        QString klasor;                          // the catalog folder it scans
+        QString klasor;                            // the catalog folder it scans
         std::unique_ptr<platform::Activity> uyku;  // its keep-awake activity, if any
-        std::uint64_t kusak = 0;                 // the generation it was started in
+        std::uint64_t kusak = 0;                   // the generation it was started in
     };
 
     // What the background part of a scan hands to its end.
@@ -115,7 +115,6 @@ QByteArray okunamayanlarJson(const SorunluListesi& sorunlular);
 
 // Photos per volume: the preparation's set-aside photos together with the waiting
 // rows of `sorunlular`, each photo counted once for its volume.
-DiskSayilari bekleyenDiskSayilari(const DiskKareleri& ayrilanlar,
-                                  const SorunluListesi& sorunlular);
+DiskSayilari bekleyenDiskSayilari(const DiskKareleri& ayrilanlar, const SorunluListesi& sorunlular);
 
 }  // namespace sakvel

@@ -41,12 +41,16 @@ struct UygulamaTestKapisi {
         return !t.calisan && !t.hazirlikGorevde && !t.siradakiHazirlik && !t.baslatBekliyor;
     }
     // The photo list of the last completed preparation.
-    static const std::vector<Kare>& kareler(const Uygulama& u) { return u.taramaGrubu_->kareler; }
+    static const std::vector<Kare>& kareler(const Uygulama& u) {
+        return u.taramaGrubu_->kareler;
+    }
     static std::optional<QDateTime> listeTarihi(const Uygulama& u) {
         return u.taramaGrubu_->listeTarihi;
     }
     // The store of the last completed preparation.
-    static std::shared_ptr<Dizin> dizin(const Uygulama& u) { return u.taramaGrubu_->dizin; }
+    static std::shared_ptr<Dizin> dizin(const Uygulama& u) {
+        return u.taramaGrubu_->dizin;
+    }
     static std::shared_ptr<Tarayici> tarayici(const Uygulama& u) {
         return u.taramaGrubu_->tarayici;
     }

@@ -1,0 +1,588 @@
+// Scans of the state object on real parts: photo lists in the plug-in's catalog
+// folders, a real store, the tiny model and generated JPEGs; the power source and the
+// keep-awake activity through the fake system, the battery wait's timer and the volume
+// test through the test door.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QThread>
+#include <filesystem>
+#include <fstream>
+
+#include "Platform/Model/testing/TinyModel.hpp"
+#include "Platform/System/FakeSystem.hpp"
+#include "Sakvel/Services/Dil.hpp"
+#include "Sakvel/Services/Lightroom.hpp"
+#include "Sakvel/State/Uygulama.hpp"
+#include "Sakvel/State/UygulamaTarama.hpp"
+#include "Sakvel/State/tests/TaramaOrtami.hpp"
+#include "Sakvel/testing/TestOrtami.hpp"
+#include "Sakvel/testing/UygulamaTestKapisi.hpp"
+
+namespace sakvel {
+namespace {
+
+namespace fs = std::filesystem;
+using Kapi = UygulamaTestKapisi;
+using Tur = TaramaDurumu::Tur;
+using test::Foto;
+
+class UygulamaTaramaTest : public test::TaramaOrtami {};
+
+// --- Pieces ---------------------------------------------------------------------
+
+TEST(TaramaParcalari, OkunamayanlarDosyasininBaytlari) {
+    struct Durum {
+        SorunluListesi satirlar;
+        QByteArray beklenen;
+    };
+    const std::vector<Durum> durumlar = {
+        {{}, "[]"},
+        {{{"w", "/Volumes/X/w.jpg", "bekliyor", "Disk bağlı değil: X"}}, "[]"},
+        {{{"a/b", "/a", "hata", "r"}, {"c", "/c", "hata", ""}}, R"(["a\/b","c"])"},
+        {{{"ğüşİ-ö", "/x", "hata", "r"}, {"q\"\\", "/y", "hata", "r"}},
+         QByteArray("[\"ğüşİ-ö\",\"q\\\"\\\\\"]")},
+        {{{"x\ny", "/x", "hata", "r"}}, R"(["x\ny"])"},
+    };
+    for (const Durum& d : durumlar) EXPECT_EQ(okunamayanlarJson(d.satirlar), d.beklenen);
+}
+
+TEST(TaramaParcalari, DiskAdiVeBekleyenSayilari) {
+    EXPECT_EQ(diskAdi("/Volumes/X/a.jpg"), "X");
+    EXPECT_EQ(diskAdi("/Volumes//X//a.jpg"), "X");
+    EXPECT_EQ(diskAdi("/Volumes/X"), "X");
+    EXPECT_EQ(diskAdi("/Volumes/"), std::nullopt);
+    EXPECT_EQ(diskAdi("/Volumes"), std::nullopt);
+    EXPECT_EQ(diskAdi("/home/Volumes/X/a.jpg"), std::nullopt);
+
+    // Each photo counted once for its volume, whether set aside or stored as waiting.
+    const DiskKareleri ayrilan = {{"X", {"a", "b"}}};
+    const SorunluListesi satirlar = {{"a", "/Volumes/X/a.jpg", "bekliyor", "r"},
+                                     {"b", "/Volumes/X/b.jpg", "bekliyor", "r"},
+                                     {"c", "/Volumes/Y/c.jpg", "bekliyor", "r"},
+                                     {"d", "/Volumes/Y/d.jpg", "hata", "r"},
+                                     {"e", "/Volumes/", "bekliyor", "r"}};
+    EXPECT_EQ(bekleyenDiskSayilari(ayrilan, satirlar), (DiskSayilari{{"X", 2}, {"Y", 1}}));
+}
+
+// --- Preparation ---------------------------------------------------------------------
+
+TEST_F(UygulamaTaramaTest, KatalogYoksaYalnizcaHataDegisir) {
+    auto u = yeni();
+    QSignalSpy degisti(u.get(), &Uygulama::degisti);
+    u->taramayaHazirlan();
+    EXPECT_EQ(u->taramaHatasi(), "Fotoğraf listesi bulunamadı.");
+    EXPECT_EQ(degisti.count(), 1);
+    EXPECT_EQ(u->tarama().tur(), Tur::hazirlaniyor);
+    EXPECT_FALSE(u->katalog());
+    EXPECT_TRUE(Kapi::bosta(*u));
+}
+
+// Pending counts and the speed sample: 0-4 pending give no estimate (all of them warm
+// up), 5 measure 1 photo, 100 measure 48. Settings decide the state and the start.
+TEST_F(UygulamaTaramaTest, HazirlikSonuclari) {
+    struct Durum {
+        const char* ad;
+        int fotograf;  // photos in the list (missing files: fast failures)
+        int biten;     // of them already stored as done
+        bool ilkTaramaBitti, otomatikTara, taramaSuruyordu;
+        std::pair<std::size_t, std::size_t> ornek;  // warm-up, measured
+        Tur durum;
+        bool tahmin;
+        bool basladi;
+    };
+    const std::vector<Durum> durumlar = {
+        {"ilk tarama oncesi hic bekleyen yok",
+         3,
+         3,
+         false,
+         true,
+         false,
+         {0, 0},
+         Tur::hazir,
+         false,
+         false},
+        {"ilk taramadan sonra hic bekleyen yok",
+         3,
+         3,
+         true,
+         true,
+         false,
+         {0, 0},
+         Tur::bitti,
+         false,
+         false},
+        {"4 bekleyen", 6, 2, false, true, false, {4, 0}, Tur::hazir, false, false},
+        {"5 bekleyen", 5, 0, false, true, false, {4, 1}, Tur::hazir, true, false},
+        {"100 bekleyen", 100, 0, false, true, false, {4, 48}, Tur::hazir, true, false},
+        {"otomatik kapali", 5, 0, true, false, false, {4, 1}, Tur::hazir, true, false},
+        {"otomatik acik", 5, 0, true, true, false, {4, 1}, Tur::bitti, true, true},
+        {"yarida kalan tarama", 5, 0, false, false, true, {4, 1}, Tur::bitti, true, true},
+    };
+    for (const Durum& d : durumlar) {
+        SCOPED_TRACE(d.ad);
+        temizle();
+        std::vector<Foto> fotolar;
+        for (int i = 0; i < d.fotograf; ++i)
+            fotolar.push_back({"k" + std::to_string(i), eksik("k" + std::to_string(i))});
+        const QString klasor = katalogYaz("A", fotolar);
+        {
+            Dizin dizin(dizinYolu("A"), "so400m");
+            std::vector<std::pair<Kare, Dizin::Sonuc>> satirlar;
+            for (int i = 0; i < d.biten; ++i)
+                satirlar.emplace_back(kare(fotolar[i]), Dizin::Sonuc::tamam({1, 0}));
+            if (!satirlar.empty()) dizin.yaz(satirlar);
+        }
+        QSettings().setValue("ilkTaramaBitti", d.ilkTaramaBitti);
+        QSettings().setValue("otomatikTara", d.otomatikTara);
+        QSettings().setValue("taramaSuruyordu", d.taramaSuruyordu);
+        auto u = yeni();
+        std::vector<std::pair<std::size_t, std::size_t>> ornekler;
+        Kapi::olcumGozlemi(*u, [&](std::size_t a, std::size_t b) { ornekler.emplace_back(a, b); });
+        const std::size_t taramalar = uykuNedenleri().size();
+
+        hazirlaVeBekle(*u);
+        ASSERT_FALSE(u->taramaHatasi()) << u->taramaHatasi()->toStdString();
+        EXPECT_EQ(u->katalog()->klasor, klasor);
+        EXPECT_EQ(u->aktifKatalog(), "A");
+        EXPECT_EQ(ornekler, (std::vector<std::pair<std::size_t, std::size_t>>{d.ornek}));
+        EXPECT_EQ(u->tahminiSaniye().has_value(), d.tahmin);
+        EXPECT_EQ(u->taranacak(), d.fotograf - d.biten);
+        EXPECT_EQ(u->tarama().tur(), d.durum);
+        EXPECT_EQ(uykuNedenleri().size() > taramalar, d.basladi);
+        if (!d.basladi) {
+            EXPECT_EQ(u->taranmisSayisi(), d.biten);
+            EXPECT_TRUE(Kapi::listeTarihi(*u));
+        }
+        // With nothing pending the problem rows and the plug-in's file are refreshed.
+        if (d.fotograf == d.biten) {
+            EXPECT_EQ(oku(klasor + "/okunamayanlar.json"), "[]");
+        } else if (!d.basladi) {
+            EXPECT_FALSE(QFile::exists(klasor + "/okunamayanlar.json"));
+        }
+    }
+}
+
+// Pruning removes stored photos that left the catalog while they are at most half of
+// the store; photos set aside for a missing disk still count as in the list.
+TEST_F(UygulamaTaramaTest, AyiklamaEnFazlaYariya) {
+    for (const int giden : {5, 6}) {
+        SCOPED_TRACE(giden);
+        temizle();
+        std::vector<Foto> hepsi;
+        for (int i = 0; i < 10; ++i) hepsi.push_back({"k" + std::to_string(i), eksik("x")});
+        hepsi[9].yol = "/Volumes/Yok-" + std::to_string(giden) + "/k9.jpg";  // set aside
+        {
+            Dizin dizin(dizinYolu("A"), "so400m");
+            std::vector<std::pair<Kare, Dizin::Sonuc>> satirlar;
+            for (const Foto& f : hepsi) satirlar.emplace_back(kare(f), Dizin::Sonuc::tamam({1}));
+            dizin.yaz(satirlar);
+        }
+        katalogYaz("A", std::vector<Foto>(hepsi.begin() + giden, hepsi.end()));
+        auto u = yeni();
+        Kapi::diskTesti(*u, [](const std::string&) { return false; });
+        hazirlaVeBekle(*u);
+        ASSERT_FALSE(u->taramaHatasi());
+        const std::size_t kalan = Dizin(dizinYolu("A"), "so400m").kimlikler().size();
+        EXPECT_EQ(kalan, giden == 5 ? 5u : 10u);
+        EXPECT_EQ(u->bekleyenDiskler().size(), 1u);
+    }
+}
+
+// Previews are put in before the volume test, so a preview wins over a missing disk;
+// a missing /Volumes/X sets its photos aside under X, a present one keeps them, and a
+// path that is just "/Volumes/" stays.
+TEST_F(UygulamaTaramaTest, OnizlemelerVeBagliOlmayanDiskler) {
+    const std::vector<Foto> fotolar = {
+        {"onizlemeli", "/Volumes/Yok/o.nef"},
+        {"yok1", "/Volumes/Yok/a.nef"},
+        {"yok2", "/Volumes/Yok/b/c.nef"},
+        {"var", "/Volumes/Var/a.nef"},
+        {"kok", "/Volumes/"},
+        {"yerel", eksik("yerel")},
+    };
+    const QString klasor = katalogYaz("A", fotolar);
+    QDir().mkpath(klasor + "/onizleme");
+    jpegYaz(klasor + "/onizleme/onizlemeli.jpg");
+    jpegYaz(klasor + "/onizleme/baska.jpg");
+    auto u = yeni();
+    std::vector<std::string> sorulan;
+    Kapi::diskTesti(*u, [&](const std::string& disk) {
+        sorulan.push_back(disk);
+        return disk == "Var";
+    });
+    hazirlaVeBekle(*u);
+    ASSERT_FALSE(u->taramaHatasi());
+
+    std::vector<std::string> kalanlar, yollar;
+    for (const Kare& k : Kapi::kareler(*u)) {
+        kalanlar.push_back(k.uuid);
+        yollar.push_back(k.yol);
+    }
+    EXPECT_EQ(kalanlar, (std::vector<std::string>{"onizlemeli", "var", "kok", "yerel"}));
+    EXPECT_EQ(yollar[0], (klasor + "/onizleme/onizlemeli.jpg").toStdString());
+    EXPECT_EQ(yollar[1], "/Volumes/Var/a.nef");
+    EXPECT_EQ(u->bekleyenDiskler(), (DiskSayilari{{"Yok", 2}}));
+    EXPECT_EQ(u->taranacak(), 4);
+    // One test per volume name.
+    EXPECT_EQ(sorulan, (std::vector<std::string>{"Yok", "Var"}));
+}
+
+// The real volume test: a volume of this name is not mounted here.
+TEST_F(UygulamaTaramaTest, GercekDiskTestiBaglanmamisDiskiAyirir) {
+    katalogYaz("A", {{"a", "/Volumes/Sakvel-olmayan-disk-7f3a/a.nef"}, {"b", eksik("b")}});
+    auto u = yeni();
+    hazirlaVeBekle(*u);
+    ASSERT_FALSE(u->taramaHatasi());
+    EXPECT_EQ(u->bekleyenDiskler(), (DiskSayilari{{"Sakvel-olmayan-disk-7f3a", 1}}));
+    if (!fs::exists("/Volumes")) {
+        std::cout << "[ INFO ] the present-volume case runs through the fake volume test: "
+                     "/Volumes does not exist on this machine, and making it would change "
+                     "the machine's root folder\n";
+    }
+}
+
+// A list written while a preparation runs is newer than the preparation's list date,
+// so the list watch picks it up.
+TEST_F(UygulamaTaramaTest, HazirlikSirasindaYazilanListeDahaYeni) {
+    const QString klasor = katalogYaz("A", {{"a", eksik("a")}, {"b", eksik("b")}});
+    auto u = yeni();
+    Kapi::olcumGozlemi(*u, [&](std::size_t, std::size_t) {
+        // During the preparation, after the list was read.
+        QThread::msleep(20);
+        katalogYaz("A", {{"a", eksik("a")}, {"b", eksik("b")}, {"c", eksik("c")}});
+    });
+    hazirlaVeBekle(*u);
+    ASSERT_TRUE(Kapi::listeTarihi(*u));
+    EXPECT_GT(Lightroom::liste("A")->tarih, *Kapi::listeTarihi(*u));
+}
+
+TEST_F(UygulamaTaramaTest, HazirlikHatasiOncekiHazirligiKorur) {
+    katalogYaz("A", {{"a", eksik("a")}});
+    auto u = yeni();
+    hazirlaVeBekle(*u);
+    const auto onceki = Kapi::dizin(*u);
+    const auto tarih = Kapi::listeTarihi(*u);
+    ASSERT_TRUE(onceki);
+    // A broken list: its error text, the state left at preparing.
+    yaz(katalogKlasoru("A") + "/liste.jsonl", "{\"uuid\": 5}\n");
+    hazirlaVeBekle(*u);
+    ASSERT_TRUE(u->taramaHatasi());
+    EXPECT_TRUE(u->taramaHatasi()->contains("liste.jsonl line 1"))
+        << u->taramaHatasi()->toStdString();
+    EXPECT_EQ(u->tarama().tur(), Tur::hazirlaniyor);
+    EXPECT_EQ(Kapi::dizin(*u), onceki);
+    EXPECT_EQ(Kapi::listeTarihi(*u), tarih);
+}
+
+// --- Run and end --------------------------------------------------------------------
+
+// iptal x the battery setting at start and at end x the power source x the state: the
+// end's state, the two settings it keeps, and whether the battery wait starts.
+TEST_F(UygulamaTaramaTest, TaramaSonuDurumlari) {
+    struct Durum {
+        const char* ad;
+        bool pilAyariBaslangicta;
+        std::optional<bool> pilAyariSonda;  // switched at the first report
+        const char* gucBaslangicta;
+        const char* gucSonda;  // at the first report
+        bool kullaniciDuraklatir;
+        bool yazmaHatasi;
+        Tur durum;
+        const char* neden;
+        bool suruyordu;
+        bool ilkBitti;
+        int beklemeler;  // battery wait timers asked for
+        bool hata;
+    };
+    const char* AC = "AC Power";
+    const char* PIL = "Battery Power";
+    const char* pilNedeni = "Pil gücünde; prize takınca sürer";
+    const std::vector<Durum> durumlar = {
+        {"prizde tam tarama",
+         true,
+         {},
+         AC,
+         AC,
+         false,
+         false,
+         Tur::bitti,
+         "",
+         false,
+         true,
+         0,
+         false},
+        {"pilde ayar acik",
+         true,
+         {},
+         PIL,
+         PIL,
+         false,
+         false,
+         Tur::duraklatildi,
+         pilNedeni,
+         true,
+         false,
+         1,
+         false},
+        {"pilde ayar kapali",
+         false,
+         {},
+         PIL,
+         PIL,
+         false,
+         false,
+         Tur::bitti,
+         "",
+         false,
+         true,
+         0,
+         false},
+        {"baslangicta kapali sonra acik", false, true, PIL, PIL, false, false, Tur::bitti, "",
+         false, true, 0, false},
+        {"durdu ama ayar kapandi: yeniden baslar", true, false, PIL, PIL, false, false, Tur::bitti,
+         "", false, true, 0, false},
+        {"durdu ama priz geldi: yeniden baslar",
+         true,
+         {},
+         PIL,
+         AC,
+         false,
+         false,
+         Tur::bitti,
+         "",
+         false,
+         true,
+         0,
+         false},
+        {"kullanici duraklatir",
+         true,
+         {},
+         AC,
+         AC,
+         true,
+         false,
+         Tur::duraklatildi,
+         "Duraklatıldı",
+         false,
+         false,
+         0,
+         false},
+        {"yazma hatasi prizde",
+         true,
+         {},
+         AC,
+         AC,
+         false,
+         true,
+         Tur::suruyor,
+         "",
+         true,
+         false,
+         0,
+         true},
+        {"yazma hatasi pilde",
+         true,
+         {},
+         PIL,
+         PIL,
+         false,
+         true,
+         Tur::duraklatildi,
+         pilNedeni,
+         true,
+         false,
+         1,
+         true},
+    };
+    for (const Durum& d : durumlar) {
+        SCOPED_TRACE(d.ad);
+        temizle();
+        std::vector<Foto> fotolar;
+        for (int i = 0; i < 70; ++i) fotolar.push_back({"k" + std::to_string(i), eksik("k")});
+        fotolar.push_back({"son", jpeg("son")});
+        katalogYaz("A", fotolar);
+        if (d.yazmaHatasi) {
+            Dizin(dizinYolu("A"), "so400m");
+            reddet(dizinYolu("A"), "k0");  // the first batch fails
+        }
+        QSettings().setValue("pildeDuraklat", d.pilAyariBaslangicta);
+        sistem().setPower(std::string(d.gucBaslangicta));
+        auto u = yeni();
+        int beklemeler = 0;
+        Kapi::pilSaati(*u, [&](std::chrono::milliseconds sure, std::function<void()>) {
+            EXPECT_EQ(sure, std::chrono::seconds(30));
+            ++beklemeler;
+        });
+        hazirlaVeBekle(*u);
+        ASSERT_EQ(u->tarama().tur(), Tur::hazir);
+
+        bool ilk = true;
+        QObject::connect(u.get(), &Uygulama::ilerlemeDegisti, u.get(), [&] {
+            if (!ilk || !u->ilerleme()) return;
+            ilk = false;
+            if (d.pilAyariSonda) u->setPildeDuraklat(*d.pilAyariSonda);
+            sistem().setPower(std::string(d.gucSonda));
+        });
+        u->taramayiBaslat();
+        EXPECT_EQ(u->tarama().tur(), Tur::suruyor);
+        EXPECT_TRUE(u->kurulumBitti());
+        EXPECT_TRUE(u->taramaSuruyordu());
+        if (d.kullaniciDuraklatir) u->duraklat("Duraklatıldı");
+        bitmesiniBekle(*u);
+
+        EXPECT_EQ(u->tarama().tur(), d.durum);
+        EXPECT_EQ(u->tarama().neden(), d.neden);
+        EXPECT_EQ(u->taramaSuruyordu(), d.suruyordu);
+        EXPECT_EQ(u->ilkTaramaBitti(), d.ilkBitti);
+        EXPECT_EQ(beklemeler, d.beklemeler);
+        EXPECT_EQ(u->taramaHatasi().has_value(), d.hata);
+        if (d.hata) {
+            EXPECT_EQ(*u->taramaHatasi(), "Dizin yazılamadı: reddedildi");
+        }
+        if (d.durum == Tur::bitti) {
+            EXPECT_EQ(u->taranmisSayisi(), 1);
+            EXPECT_EQ(u->sorunlular().size(), 70u);
+        }
+        EXPECT_EQ(sistem().activeKeepAwakes(), 0);
+    }
+}
+
+// Keep-awake: one activity per scan with the reason "Sakvel tarıyor" from start to
+// end; none with the setting off. The unreadable file is written with exact bytes
+// into the catalog folder at every end.
+TEST_F(UygulamaTaramaTest, UyanikTutmaVeOkunamayanlarDosyasi) {
+    for (const bool uyku : {true, false}) {
+        SCOPED_TRACE(uyku);
+        temizle();
+        const QString klasor = katalogYaz("A", {{"iyi", jpeg("iyi")},
+                                                {"a/b", eksik("ab")},
+                                                {"çğış", eksik("cgis")},
+                                                {"bekle", "/Volumes/Sakvel-yok-9c1/x.jpg"}});
+        auto u = yeni();
+        u->setUykuEngelle(uyku);
+        Kapi::diskTesti(*u, [](const std::string&) { return true; });  // scanned, waits
+        const std::size_t once = uykuNedenleri().size();
+        hazirlaVeBekle(*u);
+        u->taramayiBaslat();
+        EXPECT_EQ(sistem().activeKeepAwakes(), uyku ? 1 : 0);
+        bitmesiniBekle(*u);
+        EXPECT_EQ(u->tarama().tur(), Tur::bitti);
+        EXPECT_EQ(sistem().activeKeepAwakes(), 0);
+        const auto nedenler = uykuNedenleri();
+        ASSERT_EQ(nedenler.size(), once + (uyku ? 1 : 0));
+        if (uyku) {
+            EXPECT_EQ(nedenler.back(), "Sakvel tarıyor");
+        }
+        // Sorted by path: eksik("ab") before eksik("cgis").
+        EXPECT_EQ(oku(klasor + "/okunamayanlar.json"), QByteArray("[\"a\\/b\",\"çğış\"]"));
+        EXPECT_EQ(u->bekleyenDiskler(), (DiskSayilari{{"Sakvel-yok-9c1", 1}}));
+    }
+}
+
+// Photos waiting for X, set aside by the preparation and also stored as waiting by an
+// earlier scan, count once however often scans of one preparation end.
+TEST_F(UygulamaTaramaTest, BekleyenDisklerBirKezSayilir) {
+    katalogYaz("A", {{"x1", "/Volumes/X/1.jpg"}, {"x2", "/Volumes/X/2.jpg"}, {"a", eksik("a")}});
+    auto u = yeni();
+    bool xVar = true;
+    Kapi::diskTesti(*u, [&](const std::string&) { return xVar; });
+    hazirlaVeBekle(*u);
+    u->taramayiBaslat();
+    bitmesiniBekle(*u);
+    ASSERT_EQ(u->bekleyenDiskler(), (DiskSayilari{{"X", 2}}));  // stored as waiting
+
+    xVar = false;
+    hazirlaVeBekle(*u);
+    EXPECT_EQ(u->bekleyenDiskler(), (DiskSayilari{{"X", 2}}));  // set aside
+    for (int i = 0; i < 3; ++i) {
+        u->taramayiBaslat();
+        u->duraklat("Duraklatıldı");
+        bitmesiniBekle(*u);
+        EXPECT_EQ(u->bekleyenDiskler(), (DiskSayilari{{"X", 2}}));
+    }
+}
+
+// The battery wait on an injected timer: the first test at once, then every 30
+// seconds while on battery; mains power resumes; a pause made meanwhile is kept.
+TEST_F(UygulamaTaramaTest, PilBeklemesi) {
+    for (const bool kullaniciDuraklatir : {false, true}) {
+        SCOPED_TRACE(kullaniciDuraklatir);
+        temizle();
+        katalogYaz("A", {{"a", jpeg("a")}, {"b", eksik("b")}});
+        sistem().setPower(std::string(platform::kBatteryPower));
+        auto u = yeni();
+        std::vector<std::function<void()>> zamanlayicilar;
+        Kapi::pilSaati(*u, [&](std::chrono::milliseconds, std::function<void()> is) {
+            zamanlayicilar.push_back(std::move(is));
+        });
+        hazirlaVeBekle(*u);
+        u->taramayiBaslat();
+        bitmesiniBekle(*u);
+        ASSERT_EQ(u->tarama().neden(), "Pil gücünde; prize takınca sürer");
+        ASSERT_EQ(zamanlayicilar.size(), 1u);
+
+        // Still on battery: the next test is 30 seconds later again.
+        std::exchange(zamanlayicilar, {}).front()();
+        ASSERT_EQ(zamanlayicilar.size(), 1u);
+        EXPECT_EQ(u->tarama().tur(), Tur::duraklatildi);
+
+        if (kullaniciDuraklatir) u->duraklat("Duraklatıldı");
+        sistem().setPower(std::string(platform::kAcPower));
+        const std::size_t taramalar = uykuNedenleri().size();
+        std::exchange(zamanlayicilar, {}).front()();
+        bitmesiniBekle(*u);
+        EXPECT_TRUE(zamanlayicilar.empty());
+        if (kullaniciDuraklatir) {
+            EXPECT_EQ(u->tarama().neden(), "Duraklatıldı");
+            EXPECT_EQ(uykuNedenleri().size(), taramalar);  // nothing started
+        } else {
+            EXPECT_EQ(u->tarama().tur(), Tur::bitti);
+            EXPECT_EQ(uykuNedenleri().size(), taramalar + 1);
+        }
+    }
+}
+
+// A full scan after a switch to the best model moves the searches to it.
+TEST_F(UygulamaTaramaTest, TamTaramaAramaModeliniDegistirir) {
+    katalogYaz("A", {{"a", jpeg("a")}});
+    QSettings().setValue("model", "iyi");
+    QSettings().setValue("aramaModeli", "base");
+    auto u = yeni();
+    QSignalSpy arama(u.get(), &Uygulama::aramaModeliDegisti);
+    hazirlaVeBekle(*u);
+    u->taramayiBaslat();
+    u->duraklat("Duraklatıldı");
+    bitmesiniBekle(*u);
+    EXPECT_EQ(u->aramaModeli(), "base");  // not a full scan
+    u->taramayiBaslat();
+    bitmesiniBekle(*u);
+    ASSERT_EQ(u->tarama().tur(), Tur::bitti);
+    EXPECT_EQ(u->aramaModeli(), "so400m");
+    EXPECT_EQ(arama.count(), 1);
+}
+
+// A start clears the last report; a preparation too.
+TEST_F(UygulamaTaramaTest, HazirlikVeBaslangicIlerlemeyiTemizler) {
+    katalogYaz("A", {{"a", jpeg("a")}, {"b", eksik("b")}});
+    auto u = yeni();
+    hazirlaVeBekle(*u);
+    u->taramayiBaslat();
+    bitmesiniBekle(*u);
+    ASSERT_TRUE(u->ilerleme());
+    u->taramayaHazirlan();
+    EXPECT_FALSE(u->ilerleme());
+    bitmesiniBekle(*u);
+    Kapi::ilerleme(*u, Tarayici::Ilerleme{1, 2, 0, 0, 1});
+    u->taramayiBaslat();
+    EXPECT_FALSE(u->ilerleme());
+    bitmesiniBekle(*u);
+}
+
+}  // namespace
+}  // namespace sakvel
