@@ -10,6 +10,8 @@
 #include "Sakvel/Services/Dil.hpp"
 #include "Sakvel/State/UygulamaBaslangic.hpp"
 #include "Sakvel/State/UygulamaTarama.hpp"
+#include "Sakvel/State/UygulamaIstek.hpp"
+#include "Sakvel/State/UygulamaKatalog.hpp"
 
 namespace sakvel {
 namespace {
@@ -57,7 +59,14 @@ Uygulama::Uygulama(std::shared_ptr<Etkilesim> etkilesim, QObject* ebeveyn)
       dilVarsayilani_(Dil::kod()),
       tarama_(TaramaDurumu::hazirlaniyor()),
       baslangic_(std::make_unique<Baslangic>()),
-      taramaGrubu_(std::make_unique<Tarama>()) {}
+      taramaGrubu_(std::make_unique<Tarama>()),
+      istek_(std::make_unique<Istek>()),
+      kataloglar_(std::make_unique<Kataloglar>()) {
+    baslangic_->hazirlan = [this] { taramayaHazirlan(); };
+    // Searches follow the search model and the storage folder.
+    connect(this, &Uygulama::aramaModeliDegisti, this, &Uygulama::aramayiBirak);
+    connect(this, &Uygulama::kayitYeriYoluDegisti, this, &Uygulama::aramayiBirak);
+}
 
 Uygulama::~Uygulama() = default;
 

@@ -37,12 +37,16 @@
 #include "Sakvel/Services/Sistem.hpp"
 #include "Sakvel/Services/Sunucu.hpp"
 #include "Sakvel/Services/Destek.hpp"
+#include "Sakvel/Services/SahipIpligi.hpp"
 #include "Sakvel/State/TaramaDurumu.hpp"
 #include "SakvelCore/Dizin.hpp"
 #include "SakvelCore/Kare.hpp"
 #include "SakvelCore/Tarayici.hpp"
 
 namespace sakvel {
+
+class AramaDizini;
+class MetinModeli;
 
 // Appearance of the windows; none means following the system.
 enum class RenkSemasi { acik, koyu };
@@ -197,14 +201,17 @@ public:
     QString kayitYeriAdi() const;
 
     // --- Catalog decisions (UygulamaKatalog.cpp) ---------------------------------------
-    // The stored decision for a catalog id.
+    // The stored decision for a catalog id. An id that cannot be stored in the setting
+    // (empty, or holding ";" or "=") never has one.
     std::optional<bool> katalogKarari(const QString& kimlik) const;
     // The decision, else whether it is the active catalog.
     bool katalogTaraniyor(const QString& kimlik) const;
     // Flips a catalog's switch.
     void katalogTaramasiniDegistir(const Lightroom::Katalog& k);
-    // Handles a newly opened catalog.
-    void yeniKatalog(const Lightroom::Katalog& k);
+    // Handles a newly opened catalog: a moved catalog takes its old index, else the
+    // stored decision counts, else the user is asked. The photo list is read in the
+    // background; `bitti` runs on the main thread once the catalog has been handled.
+    void yeniKatalog(const Lightroom::Katalog& k, std::function<void()> bitti = {});
 
 signals:
 #define SAKVEL_SINYAL(tip, ad, ...) void ad##Degisti();
@@ -226,6 +233,13 @@ private:
     struct Baslangic;
     // Starts the request server; a failure lands in `taramaHatasi`.
     void sunucuyuBaslat();
+    // Prepares the scan again when a volume with waiting photos is mounted (UygulamaIzleme.cpp).
+    void diskleriIzle();
+    void diskTakildi(const QString& ad);
+    // The list watch: one pass every 60 seconds, the next armed when a pass has ended
+    // (UygulamaIzleme.cpp).
+    void listeyiIzle();
+    void listeyiDenetle(std::function<void()> bitti);
 
     // --- Scans (UygulamaTarama.cpp) ------------------------------------------------
     struct Tarama;
@@ -234,8 +248,24 @@ private:
     void pilBekle();
 
     // --- Plug-in requests (UygulamaIstek.cpp) --------------------------------------
-    // Answers one request of the plug-in, on the main thread.
+    struct Istek;
+    template <class T>
+    using Yuklendi = std::function<void(ArkaSonuc<std::shared_ptr<const T>>&)>;
+    // Answers one request of the plug-in: decided on the main thread, loading, encoding
+    // and scoring in background work; `yanitla` may be called from any thread.
     void istek(const QString& yol, const QJsonObject& govde, Sunucu::Yanitla yanitla);
+    // The catalog's search index of the search model: cached for 300 seconds after
+    // loading, else loaded in the background (one load for every request waiting).
+    void aramaDizini(const QString& kimlik, Yuklendi<AramaDizini> sonra);
+    // The photo ids of local numbers through the catalog's photo list, in request order,
+    // each once; `sonra` runs on the main thread.
+    void kimlikler(const QString& kimlik, std::vector<std::int64_t> numaralar,
+                   std::function<void(ArkaSonuc<std::vector<std::string>>&)> sonra);
+    // The search model's text encoder, loaded in the background when missing.
+    void metinModeliniYukle(Yuklendi<MetinModeli> sonra);
+    // Drops the text encoder and every cached index, so that searches load those of the
+    // current search model and storage folder (after a model switch or a storage move).
+    void aramayiBirak();
 
     std::shared_ptr<Etkilesim> etkilesim_;
     QString dilVarsayilani_;  // `Dil::kod()` when the object was made
@@ -245,9 +275,18 @@ private:
     SAKVEL_YAYINLAR_ACIK(SAKVEL_YAYIN_ALANI)
     SAKVEL_YAYINLAR_OZEL(SAKVEL_YAYIN_ALANI)
 
+    // --- Catalog changes (UygulamaKatalog.cpp) ---------------------------------------
+    struct Kataloglar;
+    // The id of the catalog whose index `k` takes over when it was moved, or none;
+    // decided in the background, `sonra` runs on the main thread.
+    void tasinmisKatalog(const Lightroom::Katalog& k,
+                         std::function<void(std::optional<QString>)> sonra);
+
     // Private fields of each operation group.
     std::unique_ptr<Baslangic> baslangic_;
     std::unique_ptr<Tarama> taramaGrubu_;
+    std::unique_ptr<Istek> istek_;
+    std::unique_ptr<Kataloglar> kataloglar_;
 
 #undef SAKVEL_AYAR_OZELLIGI
 #undef SAKVEL_YAYIN_OZELLIGI_ACIK

@@ -1,21 +1,435 @@
-// The plug-in's requests, answered on the main thread.
+// The plug-in's requests. What a request asks for is decided on the main thread, in the
+// language of that moment; the search index, the number map and the text encoder are
+// loaded in background work (one load for every request that finds the same thing
+// missing), and the encoding, the scoring and the reply's JSON are made in background
+// work too, which answers the connection itself. So no request holds the event loop,
+// whatever the size of the catalog.
+#include "Sakvel/State/UygulamaIstek.hpp"
+
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <cmath>
+#include <exception>
+#include <filesystem>
+#include <limits>
+#include <span>
+#include <string_view>
+#include <unordered_set>
+
 #include "Platform/System/System.hpp"
 #include "Sakvel/Services/Dil.hpp"
-#include "Sakvel/State/Uygulama.hpp"
+#include "Sakvel/Services/Lightroom.hpp"
+#include "SakvelCore/Hata.hpp"
+#include "SakvelCore/Liste.hpp"
 
 namespace sakvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// An index is reused until this many milliseconds after its load finished.
+constexpr std::int64_t kDizinOmru = 300'000;
+constexpr std::int64_t kVarsayilanAdet = 100;
+
+fs::path yerelYol(const QString& yol) {
+    return fs::path(QFile::encodeName(yol).toStdString());
+}
+
+QJsonObject hataYaniti(const QString& metin) {
+    return {{QStringLiteral("hata"), metin}};
+}
+
+// The text of an error: the description of the application's and the engine's errors,
+// the message of every other one (the platform's and the tokenizer's pass unchanged).
+QString hataMetni(const std::exception_ptr& hata) {
+    try {
+        std::rethrow_exception(hata);
+    } catch (const Hata& h) {
+        return QString::fromStdString(h.aciklama());
+    } catch (const std::exception& h) {
+        return QString::fromUtf8(h.what());
+    } catch (...) {
+        return QStringLiteral("?");
+    }
+}
+
+// A JSON number holding a whole number that fits 64 bits (5 and 5.0 alike).
+std::optional<std::int64_t> tamSayi(const QJsonValue& deger) {
+    if (!deger.isDouble()) return std::nullopt;
+    const double d = deger.toDouble();
+    if (!std::isfinite(d) || std::trunc(d) != d) return std::nullopt;
+    if (d < -9223372036854775808.0 || d >= 9223372036854775808.0) return std::nullopt;
+    return deger.toInteger(static_cast<std::int64_t>(d));
+}
+
+// The catalog id of a request, when it can name a folder inside the catalog folders.
+std::optional<QString> katalogKimligi(const QJsonObject& govde) {
+    const QJsonValue deger = govde.value(QStringLiteral("katalog"));
+    if (!deger.isString()) return std::nullopt;
+    QString kimlik = deger.toString();
+    if (kimlik.isEmpty() || kimlik == QLatin1String(".") || kimlik == QLatin1String("..") ||
+        kimlik.contains(u'/') || kimlik.contains(QChar(u'\0'))) {
+        return std::nullopt;
+    }
+    return kimlik;
+}
+
+// "numaralar" when it is an array of whole numbers; none otherwise.
+std::optional<std::vector<std::int64_t>> numaraListesi(const QJsonObject& govde) {
+    const QJsonValue deger = govde.value(QStringLiteral("numaralar"));
+    if (!deger.isArray()) return std::nullopt;
+    const QJsonArray dizi = deger.toArray();
+    std::vector<std::int64_t> numaralar;
+    numaralar.reserve(static_cast<std::size_t>(dizi.size()));
+    for (const QJsonValue& v : dizi) {
+        const auto n = tamSayi(v);
+        if (!n) return std::nullopt;
+        numaralar.push_back(*n);
+    }
+    return numaralar;
+}
+
+// Content modification time of a file in nanoseconds; the minimum when unreadable.
+std::int64_t degisimZamani(const QString& dosya) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(dosya).constData(), &st) != 0) {
+        return std::numeric_limits<std::int64_t>::min();
+    }
+    return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+}
+
+// One request on its way: what it asks, what it has gathered, and its texts.
+struct Talep {
+    QString yol;
+    QString katalog;
+    std::int64_t adet = kVarsayilanAdet;
+    std::optional<std::vector<std::int64_t>> numaralar;
+    QString metin;
+    QString uuid;
+    float esik = 0.97f;
+    Sunucu::Yanitla yanitla;
+    QString vektorYok;       // "/benzer" of a photo without a vector
+    QString boyutUyusmuyor;  // a query of another width than the index
+
+    std::shared_ptr<const AramaDizini> dizin;
+    std::optional<std::vector<std::string>> kapsam;  // ids in request order, each once
+};
+
+// The ranked reply of "/ara" and "/benzer". Background work.
+QJsonObject siraliYanit(const Talep& t, std::span<const float> sorgu,
+                        const std::unordered_set<std::string>& haric) {
+    std::optional<std::unordered_set<std::string>> kume;
+    if (t.kapsam) kume.emplace(t.kapsam->begin(), t.kapsam->end());
+    const std::vector<AramaDizini::Sonuc> sonuclar = t.dizin->ara(sorgu, t.adet, haric, kume);
+    QJsonArray kimlikler;
+    QJsonArray benzerlikler;
+    for (const AramaDizini::Sonuc& s : sonuclar) {
+        kimlikler.append(QString::fromStdString(s.uuid));
+        benzerlikler.append(static_cast<double>(s.benzerlik));
+    }
+    // The master count of the newest photo list, when it is this catalog's.
+    std::int64_t toplam = 0;
+    const std::optional<Lightroom::Katalog> son = Lightroom::sonListe();
+    if (son && son->kimlik() == t.katalog) toplam = son->ozet.asil;
+    return {{QStringLiteral("sonuc"), kimlikler},
+            {QStringLiteral("benzerlik"), benzerlikler},
+            {QStringLiteral("taranan"), static_cast<qint64>(t.dizin->kimlikler().size())},
+            {QStringLiteral("toplam"), static_cast<qint64>(toplam)}};
+}
+
+void araYanitla(const Talep& t, const MetinModeli& model) {
+    try {
+        const std::vector<float> sorgu = model.vektor(t.metin.toStdString());
+        if (t.dizin->boyut() != 0 && sorgu.size() != t.dizin->boyut()) {
+            t.yanitla(hataYaniti(t.boyutUyusmuyor));
+            return;
+        }
+        t.yanitla(siraliYanit(t, sorgu, {}));
+    } catch (...) {
+        t.yanitla(hataYaniti(hataMetni(std::current_exception())));
+    }
+}
+
+void benzerYanitla(const Talep& t) {
+    try {
+        const std::string secili = t.uuid.toStdString();
+        const std::optional<std::vector<float>> vektor = t.dizin->vektor(secili);
+        if (!vektor) {
+            t.yanitla(hataYaniti(t.vektorYok));
+            return;
+        }
+        t.yanitla(siraliYanit(t, *vektor, {secili}));
+    } catch (...) {
+        t.yanitla(hataYaniti(hataMetni(std::current_exception())));
+    }
+}
+
+void gruplarYanitla(const Talep& t) {
+    try {
+        const AramaDizini::Gruplar g = t.dizin->gruplar(t.kapsam, t.esik);
+        QJsonArray gruplar;
+        for (const std::vector<std::string>& grup : g.gruplar) {
+            QJsonArray kimlikler;
+            for (const std::string& k : grup) kimlikler.append(QString::fromStdString(k));
+            gruplar.append(kimlikler);
+        }
+        t.yanitla({{QStringLiteral("gruplar"), gruplar},
+                   {QStringLiteral("taranmamis"), static_cast<qint64>(g.taranmamis)}});
+    } catch (...) {
+        t.yanitla(hataYaniti(hataMetni(std::current_exception())));
+    }
+}
+
+// Runs `is` in background work that answers by itself.
+template <class F>
+void arkada(F is) {
+    arkaHavuz().start(std::move(is));
+}
+
+}  // namespace
 
 void Uygulama::istek(const QString& yol, const QJsonObject& govde, Sunucu::Yanitla yanitla) {
-    Q_UNUSED(govde);
     if (yol == QLatin1String("/durum")) {
         const std::optional<std::string> surum = platform::system().appVersion();
         yanitla({{QStringLiteral("surum"),
                   surum ? QString::fromStdString(*surum) : QStringLiteral("geliştirme")}});
         return;
     }
-    yanitla({{QStringLiteral("hata"), Dil::metin(QStringLiteral("Unknown request: "),
-                                                 QStringLiteral("Bilinmeyen istek: ")) +
-                                          yol}});
+    const bool ara = yol == QLatin1String("/ara");
+    const bool benzer = yol == QLatin1String("/benzer");
+    const bool gruplar = yol == QLatin1String("/gruplar");
+    if (!ara && !benzer && !gruplar) {
+        yanitla(hataYaniti(
+            Dil::metin(QStringLiteral("Unknown request: "), QStringLiteral("Bilinmeyen istek: ")) +
+            yol));
+        return;
+    }
+
+    const std::optional<QString> katalog = katalogKimligi(govde);
+    if (!katalog) {
+        yanitla(hataYaniti(Dil::metin(QStringLiteral("Catalog information missing"),
+                                      QStringLiteral("Katalog bilgisi eksik"))));
+        return;
+    }
+    const std::optional<bool> karar = katalogKarari(*katalog);
+    if (karar && !*karar) {
+        yanitla(hataYaniti(Dil::metin(
+            QStringLiteral("Sakvel is off for this catalog. Turn it on in Sakvel › Settings › "
+                           "Catalogs."),
+            QStringLiteral("Sakvel bu katalogda kapalı. Sakvel › Ayarlar › Kataloglar'dan "
+                           "açabilirsiniz."))));
+        return;
+    }
+
+    auto t = std::make_shared<Talep>();
+    t->yol = yol;
+    t->katalog = *katalog;
+    if (const auto adet = tamSayi(govde.value(QStringLiteral("adet")))) t->adet = *adet;
+    t->numaralar = numaraListesi(govde);
+    const QJsonValue metin = govde.value(QStringLiteral("metin"));
+    if (metin.isString()) t->metin = metin.toString();
+    const QJsonValue uuid = govde.value(QStringLiteral("uuid"));
+    if (uuid.isString()) t->uuid = uuid.toString();
+    const QJsonValue esik = govde.value(QStringLiteral("esik"));
+    t->esik = esik.isString() && esik.toString() == QLatin1String("ayni") ? 0.985f : 0.97f;
+    t->yanitla = std::move(yanitla);
+    t->vektorYok = Dil::metin(QStringLiteral("The selected photo has not been scanned yet."),
+                              QStringLiteral("Seçili kare henüz taranmadı."));
+    t->boyutUyusmuyor =
+        Dil::metin(QStringLiteral("The search model does not match this catalog's index. Open "
+                                  "Sakvel and scan the catalog again."),
+                   QStringLiteral("Arama modeli bu kataloğun diziniyle uyuşmuyor. Sakvel'i açıp "
+                                  "kataloğu yeniden tarayın."));
+
+    // After the index and the scope: the search itself.
+    auto aramayaGec = [this, t] {
+        if (t->yol == QLatin1String("/gruplar")) {
+            arkada([t] { gruplarYanitla(*t); });
+        } else if (t->yol == QLatin1String("/benzer")) {
+            arkada([t] { benzerYanitla(*t); });
+        } else {
+            metinModeliniYukle([t](ArkaSonuc<std::shared_ptr<const MetinModeli>>& s) {
+                if (s.hata) {
+                    t->yanitla(hataYaniti(hataMetni(s.hata)));
+                    return;
+                }
+                arkada([t, model = *s.deger] { araYanitla(*t, *model); });
+            });
+        }
+    };
+
+    aramaDizini(*katalog, [this, t, aramayaGec](ArkaSonuc<std::shared_ptr<const AramaDizini>>& s) {
+        if (s.hata) {
+            t->yanitla(hataYaniti(hataMetni(s.hata)));
+            return;
+        }
+        t->dizin = *s.deger;
+        if (!t->numaralar) {
+            aramayaGec();
+            return;
+        }
+        std::vector<std::int64_t> numaralar = std::move(*t->numaralar);
+        kimlikler(t->katalog, std::move(numaralar),
+                  [t, aramayaGec](ArkaSonuc<std::vector<std::string>>& k) {
+                      if (k.hata) {
+                          t->yanitla(hataYaniti(hataMetni(k.hata)));
+                          return;
+                      }
+                      t->kapsam = std::move(*k.deger);
+                      aramayaGec();
+                  });
+    });
+}
+
+void Uygulama::aramaDizini(const QString& kimlik, Yuklendi<AramaDizini> sonra) {
+    Istek& d = *istek_;
+    const QString dosya = dizinDosyasi(kimlik, aramaModeliKimligi());
+    // A hit does not renew the load time; an entry of another file (another search
+    // model or storage folder) is no hit.
+    const auto it = d.aramaDizinleri.find(kimlik);
+    if (it != d.aramaDizinleri.end() && it->second.dosya == dosya &&
+        d.saat() - it->second.zaman < kDizinOmru) {
+        ArkaSonuc<std::shared_ptr<const AramaDizini>> sonuc;
+        sonuc.deger = it->second.dizin;
+        sonra(sonuc);
+        return;
+    }
+    const QString anahtar = kimlik + QChar(u'\0') + dosya;
+    if (!d.dizinYuklemeleri.bekle(anahtar, std::move(sonra))) return;
+    ++d.dizinYuklemeSayisi;
+    const std::uint64_t kusak = d.kusak;
+    const std::string taranmadi =
+        Dil::metin(QStringLiteral("This catalog has not been scanned yet. Open Sakvel and start "
+                                  "the scan."),
+                   QStringLiteral("Bu katalog henüz taranmadı. Sakvel'i açıp taramayı başlatın."))
+            .toStdString();
+    arkadaCalistir(
+        this,
+        [dosya, taranmadi]() -> std::shared_ptr<const AramaDizini> {
+            const fs::path f = yerelYol(dosya);
+            std::error_code ec;
+            if (!fs::exists(f, ec)) throw Hata("Sakvel", 1, taranmadi);
+            return std::make_shared<const AramaDizini>(f);
+        },
+        [this, kimlik, dosya, anahtar, kusak](ArkaSonuc<std::shared_ptr<const AramaDizini>>& s) {
+            Istek& o = *istek_;
+            // A failed load leaves the cache as it was; one made before the caches were
+            // dropped is handed to its waiters only.
+            if (!s.hata && o.kusak == kusak) {
+                o.aramaDizinleri[kimlik] = Istek::DizinKaydi{*s.deger, dosya, o.saat()};
+            }
+            o.dizinYuklemeleri.bitir(anahtar, s);
+        });
+}
+
+void Uygulama::kimlikler(const QString& kimlik, std::vector<std::int64_t> numaralar,
+                         std::function<void(ArkaSonuc<std::vector<std::string>>&)> sonra) {
+    Istek& d = *istek_;
+    const QString dosya =
+        Lightroom::listeler() + QLatin1Char('/') + kimlik + QStringLiteral("/liste.jsonl");
+    const std::int64_t tarih = degisimZamani(dosya);
+    const std::string eski =
+        Dil::metin(QStringLiteral("The photo list is out of date. Run Library › Plug-in Extras "
+                                  "› Sync Photo List once."),
+                   QStringLiteral("Fotoğraf listesi eski. Library › Plug-in Extras › Fotoğraf "
+                                  "Listesini Eşitle'yi bir kez çalıştırın."))
+            .toStdString();
+
+    // With the map: the numbers become ids in background work.
+    auto esle = [this, numaralar = std::move(numaralar), sonra = std::move(sonra),
+                 eski](ArkaSonuc<std::shared_ptr<const NumaraHaritasi>>& s) {
+        if (s.hata) {
+            ArkaSonuc<std::vector<std::string>> sonuc;
+            sonuc.hata = s.hata;
+            sonra(sonuc);
+            return;
+        }
+        arkadaCalistir(
+            this,
+            [harita = *s.deger, numaralar, eski]() -> std::vector<std::string> {
+                if (harita->empty()) {
+                    if (numaralar.empty()) return {};
+                    throw Hata("Sakvel", 2, eski);
+                }
+                std::vector<std::string> ids;
+                std::unordered_set<std::string_view> gorulen;
+                for (const std::int64_t n : numaralar) {
+                    const auto it = harita->find(n);
+                    if (it == harita->end()) continue;
+                    // A master and its virtual copy both map to the master: it stands once.
+                    if (gorulen.insert(it->second).second) ids.push_back(it->second);
+                }
+                return ids;
+            },
+            sonra);
+    };
+
+    const auto it = d.numaraListeleri.find(kimlik);
+    if (it != d.numaraListeleri.end() && it->second.tarih == tarih) {
+        ArkaSonuc<std::shared_ptr<const NumaraHaritasi>> sonuc;
+        sonuc.deger = it->second.harita;
+        esle(sonuc);
+        return;
+    }
+    const QString anahtar = kimlik + QChar(u'\0') + QString::number(tarih);
+    if (!d.numaraYuklemeleri.bekle(anahtar, std::move(esle))) return;
+    ++d.numaraYuklemeSayisi;
+    arkadaCalistir(
+        this,
+        [dosya]() -> std::shared_ptr<const NumaraHaritasi> {
+            return std::make_shared<const NumaraHaritasi>(Liste::numaralar(yerelYol(dosya)));
+        },
+        [this, kimlik, tarih, anahtar](ArkaSonuc<std::shared_ptr<const NumaraHaritasi>>& s) {
+            Istek& o = *istek_;
+            if (!s.hata) o.numaraListeleri[kimlik] = Istek::NumaraKaydi{*s.deger, tarih};
+            o.numaraYuklemeleri.bitir(anahtar, s);
+        });
+}
+
+void Uygulama::metinModeliniYukle(Yuklendi<MetinModeli> sonra) {
+    Istek& d = *istek_;
+    const QString klasor =
+        QDir(kayitYeriYolu()).filePath(QStringLiteral("modeller/") + aramaModeliKimligi());
+    if (d.metinModeli && d.metinKlasoru == klasor) {
+        ArkaSonuc<std::shared_ptr<const MetinModeli>> sonuc;
+        sonuc.deger = d.metinModeli;
+        sonra(sonuc);
+        return;
+    }
+    if (!d.metinYuklemeleri.bekle(klasor, std::move(sonra))) return;
+    ++d.metinYuklemeSayisi;
+    const std::uint64_t kusak = d.kusak;
+    arkadaCalistir(
+        this,
+        [klasor]() -> std::shared_ptr<const MetinModeli> {
+            const fs::path k = yerelYol(klasor);
+            return std::make_shared<const MetinModeli>(k, k / "derlenmis");
+        },
+        [this, klasor, kusak](ArkaSonuc<std::shared_ptr<const MetinModeli>>& s) {
+            Istek& o = *istek_;
+            // Kept only while it is still the search model's encoder: a load that finishes
+            // after the search model or the storage folder changed serves its own
+            // waiters and is dropped.
+            const QString simdiki =
+                QDir(kayitYeriYolu()).filePath(QStringLiteral("modeller/") + aramaModeliKimligi());
+            if (!s.hata && o.kusak == kusak && klasor == simdiki &&
+                !(o.metinModeli && o.metinKlasoru == simdiki)) {
+                o.metinModeli = *s.deger;
+                o.metinKlasoru = klasor;
+            }
+            o.metinYuklemeleri.bitir(klasor, s);
+        });
+}
+
+void Uygulama::aramayiBirak() {
+    Istek& d = *istek_;
+    d.metinModeli.reset();
+    d.metinKlasoru.clear();
+    d.aramaDizinleri.clear();
+    ++d.kusak;
 }
 
 }  // namespace sakvel

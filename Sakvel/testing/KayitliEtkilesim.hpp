@@ -26,7 +26,8 @@ public:
         olaylar.push_back("klasor");
         paneller.push_back(panel);
         if (klasorler.empty()) return std::nullopt;
-        auto klasor = klasorler.front();
+        std::optional<QString> klasor;
+        klasor.swap(klasorler.front());
         klasorler.pop_front();
         return klasor;
     }

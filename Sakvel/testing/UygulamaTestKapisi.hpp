@@ -3,13 +3,21 @@
 // operations, so a test (or the windows' screenshot harness) can put the object into
 // any state without running a scan or a download.
 
+#include <QDateTime>
+#include <QJsonObject>
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
 #include "Sakvel/State/Uygulama.hpp"
+#include "Sakvel/State/UygulamaBaslangic.hpp"
+#include "Sakvel/State/UygulamaIstek.hpp"
 #include "Sakvel/State/UygulamaTarama.hpp"
+#include "Sakvel/testing/TestOrtami.hpp"
 
 namespace sakvel {
 
@@ -54,6 +62,58 @@ struct UygulamaTestKapisi {
     static std::shared_ptr<Tarayici> tarayici(const Uygulama& u) {
         return u.taramaGrubu_->tarayici;
     }
+
+    // --- Requests, watches and catalogs ---------------------------------------------
+    // Answers one request as the server would hand it over, running the event loop until
+    // the reply came (an empty object when none came within 20 seconds).
+    static QJsonObject istek(Uygulama& u, const QString& yol, const QJsonObject& govde) {
+        // The reply may come from background work.
+        struct Yanit {
+            std::mutex kilit;
+            std::optional<QJsonObject> govde;
+        };
+        auto yanit = std::make_shared<Yanit>();
+        u.istek(yol, govde, [yanit](const QJsonObject& y) {
+            std::lock_guard kilit(yanit->kilit);
+            if (!yanit->govde) yanit->govde = y;
+        });
+        test::bekle(
+            [&] {
+                std::lock_guard kilit(yanit->kilit);
+                return yanit->govde.has_value();
+            },
+            20000);
+        std::lock_guard kilit(yanit->kilit);
+        return yanit->govde.value_or(QJsonObject());
+    }
+    // Sends a request whose reply the caller collects (several may be in flight); the
+    // reply may come on any thread.
+    static void istekGonder(Uygulama& u, const QString& yol, const QJsonObject& govde,
+                            Sunucu::Yanitla yanitla) {
+        u.istek(yol, govde, std::move(yanitla));
+    }
+    // The index cache's clock, in milliseconds.
+    static void saat(Uygulama& u, std::function<std::int64_t()> saat) {
+        u.istek_->saat = std::move(saat);
+    }
+    static const Uygulama::Istek& istekAlanlari(const Uygulama& u) { return *u.istek_; }
+    static void aramayiBirak(Uygulama& u) { u.aramayiBirak(); }
+    // The moment of the last completed preparation, as the list watch sees it.
+    static void listeTarihi(Uygulama& u, std::optional<QDateTime> tarih) {
+        u.taramaGrubu_->listeTarihi = std::move(tarih);
+    }
+    static void listeyiDenetle(Uygulama& u, std::function<void()> bitti = {}) {
+        u.listeyiDenetle(std::move(bitti));
+    }
+    // Replaces the scan preparation the watches and the catalog changes call.
+    static void hazirlan(Uygulama& u, std::function<void()> hazirlan) {
+        u.baslangic_->hazirlan = std::move(hazirlan);
+    }
+    static void tasinmisKatalog(Uygulama& u, const Lightroom::Katalog& k,
+                                std::function<void(std::optional<QString>)> sonra) {
+        u.tasinmisKatalog(k, std::move(sonra));
+    }
+    static bool listeSaatiKurulu(const Uygulama& u) { return u.baslangic_->listeSaati.isActive(); }
 };
 
 }  // namespace sakvel
