@@ -1,0 +1,34 @@
+#pragma once
+// The settings' General page: the interface language, the three scanning options and the
+// appearance. Every control writes its setting the moment it is clicked.
+
+#include "Sakvel/Ui/AyarlarPenceresiParcalari.hpp"
+
+class QCheckBox;
+
+namespace sakvel {
+
+class Secici;
+
+class Genel : public AyarSayfasi {
+    Q_OBJECT
+
+public:
+    Genel(Uygulama& u, QWidget* ebeveyn);
+
+protected:
+    void yenile() override;
+
+private:
+    Satir* dilSatiri_;
+    Secici* dil_;
+    Yazi* dilNotu_;
+    Satir* taramaSatiri_;
+    QCheckBox* uykuEngelle_;
+    QCheckBox* pildeDuraklat_;
+    QCheckBox* otomatikTara_;
+    Satir* gorunumSatiri_;
+    Secici* gorunum_;
+};
+
+}  // namespace sakvel

@@ -1,0 +1,488 @@
+// The settings window: one window kept per state object, each page's texts in both
+// languages, every control writing its setting or calling its operation at once, the
+// controls disabled during a move, and screenshots of the four pages.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+
+#include "Platform/System/FakeSystem.hpp"
+#include "Sakvel/Services/Bakim.hpp"
+#include "Sakvel/Services/Bicim.hpp"
+#include "Sakvel/Services/Dil.hpp"
+#include "Sakvel/Services/Lightroom.hpp"
+#include "Sakvel/Ui/AcKapa.hpp"
+#include "Sakvel/Ui/AyarlarPenceresi.hpp"
+#include "Sakvel/Ui/BakimSekmesi.hpp"
+#include "Sakvel/Ui/Dugme.hpp"
+#include "Sakvel/Ui/Genel.hpp"
+#include "Sakvel/Ui/Kataloglar.hpp"
+#include "Sakvel/Ui/ModelVeDisk.hpp"
+#include "Sakvel/Ui/Renk.hpp"
+#include "Sakvel/Ui/Secici.hpp"
+#include "Sakvel/Ui/Yazi.hpp"
+#include "Sakvel/Ui/tests/ArayuzTesti.hpp"
+#include "Sakvel/testing/KayitliEtkilesim.hpp"
+#include "Sakvel/testing/TestOrtami.hpp"
+#include "Sakvel/testing/YanitSunucusu.hpp"
+
+namespace sakvel {
+namespace {
+
+namespace fs = std::filesystem;
+using Sekme = AyarlarPenceresi::Sekme;
+using test::olaylariIsle;
+
+class AyarlarTesti : public test::ArayuzTesti {
+protected:
+    void SetUp() override {
+        test::ArayuzTesti::SetUp();
+        etkilesim = std::make_shared<test::KayitliEtkilesim>();
+        u = std::make_unique<Uygulama>(etkilesim);
+        u->setDil(QStringLiteral("en"));
+        auto sahte = std::make_unique<platform::FakeSystem>();
+        sistem = sahte.get();
+        sistem->available = 512'400'000'000ull;
+        onceki_ = platform::setSystem(std::move(sahte));
+        fs::remove_all(fs::path(Lightroom::listeler().toStdString()));
+    }
+    void TearDown() override {
+        pencere_.reset();
+        test::ArayuzTesti::TearDown();
+        platform::setSystem(std::move(onceki_));
+        Dil::tercihKaynagi({});
+    }
+
+    // A fresh settings window showing `sekme`.
+    AyarlarPenceresi* pencere(Sekme sekme) {
+        pencere_ = std::make_unique<AyarlarPenceresi>(*u);
+        pencere_->sekmeSec(sekme);
+        pencere_->show();
+        olaylariIsle();
+        return pencere_.get();
+    }
+    QWidget* sayfa() const { return pencere_->sayfa(pencere_->sekme()); }
+    QStringList yazilar() const { return test::gorunenYazilar(sayfa()); }
+    // Clicks the visible button titled `metin` on the page.
+    void bas(const QString& metin) {
+        Dugme* d = test::dugme(sayfa(), metin);
+        ASSERT_NE(d, nullptr);
+        QTest::mouseClick(d, Qt::LeftButton);
+        olaylariIsle();
+    }
+    static void segmentBas(Secici* s, int i) {
+        const int n = static_cast<int>(s->secenekler().size());
+        QTest::mouseClick(s, Qt::LeftButton, {},
+                          QPoint(s->width() * (2 * i + 1) / (2 * n), s->height() / 2));
+        olaylariIsle();
+    }
+
+    // A catalog folder as the plug-in writes it.
+    static void katalogYaz(const QString& kimlik, const QString& dosya, int asil) {
+        const fs::path klasor =
+            fs::path(Lightroom::listeler().toStdString()) / kimlik.toStdString();
+        fs::create_directories(klasor);
+        std::ofstream(klasor / "liste.json")
+            << "{\"katalog\":\"" << dosya.toStdString() << "\",\"toplam\":" << asil + 10
+            << ",\"asil\":" << asil << ",\"sanal\":10,\"video\":0}";
+    }
+
+    std::shared_ptr<test::KayitliEtkilesim> etkilesim;
+    platform::FakeSystem* sistem = nullptr;
+    std::unique_ptr<AyarlarPenceresi> pencere_;
+
+private:
+    std::unique_ptr<platform::System> onceki_;
+};
+
+// --- The window --------------------------------------------------------------------
+
+TEST_F(AyarlarTesti, TekPencereIlkKullanimdaYapilirVeSaklanir) {
+    AyarlarPenceresi* ilk = AyarlarPenceresi::ac(*u);
+    ASSERT_NE(ilk, nullptr);
+    EXPECT_TRUE(ilk->isVisible());
+    EXPECT_EQ(ilk->sekme(), Sekme::genel);
+    ilk->sekmeSec(Sekme::bakim);
+    ilk->close();
+    EXPECT_FALSE(ilk->isVisible());
+    // Opened again: the same window, the page last shown.
+    AyarlarPenceresi* ikinci = AyarlarPenceresi::ac(*u);
+    EXPECT_EQ(ikinci, ilk);
+    EXPECT_TRUE(ikinci->isVisible());
+    EXPECT_EQ(ikinci->sekme(), Sekme::bakim);
+    EXPECT_EQ(ikinci->windowTitle(), "Maintenance");
+    // The window goes with its state object.
+    QPointer<AyarlarPenceresi> izleyen(ikinci);
+    u = std::make_unique<Uygulama>(etkilesim);
+    EXPECT_TRUE(izleyen.isNull());
+    AyarlarPenceresi* yeni = AyarlarPenceresi::ac(*u);
+    EXPECT_EQ(yeni->sekme(), Sekme::genel);
+    delete yeni;
+}
+
+TEST_F(AyarlarTesti, SekmelerVeBoyut) {
+    auto* p = pencere(Sekme::genel);
+    const char* en[] = {"General", "Model & Disk", "Catalogs", "Maintenance"};
+    const char* tr[] = {"Genel", "Model ve disk", "Kataloglar", "Bakım"};
+    for (int i = 0; i < 4; ++i) {
+        auto* dugme = qobject_cast<QAbstractButton*>(p->sekmeDugmesi(static_cast<Sekme>(i)));
+        EXPECT_EQ(dugme->text(), en[i]);
+        QTest::mouseClick(dugme, Qt::LeftButton);
+        olaylariIsle();
+        EXPECT_EQ(p->sekme(), static_cast<Sekme>(i));
+        EXPECT_TRUE(p->sayfa(static_cast<Sekme>(i))->isVisible());
+        EXPECT_EQ(p->sayfa(static_cast<Sekme>(i))->size(), QSize(620, 400));
+    }
+    u->setDil("tr");
+    olaylariIsle();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(qobject_cast<QAbstractButton*>(p->sekmeDugmesi(static_cast<Sekme>(i)))->text(),
+                  tr[i]);
+    EXPECT_EQ(p->windowTitle(), "Bakım");
+}
+
+// --- General -------------------------------------------------------------------------
+
+TEST_F(AyarlarTesti, GenelYeniKurulumdaVeTiklayinca) {
+    // The system prefers Turkish and no language is stored.
+    QSettings().remove("dil");
+    Dil::tercihKaynagi([] { return QStringList{"tr-TR"}; });
+    pencere(Sekme::genel);
+    auto* dil = sayfa()->findChild<Secici*>("dil");
+    auto* gorunum = sayfa()->findChild<Secici*>("gorunum");
+    ASSERT_TRUE(dil && gorunum);
+    EXPECT_EQ(dil->secili(), 0);
+    EXPECT_EQ(dil->secenekler(), (QStringList{"Türkçe", "English"}));
+    EXPECT_EQ(yazilar().value(0), "Dil");
+    auto kutular = sayfa()->findChildren<QCheckBox*>();
+    ASSERT_EQ(kutular.size(), 3);
+    EXPECT_EQ(kutular[0]->text(), "Tarama sürerken Mac uyumasın");
+    EXPECT_EQ(kutular[1]->text(), "Pil gücündeyken duraklat");
+    EXPECT_EQ(kutular[2]->text(), "Yeni fotoğrafları kendiliğinden tara");
+    for (QCheckBox* k : kutular) EXPECT_TRUE(k->isChecked());
+    EXPECT_EQ(gorunum->secenekler(), (QStringList{"Sistem gibi", "Açık", "Koyu"}));
+    EXPECT_EQ(gorunum->secili(), 0);
+    EXPECT_TRUE(QSettings().allKeys().isEmpty()) << "showing the page writes nothing";
+
+    // Each toggle writes its own setting at once.
+    struct Secenek {
+        int i;
+        const char* anahtar;
+        bool (Uygulama::*oku)() const;
+    };
+    const Secenek secenekler[] = {{0, "uykuEngelle", &Uygulama::uykuEngelle},
+                                  {1, "pildeDuraklat", &Uygulama::pildeDuraklat},
+                                  {2, "otomatikTara", &Uygulama::otomatikTara}};
+    for (const auto& s : secenekler) {
+        QTest::mouseClick(kutular[s.i], Qt::LeftButton);
+        EXPECT_FALSE((u.get()->*s.oku)()) << s.anahtar;
+        EXPECT_EQ(QSettings().value(s.anahtar).toBool(), false) << s.anahtar;
+    }
+    olaylariIsle();
+    for (QCheckBox* k : kutular) EXPECT_FALSE(k->isChecked());
+    QTest::mouseClick(kutular[1], Qt::LeftButton);
+    EXPECT_TRUE(u->pildeDuraklat());
+    EXPECT_FALSE(u->uykuEngelle());
+
+    // Picking English stores "en"; the texts turn English at the next build.
+    segmentBas(dil, 1);
+    EXPECT_EQ(QSettings().value("dil").toString(), "en");
+    EXPECT_EQ(Dil::kod(), "en");
+    EXPECT_EQ(yazilar().value(0), "Language");
+    EXPECT_EQ(kutular[0]->text(), "Keep the Mac awake while scanning");
+    EXPECT_EQ(dil->secili(), 1);
+    EXPECT_EQ(gorunum->secenekler(), (QStringList{"System", "Light", "Dark"}));
+
+    // The appearance: written and applied at once.
+    segmentBas(gorunum, 2);
+    EXPECT_EQ(u->gorunum(), "koyu");
+    EXPECT_EQ(pencere_->palette().color(QPalette::Window), Renk::zemin.renk(true));
+    segmentBas(gorunum, 1);
+    EXPECT_EQ(u->gorunum(), "acik");
+    EXPECT_EQ(pencere_->palette().color(QPalette::Window), Renk::zemin.renk(false));
+}
+
+TEST_F(AyarlarTesti, GenelBilinmeyenDegerHicbirSeySecmez) {
+    u->setDil("de");
+    u->setGorunum("Koyu");
+    pencere(Sekme::genel);
+    auto* dil = sayfa()->findChild<Secici*>("dil");
+    auto* gorunum = sayfa()->findChild<Secici*>("gorunum");
+    EXPECT_EQ(dil->secili(), -1);
+    EXPECT_EQ(gorunum->secili(), -1);
+    EXPECT_EQ(yazilar().value(0), "Dil") << "an unknown language shows the Turkish texts";
+    // Nothing is written until a segment is clicked; keys move the selection.
+    olaylariIsle();
+    EXPECT_EQ(QSettings().value("dil").toString(), "de");
+    EXPECT_EQ(QSettings().value("gorunum").toString(), "Koyu");
+    gorunum->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(gorunum, Qt::Key_Left);
+    olaylariIsle();
+    EXPECT_EQ(u->gorunum(), "sistem");
+    QTest::keyClick(gorunum, Qt::Key_Right);
+    olaylariIsle();
+    EXPECT_EQ(u->gorunum(), "acik");
+    segmentBas(dil, 0);
+    EXPECT_EQ(u->dil(), "tr");
+}
+
+// --- Model & Disk ------------------------------------------------------------------------
+
+TEST_F(AyarlarTesti, ModelVeDiskMetinleri) {
+    struct Satir {
+        const char* model;
+        const char* dil;
+        const char* sonek;
+        const char* alt;
+        const char* dugme;
+    };
+    const Satir satirlar[] = {
+        {"hizli", "en", " (SigLIP 2 Base)", "Fast and light · 1.1 GB", "Switch to Best results…"},
+        {"iyi", "en", " (SigLIP 2 So400m)", "Most accurate in text search · 3.2 GB",
+         "Switch to Fast…"},
+        {"Hizli", "en", " (SigLIP 2 So400m)", "Most accurate in text search · 3.2 GB",
+         "Switch to Fast…"},
+        {"hizli", "tr", " (SigLIP 2 Base)", "Hızlı ve hafif · 1,1 GB", "En iyi sonuca geç…"},
+        {"", "tr", " (SigLIP 2 So400m)", "Yazıyla aramada en isabetli · 3,2 GB",
+         "Hızlı modele geç…"},
+    };
+    pencere(Sekme::modelVeDisk);
+    auto* model = sayfa()->findChild<Kutu*>("modelKutusu");
+    ASSERT_NE(model, nullptr);
+    for (const auto& s : satirlar) {
+        u->setModel(s.model);
+        u->setDil(s.dil);
+        olaylariIsle();
+        EXPECT_EQ(model->baslik()->metin(), "Model: " + u->modelAdi() + s.sonek) << s.model;
+        EXPECT_EQ(model->alt()->metin(), s.alt) << s.model;
+        EXPECT_EQ(sayfa()->findChild<Dugme*>("modeliDegistir")->text(), s.dugme) << s.model;
+    }
+}
+
+TEST_F(AyarlarTesti, ModelVeDiskBosAlanVeYol) {
+    const QString yol = test::ev() + "/Harici disk/Sakvel";
+    u->setKayitYeriYolu(yol);
+    pencere(Sekme::modelVeDisk);
+    auto* yer = sayfa()->findChild<Kutu*>("kayitYeriKutusu");
+    struct Satir {
+        std::uint64_t bayt;
+        const char* dil;
+        const char* sonek;
+    };
+    const Satir satirlar[] = {{12'600'000'000ull, "en", " · 13 GB free"},
+                              {12'400'000'000ull, "en", " · 12 GB free"},
+                              {400'000'000ull, "tr", " · 0 GB boş"},
+                              {12'600'000'000ull, "tr", " · 13 GB boş"}};
+    for (const auto& s : satirlar) {
+        sistem->available = s.bayt;
+        u->setDil(s.dil);
+        // Measured anew at every build of the page.
+        pencere_->sayfa(Sekme::modelVeDisk)->simdiYenile();
+        EXPECT_EQ(yer->alt()->metin().toStdString(), (yol + s.sonek).toStdString());
+    }
+    EXPECT_EQ(yer->baslik()->metin(), "Model ve arama dizini");
+    // The free space is measured for the storage folder itself (its nearest existing
+    // parent, as it does not exist yet).
+    ASSERT_FALSE(sistem->availableAsked.empty());
+    EXPECT_EQ(sistem->availableAsked.back(), fs::path(test::ev().toStdString()));
+}
+
+TEST_F(AyarlarTesti, TasinirkenDugmelerKapaliDurumSatiriGorunur) {
+    pencere(Sekme::modelVeDisk);
+    auto* degistir = sayfa()->findChild<Dugme*>("modeliDegistir");
+    auto* tasi = sayfa()->findChild<Dugme*>("kayitYeriniTasi");
+    auto* durum = sayfa()->findChild<QWidget*>("durumSatiri");
+    auto* donen = sayfa()->findChild<Donen*>();
+    EXPECT_TRUE(degistir->isEnabled() && tasi->isEnabled());
+    EXPECT_FALSE(durum->isVisible()) << "no status text, no status row";
+
+    UygulamaTestKapisi::tasiniyor(*u, true);
+    UygulamaTestKapisi::tasimaDurumu(*u,
+                                     QStringLiteral("Moving… Search is unavailable meanwhile."));
+    olaylariIsle();
+    EXPECT_FALSE(degistir->isEnabled());
+    EXPECT_FALSE(tasi->isEnabled());
+    EXPECT_TRUE(durum->isVisible());
+    EXPECT_TRUE(donen->isVisible());
+    EXPECT_TRUE(yazilar().contains("Moving… Search is unavailable meanwhile."));
+    // Clicking a disabled button asks nothing.
+    QTest::mouseClick(degistir, Qt::LeftButton);
+    QTest::mouseClick(tasi, Qt::LeftButton);
+    olaylariIsle();
+    EXPECT_TRUE(etkilesim->olaylar.empty());
+
+    // The move ends: the spinner goes, the last text stays.
+    UygulamaTestKapisi::tasiniyor(*u, false);
+    UygulamaTestKapisi::tasimaDurumu(*u, QStringLiteral("Moved."));
+    olaylariIsle();
+    EXPECT_TRUE(degistir->isEnabled() && tasi->isEnabled());
+    EXPECT_TRUE(durum->isVisible());
+    EXPECT_FALSE(donen->isVisible());
+    EXPECT_TRUE(yazilar().contains("Moved."));
+}
+
+// --- Catalogs ------------------------------------------------------------------------
+
+TEST_F(AyarlarTesti, KataloglarSatirlari) {
+    pencere(Sekme::kataloglar);
+    // No catalog folders: only the note.
+    EXPECT_EQ(qobject_cast<Kataloglar*>(sayfa())->satirlar().size(), 0u);
+    EXPECT_EQ(yazilar().size(), 1);
+    EXPECT_TRUE(yazilar().value(0).startsWith("Catalogs you open in Lightroom appear here."));
+
+    katalogYaz("A1", "/Fotolar/Aile.lrcat", 12345);
+    katalogYaz("B2", "/Yedek/Aile.lrcat", 7);  // same file name, another id
+    katalogYaz("C3", "/Is/Musteri.lrcat", 0);
+    u->setKatalogKararlari("C3=1;");
+    u->setKatalog(Lightroom::liste("B2"));
+    olaylariIsle();
+    auto* sayfaK = qobject_cast<Kataloglar*>(sayfa());
+    ASSERT_NE(sayfaK, nullptr);
+    const auto listeler = Lightroom::tumListeler();
+    const auto satirlar = sayfaK->satirlar();
+    ASSERT_EQ(satirlar.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const Lightroom::Katalog& k = listeler[static_cast<qsizetype>(i)];
+        const auto* s = satirlar[i];
+        EXPECT_EQ(s->katalog().kimlik(), k.kimlik());
+        EXPECT_EQ(s->ad()->metin(), QFileInfo(k.ozet.katalog).fileName());
+        const bool kullanilan = k.kimlik() == "B2";
+        EXPECT_EQ(s->alt()->metin(),
+                  sayi(k.ozet.asil) + " photos" + (kullanilan ? " · last opened catalog" : ""));
+        // The switch and the state text show the state object's answer for the row.
+        const bool aktif = u->katalogTaraniyor(k.kimlik());
+        EXPECT_EQ(s->anahtar()->acik(), aktif) << k.kimlik().toStdString();
+        EXPECT_EQ(s->durum()->metin(), aktif ? "Sakvel active" : "Sakvel off");
+        EXPECT_EQ(s->durum()->renk().acik(), (aktif ? Renk::murekkep : Renk::ikincil).acik());
+    }
+    u->setDil("tr");
+    olaylariIsle();
+    for (const auto* s : sayfaK->satirlar()) {
+        EXPECT_TRUE(s->alt()->metin().contains(" kare"));
+        const QString kimlik = s->katalog().kimlik();
+        EXPECT_EQ(s->alt()->metin().endsWith(" · son açılan katalog"), kimlik == "B2");
+        EXPECT_EQ(s->durum()->metin(),
+                  u->katalogTaraniyor(kimlik) ? "Sakvel aktif" : "Sakvel kapalı");
+    }
+    // A folder disappears: its row goes at the next build.
+    fs::remove_all(fs::path(Lightroom::listeler().toStdString()) / "A1");
+    u->setDil("en");
+    olaylariIsle();
+    EXPECT_EQ(sayfaK->satirlar().size(), 2u);
+}
+
+// --- Maintenance -----------------------------------------------------------------------
+
+TEST_F(AyarlarTesti, BakimMetinleri) {
+    pencere(Sekme::bakim);
+    const QString ls(QChar::LineSeparator);
+    auto* surum = sayfa()->findChild<Kutu*>("surumKutusu");
+    EXPECT_EQ(test::dugmeMetinleri(sayfa()),
+              (QStringList{"Create", "Check for updates", "Remove…"}));
+    EXPECT_EQ(surum->baslik()->metin(), "Sakvel development");
+    EXPECT_EQ(
+        surum->alt()->metin(),
+        "Lightroom Classic —" + ls + "New versions are checked only when you press this button.");
+    EXPECT_TRUE(yazilar().contains(
+        "For support: the report is saved to your Desktop and a ready email to " +
+        Bakim::destekAdresi() +
+        " opens in your mail app; it is sent only when you press Send. Contains no photo names, "
+        "paths or catalog names."));
+
+    sistem->version = "1.3";
+    u->setGuncelleme(QStringLiteral("Sakvel is up to date."));
+    u->setDil("tr");
+    olaylariIsle();
+    EXPECT_EQ(test::dugmeMetinleri(sayfa()),
+              (QStringList{"Oluştur", "Güncellemeleri denetle", "Kaldır…"}));
+    EXPECT_EQ(surum->baslik()->metin(), "Sakvel 1.3");
+    // The stored answer keeps its language.
+    EXPECT_EQ(surum->alt()->metin(), "Lightroom Classic —" + ls + "Sakvel is up to date.");
+    EXPECT_TRUE(yazilar().contains("Sakvel'i kaldır"));
+    sistem->version.reset();
+    u->setGuncelleme(std::nullopt);
+    olaylariIsle();
+    EXPECT_EQ(surum->baslik()->metin(), "Sakvel geliştirme");
+}
+
+TEST_F(AyarlarTesti, BakimDugmeleriIslerineGider) {
+    pencere(Sekme::bakim);
+    // The report: written to the desktop, shown, mailed.
+    Bakim::saatKaynagi([] { return QDateTime::fromSecsSinceEpoch(1718000000, Qt::UTC); });
+    bas("Create");
+    Bakim::saatKaynagi({});
+    EXPECT_TRUE(QFile::exists(test::ev() + "/Desktop/Sakvel-tani-1718000000.txt"));
+    EXPECT_EQ(sistem->revealed.size(), 1u);
+    ASSERT_EQ(sistem->opened.size(), 1u);
+    EXPECT_TRUE(sistem->opened[0].starts_with("mailto:"));
+
+    // The update check: the waiting text at once, then the answer from the server named
+    // by the setting.
+    test::YanitSunucusu sunucu;
+    sunucu.tamam("2.0\n");
+    QSettings().setValue("modelAdresi", sunucu.adres());
+    sistem->version = "1.0";
+    auto* surum = sayfa()->findChild<Kutu*>("surumKutusu");
+    bas("Check for updates");
+    EXPECT_TRUE(surum->alt()->metin().endsWith("Checking…") ||
+                surum->alt()->metin().endsWith("Sakvel 2.0 is available: sakvel.app"));
+    ASSERT_TRUE(test::bekle(
+        [&] { return surum->alt()->metin().endsWith("Sakvel 2.0 is available: sakvel.app"); }));
+    EXPECT_EQ(sunucu.istekler, QStringList{"/surum.txt"});
+
+    // The removal: cancelled, nothing changes; confirmed, the scan pauses, the items go
+    // to the Trash, the settings are removed and the application quits.
+    auto* bakim = qobject_cast<BakimSekmesi*>(sayfa());
+    bool cikti = false;
+    bakim->setCikis([&] { cikti = true; });
+    UygulamaTestKapisi::tarama(*u, TaramaDurumu::suruyor());
+    QDir().mkpath(test::ev() + "/Library/Application Support/Sakvel");
+    etkilesim->dugmeler = {1};
+    bas("Remove…");
+    ASSERT_EQ(etkilesim->uyarilar.size(), 1u);
+    EXPECT_EQ(etkilesim->uyarilar[0].mesaj, "Remove Sakvel");
+    EXPECT_EQ(u->tarama().tur(), TaramaDurumu::Tur::suruyor);
+    EXPECT_TRUE(sistem->trashed.empty());
+    EXPECT_FALSE(cikti);
+    bas("Remove…");
+    EXPECT_EQ(u->tarama().tur(), TaramaDurumu::Tur::duraklatildi);
+    EXPECT_FALSE(sistem->trashed.empty());
+    EXPECT_TRUE(cikti);
+    EXPECT_TRUE(QSettings().allKeys().isEmpty());
+}
+
+// --- Screenshots ---------------------------------------------------------------------------
+
+TEST_F(AyarlarTesti, EkranGoruntuleri) {
+    katalogYaz("A1", "/Fotolar/Aile arsivi 2009-2024.lrcat", 48210);
+    katalogYaz("B2", "/Yedek/Eski.lrcat", 1520);
+    u->setKatalog(Lightroom::liste("A1"));
+    u->setModel("hizli");
+    UygulamaTestKapisi::tasiniyor(*u, true);
+    const char* sekmeler[] = {"genel", "model-ve-disk", "kataloglar", "bakim"};
+    for (const auto& g : test::kGorunusler) {
+        gorunusKur(g);
+        UygulamaTestKapisi::tasimaDurumu(*u, Dil::metin("Moving… Search is unavailable meanwhile.",
+                                                        "Taşınıyor… Bu sırada arama yapılamaz."));
+        u->setGuncelleme(Dil::metin("Sakvel is up to date.", "Sakvel güncel."));
+        for (int i = 0; i < 4; ++i) {
+            auto* p = pencere(static_cast<Sekme>(i));
+            test::ekranGoruntusu(
+                p, QStringLiteral("ayarlar-%1-%2").arg(sekmeler[i], QString::fromStdString(g.ad())),
+                p->size());
+            EXPECT_EQ(p->sayfa(static_cast<Sekme>(i))->size(), QSize(620, 400));
+            for (auto* s : p->findChildren<Secici*>()) {
+                if (!s->isVisible()) continue;
+                EXPECT_TRUE(s->sigiyor()) << s->objectName().toStdString();
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace sakvel
