@@ -17,6 +17,7 @@
 #include "Sakvel/Ui/Dugme.hpp"
 #include "Sakvel/Ui/Gorunum.hpp"
 #include "Sakvel/Ui/Not.hpp"
+#include "Sakvel/Ui/Renk.hpp"
 #include "Sakvel/Ui/Yazi.hpp"
 #include "Sakvel/testing/TestOrtami.hpp"
 
@@ -95,7 +96,8 @@ void ekranGoruntusu(QWidget* pencere, const QString& dosyaAdi, std::optional<QSi
     const auto enCok =
         std::max_element(sayim.begin(), sayim.end(),
                          [](const auto& a, const auto& b) { return a.second < b.second; });
-    const QColor zemin = pencere->palette().color(QPalette::Window);
+    // The application's own window colour for the appearance the window is drawn in.
+    const QColor zemin = Renk::zemin.renk(pencere);
     EXPECT_EQ(QColor(enCok->first).name().toStdString(), zemin.name().toStdString())
         << "the background is not the palette's window colour";
     Q_UNUSED(oran);

@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,14 @@
 #include "Sakvel/testing/UygulamaTestKapisi.hpp"
 
 class QWidget;
+
+// Texts in test failures as text.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& l, std::ostream* os) {
+    *os << '[' << l.join(QStringLiteral(" | ")).toStdString() << ']';
+}
 
 namespace sakvel {
 

@@ -1,0 +1,45 @@
+#pragma once
+// The scan window's computed texts and orders, pure apart from the language (`Dil::kod`)
+// and the clock: the remaining time, the speed, the order of the waiting-disk notes and
+// the number of photos waiting for a disk.
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "Sakvel/State/Uygulama.hpp"
+
+namespace sakvel::TaramaMetinleri {
+
+// "About 20 minutes left, finishes around 14:32" / "Yaklaşık 20 dakika kaldı, 14:32 civarı
+// biter" while the speed is positive (the clock time in the system locale's short time
+// format, whatever the language); "Calculating time…" / "Süre hesaplanıyor…" otherwise.
+QString kalanMetni(const std::optional<Tarayici::Ilerleme>& p);
+
+// The clock the remaining time counts from (tests replace it; empty restores the
+// system clock).
+void saatKaynagi(std::function<QDateTime()> saat);
+QDateTime simdi();
+
+// Photos per second with one decimal and a full stop in both languages: "0.5".
+QString hizMetni(double hiz);
+
+// The waiting disks by name, ascending by Unicode scalar values after canonical
+// composition (not by a locale's rules): "Arşiv", "Zeta", "arşiv".
+std::vector<std::pair<QString, std::int64_t>> bekleyenSirasi(const DiskSayilari& diskler);
+
+// Photos waiting for a disk while a scan runs, each counted once: those the disk counts
+// hold, plus those this run found waiting that the store did not already record as
+// waiting (a resumed scan meets the photos an earlier scan of the same preparation
+// stored as waiting again, and `bekleyenDiskler` already counts them).
+std::int64_t bekleyenToplami(const DiskSayilari& diskler, const SorunluListesi& sorunlular,
+                             const std::optional<Tarayici::Ilerleme>& p);
+
+// The catalog's file name: the last path component of its summary's catalog path, or
+// empty without a catalog.
+QString katalogAdi(const std::optional<Lightroom::Katalog>& katalog);
+
+}  // namespace sakvel::TaramaMetinleri

@@ -1,0 +1,486 @@
+// The scan window from published state: the face, its title, the buttons a person sees
+// and can press and the operations each calls; the ready summary's boxes, notes and
+// options; the progress and finished faces; the unreadable-photos sheet; screenshots.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QTableWidget>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "Sakvel/Ui/BittiYuzu.hpp"
+#include "Sakvel/Ui/DiskNotlari.hpp"
+#include "Sakvel/Ui/Dugme.hpp"
+#include "Sakvel/Ui/Gorunum.hpp"
+#include "Sakvel/Ui/HazirYuzu.hpp"
+#include "Sakvel/Ui/IlerlemeCubugu.hpp"
+#include "Sakvel/Ui/IlerlemeYuzu.hpp"
+#include "Sakvel/Ui/Kutu.hpp"
+#include "Sakvel/Ui/Okunamayanlar.hpp"
+#include "Sakvel/Ui/Secenek.hpp"
+#include "Sakvel/Ui/TaramaEkrani.hpp"
+#include "Sakvel/Ui/TaramaMetinleri.hpp"
+#include "Sakvel/Ui/Yazi.hpp"
+#include "Sakvel/Ui/tests/ArayuzTesti.hpp"
+#include "Sakvel/testing/TestOrtami.hpp"
+
+namespace sakvel {
+namespace {
+
+using K = UygulamaTestKapisi;
+using test::olaylariIsle;
+
+Tarayici::Ilerleme ilerleme(std::int64_t biten, std::int64_t toplam, std::int64_t hata,
+                            std::int64_t bekleyen, double hiz) {
+    Tarayici::Ilerleme p;
+    p.biten = biten;
+    p.toplam = toplam;
+    p.hata = hata;
+    p.bekleyen = bekleyen;
+    p.hiz = hiz;
+    return p;
+}
+
+class TaramaEkraniTesti : public test::ArayuzTesti {
+protected:
+    void SetUp() override {
+        ArayuzTesti::SetUp();
+        TaramaMetinleri::saatKaynagi([] { return QDateTime(QDate(2026, 3, 1), QTime(14, 12)); });
+    }
+    void TearDown() override {
+        TaramaMetinleri::saatKaynagi({});
+        ArayuzTesti::TearDown();
+    }
+
+    // The scan window in a fixed 760 × 520 window, its operations recorded.
+    std::unique_ptr<QWidget> pencere() {
+        auto p = std::make_unique<QWidget>();
+        p->setFixedSize(760, 520);
+        auto* yerlesim = new QVBoxLayout(p.get());
+        yerlesim->setContentsMargins(0, 0, 0, 0);
+        ekran = new TaramaEkrani(*u);
+        ekran->setIslemler({[this] { cagrilar << "hazirlan"; }, [this] { cagrilar << "baslat"; },
+                            [this](const QString& neden) { cagrilar << "duraklat:" + neden; }});
+        yerlesim->addWidget(ekran);
+        Gorunum::izle(p.get(), *u);
+        p->show();
+        olaylariIsle();
+        return p;
+    }
+
+    void katalog(const QString& dosya, std::int64_t sanal) {
+        Lightroom::Katalog k;
+        k.klasor = "/tmp/k";
+        k.ozet.katalog = dosya;
+        k.ozet.sanal = sanal;
+        u->setKatalog(k);
+    }
+
+    // Sample states, each a face a person can meet.
+    void hazir(qint64 taranacak) {
+        K::tarama(*u, TaramaDurumu::hazir());
+        K::taranacak(*u, taranacak);
+    }
+
+    QString baslik() const {
+        const QStringList yazilar = test::gorunenYazilar(ekran);
+        return yazilar.isEmpty() ? QString() : yazilar.first();
+    }
+
+    TaramaEkrani* ekran = nullptr;
+    QStringList cagrilar;
+};
+
+// One table from published state to the face's title, the visible buttons with whether
+// they are enabled, and what pressing each one does.
+TEST_F(TaramaEkraniTesti, YuzlerDugmelerVeIslemler) {
+    struct Satir {
+        const char* ad;
+        std::function<void(Uygulama&)> durum;
+        QString baslik;
+        QStringList dugmeler;                  // "!" before a title: shown but disabled
+        QString basilan;                       // the button pressed
+        QStringList cagrilar;                  // operations called
+        std::function<void(Uygulama&)> sonra;  // what else must hold afterwards
+    };
+    const auto sorunlu = [](Uygulama& d) {
+        K::sorunlular(d, {{"a", "/p/a.jpg", "hata", "Dosya bulunamadı"},
+                          {"b", "/Volumes/X/b.jpg", "bekliyor", "Disk bağlı değil: X"}});
+    };
+    const Satir satirlar[] = {
+        {"error over a running scan",
+         [](Uygulama& d) {
+             K::tarama(d, TaramaDurumu::suruyor());
+             d.setTaramaHatasi(QStringLiteral("The photo list could not be read"));
+         },
+         "Something went wrong",
+         {"Try again"},
+         "Try again",
+         {"hazirlan"},
+         [](Uygulama& d) { EXPECT_FALSE(d.taramaHatasi().has_value()); }},
+        {"error while preparing",
+         [](Uygulama& d) { d.setTaramaHatasi(QStringLiteral("x")); },
+         "Something went wrong",
+         {"Try again"},
+         "",
+         {},
+         nullptr},
+        {"preparing", [](Uygulama&) {}, "Preparing the scan", {}, "", {}, nullptr},
+        {"ready",
+         [this](Uygulama&) { hazir(120); },
+         "Ready to scan",
+         {"Back", "Start scan"},
+         "Start scan",
+         {"baslat"},
+         nullptr},
+        {"ready, Back",
+         [this](Uygulama& d) {
+             hazir(120);
+             d.setAdim(6);
+         },
+         "Ready to scan",
+         {"Back", "Start scan"},
+         "Back",
+         {},
+         [](Uygulama& d) { EXPECT_EQ(d.adim(), 4); }},
+        {"nothing to scan",
+         [this](Uygulama&) { hazir(0); },
+         "No new photos to scan",
+         {"Back", "!Start scan"},
+         "Start scan",
+         {},
+         nullptr},
+        {"ready after the first full scan",
+         [this](Uygulama& d) {
+             hazir(5);
+             d.setIlkTaramaBitti(true);
+         },
+         "Ready to scan",
+         {"Start scan"},
+         "",
+         {},
+         nullptr},
+        {"running",
+         [](Uygulama& d) { K::tarama(d, TaramaDurumu::suruyor()); },
+         "Scanning photos",
+         {"Pause"},
+         "Pause",
+         {"duraklat:Paused"},
+         nullptr},
+        {"paused by the user",
+         [](Uygulama& d) { K::tarama(d, TaramaDurumu::duraklatildi("Paused")); },
+         "Scan paused",
+         {"Resume"},
+         "Resume",
+         {"baslat"},
+         nullptr},
+        {"paused on battery",
+         [](Uygulama& d) {
+             K::tarama(d, TaramaDurumu::duraklatildi("On battery; resumes when plugged in"));
+         },
+         "Scan paused",
+         {"Resume"},
+         "Resume",
+         {"baslat"},
+         nullptr},
+        {"finished",
+         [](Uygulama& d) { K::tarama(d, TaramaDurumu::bitti()); },
+         "Sakvel is now ready for your archive",
+         {"Done"},
+         "Done",
+         {},
+         nullptr},
+        {"finished with unreadable photos",
+         [&](Uygulama& d) {
+             K::tarama(d, TaramaDurumu::bitti());
+             sorunlu(d);
+         },
+         "Sakvel is now ready for your archive",
+         {"See why", "Done"},
+         "See why",
+         {},
+         [](Uygulama& d) { EXPECT_TRUE(d.sorunlarAcik()); }},
+    };
+    for (const Satir& s : satirlar) {
+        SCOPED_TRACE(s.ad);
+        test::temizle();
+        u = std::make_unique<Uygulama>();
+        u->setDil("en");
+        cagrilar.clear();
+        s.durum(*u);
+        auto p = pencere();
+        EXPECT_EQ(baslik(), s.baslik);
+        QStringList gorunen;
+        for (Dugme* d : test::gorunenDugmeler(ekran))
+            gorunen << (d->isEnabled() ? "" : "!") + d->text();
+        EXPECT_EQ(gorunen, s.dugmeler);
+        if (!s.basilan.isEmpty()) {
+            Dugme* d = test::dugme(ekran, s.basilan);
+            ASSERT_NE(d, nullptr);
+            QTest::mouseClick(d, Qt::LeftButton);
+            olaylariIsle();
+            EXPECT_EQ(cagrilar, s.cagrilar);
+            if (s.sonra) s.sonra(*u);
+        }
+        if (s.basilan == "Done") {
+            EXPECT_FALSE(p->isVisible()) << "Done closes the window";
+        }
+        u->setSorunlarAcik(false);
+        olaylariIsle();
+    }
+}
+
+// The language of the moment of the press names the pause; a stored reason keeps its
+// language when the language changes.
+TEST_F(TaramaEkraniTesti, DuraklatmaNedeniDilinde) {
+    u->setDil("tr");
+    K::tarama(*u, TaramaDurumu::suruyor());
+    auto p = pencere();
+    QTest::mouseClick(test::dugme(ekran, "Duraklat"), Qt::LeftButton);
+    EXPECT_EQ(cagrilar, QStringList{"duraklat:Duraklatıldı"});
+    K::tarama(*u, TaramaDurumu::duraklatildi("Duraklatıldı"));
+    u->setDil("en");
+    olaylariIsle();
+    auto* yuz = qobject_cast<IlerlemeYuzu*>(ekran->yuz());
+    ASSERT_NE(yuz, nullptr);
+    EXPECT_EQ(yuz->durumYazisi()->metin(), "Duraklatıldı");
+    EXPECT_TRUE(yuz->cubuk()->gri());
+    EXPECT_EQ(test::dugmeMetinleri(ekran), QStringList{"Resume"});
+}
+
+TEST_F(TaramaEkraniTesti, HazirOzeti) {
+    hazir(1200);
+    katalog("/Users/a/Arşiv.lrcat", 37);
+    K::bekleyenDiskler(*u, {{"Zeta", 3}, {"Arşiv", 1200}, {"arşiv", 1}});
+    auto p = pencere();
+    auto* yuz = qobject_cast<HazirYuzu*>(ekran->yuz());
+    ASSERT_NE(yuz, nullptr);
+    EXPECT_EQ(yuz->kutu(0)->deger(), "1,200");
+    EXPECT_EQ(yuz->kutu(1)->deger(), "—");
+    EXPECT_EQ(yuz->kutu(2)->deger(), "37");
+    EXPECT_EQ(
+        yuz->diskNotlari()->metinler(),
+        (QStringList{
+            "Disk Arşiv is not connected. Its 1,200 photos will be scanned when it is connected.",
+            "Disk Zeta is not connected. Its 3 photos will be scanned when it is connected.",
+            "Disk arşiv is not connected. Its 1 photos will be scanned when it is connected."}));
+
+    K::tahminiSaniye(*u, 600.0);
+    u->setDil("tr");
+    olaylariIsle();
+    EXPECT_EQ(yuz->kutu(0)->deger(), "1.200");
+    EXPECT_EQ(yuz->kutu(1)->deger(), "~8–15 dk");
+    EXPECT_EQ(yuz->diskNotlari()->metinler().first(),
+              "Arşiv diski bağlı değil. Bu diskteki 1.200 kare, disk bağlandığında taranır.");
+
+    // The options write the settings at once, and follow them.
+    EXPECT_TRUE(yuz->secenek(0)->kutu()->isChecked());
+    yuz->secenek(0)->kutu()->click();
+    EXPECT_FALSE(u->uykuEngelle());
+    QTest::mouseClick(yuz->secenek(1), Qt::LeftButton, {}, QPoint(60, 6));  // the texts toggle too
+    EXPECT_FALSE(u->pildeDuraklat());
+    u->setPildeDuraklat(true);
+    olaylariIsle();
+    EXPECT_TRUE(yuz->secenek(1)->kutu()->isChecked());
+    EXPECT_EQ(yuz->secenek(2)->kutu(), nullptr) << "the third option has no control";
+
+    u->setKatalog(std::nullopt);
+    K::bekleyenDiskler(*u, {});
+    olaylariIsle();
+    EXPECT_EQ(yuz->kutu(2)->deger(), "0");
+    EXPECT_FALSE(yuz->diskNotlari()->isVisible());
+}
+
+TEST_F(TaramaEkraniTesti, IlerlemeYuzu) {
+    K::tarama(*u, TaramaDurumu::suruyor());
+    K::taranacak(*u, 1000);
+    katalog("/Users/a/Arşiv.lrcat", 0);
+    K::bekleyenDiskler(*u, {{"X", 4}});
+    auto p = pencere();
+    auto* yuz = qobject_cast<IlerlemeYuzu*>(ekran->yuz());
+    ASSERT_NE(yuz, nullptr);
+    // Before the first report.
+    EXPECT_EQ(yuz->sayimYazisi()->metin(), "0 / 1,000 photos");
+    EXPECT_EQ(yuz->durumYazisi()->metin(), "Calculating time…");
+    EXPECT_EQ(yuz->kutu(0)->deger(), "0.0");
+    EXPECT_EQ(yuz->cubuk()->oran(), 0.0);
+    EXPECT_FALSE(yuz->cubuk()->gri());
+
+    K::ilerleme(*u, ilerleme(400, 1000, 2, 3, 0.5));
+    olaylariIsle();
+    EXPECT_EQ(yuz->sayimYazisi()->metin(), "400 / 1,000 photos");
+    EXPECT_TRUE(yuz->durumYazisi()->metin().startsWith("About 20 minutes left, finishes around "));
+    EXPECT_DOUBLE_EQ(yuz->cubuk()->oran(), 0.4);
+    EXPECT_EQ(yuz->kutu(0)->deger(), "0.5");
+    EXPECT_EQ(yuz->kutu(1)->deger(), "2");
+    EXPECT_EQ(yuz->kutu(2)->deger(), "7");
+    EXPECT_TRUE(test::gorunenYazilar(ekran).contains("Arşiv.lrcat · " + u->modelAdi()));
+
+    u->setDil("tr");
+    olaylariIsle();
+    EXPECT_EQ(yuz->sayimYazisi()->metin(), "400 / 1.000 kare");
+    EXPECT_TRUE(yuz->durumYazisi()->metin().startsWith("Yaklaşık 20 dakika kaldı, "));
+
+    K::ilerleme(*u, ilerleme(0, 0, 0, 0, 0));  // an empty list: the total counts as 1
+    olaylariIsle();
+    EXPECT_EQ(yuz->cubuk()->oran(), 0.0);
+    EXPECT_EQ(ekran->yuz(), yuz) << "progress reports update the same face";
+}
+
+TEST_F(TaramaEkraniTesti, BittiYuzu) {
+    K::tarama(*u, TaramaDurumu::bitti());
+    K::taranmisSayisi(*u, 5321);
+    K::sorunlular(*u, {{"a", "/p/a.jpg", "bekliyor", "Disk bağlı değil: X"}});
+    K::bekleyenDiskler(*u, {{"X", 1}, {"Foto", 12}});
+    auto p = pencere();
+    auto* yuz = qobject_cast<BittiYuzu*>(ekran->yuz());
+    ASSERT_NE(yuz, nullptr);
+    EXPECT_TRUE(test::gorunenYazilar(ekran).contains(" · 5,321 photos scanned"))
+        << "no catalog: begins with \" · \"";
+    EXPECT_FALSE(yuz->okunamayanCubugu()->isVisible()) << "waiting photos are not unreadable";
+    EXPECT_EQ(yuz->diskNotlari()->metinler(),
+              (QStringList{
+                  "12 photos on Foto are waiting; they will be scanned when the disk is connected.",
+                  "1 photos on X are waiting; they will be scanned when the disk is connected."}));
+
+    K::ilerleme(*u, ilerleme(900, 1000, 0, 0, 3));
+    std::vector<Dizin::Sorunlu> hatalar;
+    for (int i = 0; i < 1234; ++i)
+        hatalar.push_back({std::to_string(i), "/p/" + std::to_string(i), "hata", "x"});
+    K::sorunlular(*u, hatalar);
+    olaylariIsle();
+    EXPECT_TRUE(test::gorunenYazilar(ekran).contains(" · 900 photos scanned"));
+    EXPECT_TRUE(yuz->okunamayanCubugu()->isVisible());
+    EXPECT_TRUE(test::gorunenYazilar(ekran).contains("1,234 photos could not be read"));
+    u->setDil("tr");
+    olaylariIsle();
+    EXPECT_TRUE(test::gorunenYazilar(ekran).contains("1.234 kare okunamadı"));
+
+    // "Done" is the window's default button.
+    p->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(p.get()));
+    QTest::keyClick(p.get(), Qt::Key_Return);
+    EXPECT_FALSE(p->isVisible());
+}
+
+// The sheet shows while `sorunlarAcik` holds, lists the unreadable photos only, and every
+// way of closing it clears the flag.
+TEST_F(TaramaEkraniTesti, OkunamayanlarSayfasi) {
+    K::tarama(*u, TaramaDurumu::bitti());
+    K::sorunlular(*u, {{"a", "/Volumes/Foto/2019/very/long/folder/names/here/IMG_0001.CR3", "hata",
+                        "Dosya okunamadı ya da biçim desteklenmiyor"},
+                       {"b", "/Volumes/X/b.jpg", "bekliyor", "Disk bağlı değil: X"},
+                       {"c", "/p/c.jpg", "hata", "Dosya bulunamadı"}});
+    auto p = pencere();
+    for (const char* kapatma : {"Close", "Esc", "Try again"}) {
+        SCOPED_TRACE(kapatma);
+        cagrilar.clear();
+        u->setSorunlarAcik(true);
+        olaylariIsle();
+        Okunamayanlar* sayfa = ekran->sayfa();
+        ASSERT_NE(sayfa, nullptr);
+        EXPECT_TRUE(sayfa->isVisible());
+        EXPECT_EQ(sayfa->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(sayfa->baslik(), "2 photos could not be read");
+        ASSERT_EQ(sayfa->tablo()->rowCount(), 2);
+        EXPECT_EQ(sayfa->tablo()->item(1, 1)->text(), "File not found");
+        if (QString(kapatma) == "Esc") {
+            QTest::keyClick(sayfa, Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(test::dugme(sayfa, kapatma), Qt::LeftButton);
+        }
+        olaylariIsle();
+        EXPECT_FALSE(u->sorunlarAcik());
+        EXPECT_EQ(ekran->sayfa(), nullptr);
+        EXPECT_EQ(cagrilar,
+                  QString(kapatma) == "Try again" ? QStringList{"hazirlan"} : QStringList{});
+    }
+    // Cleared by the state object: the sheet goes away too.
+    u->setSorunlarAcik(true);
+    olaylariIsle();
+    ASSERT_NE(ekran->sayfa(), nullptr);
+    u->setSorunlarAcik(false);
+    olaylariIsle();
+    EXPECT_EQ(ekran->sayfa(), nullptr);
+}
+
+TEST_F(TaramaEkraniTesti, EkranGoruntuleri) {
+    struct Yuz {
+        const char* ad;
+        std::function<void(Uygulama&)> durum;
+    };
+    const auto okunamayanlar = [](Uygulama& d) {
+        K::sorunlular(
+            d,
+            {{"a", "/Volumes/Foto/2019/very/long/folder/names/for/a/trip/to/the/coast/IMG_0001.CR3",
+              "hata", "Dosya okunamadı ya da biçim desteklenmiyor"},
+             {"c", "/Users/a/Pictures/c.jpg", "hata", "Dosya bulunamadı"},
+             {"d", "/Volumes/Arşiv/d.jpg", "hata", "Disk bağlı değil: Arşiv"}});
+    };
+    const Yuz yuzler[] = {
+        {"hata",
+         [](Uygulama& d) {
+             d.setTaramaHatasi(QStringLiteral(
+                 "The photo list could not be read: liste.jsonl line 12 is not a JSON object."));
+         }},
+        {"hazirlik", [](Uygulama&) {}},
+        {"hazir",
+         [this](Uygulama& d) {
+             hazir(48213);
+             K::tahminiSaniye(d, 5400.0);
+             katalog("/Users/a/Pictures/Lightroom/Arşiv 2024.lrcat", 1312);
+             K::bekleyenDiskler(d, {{"Foto Arşivi", 1200}, {"Zeta", 3}});
+         }},
+        {"hazir-bos", [this](Uygulama&) { hazir(0); }},
+        {"suruyor",
+         [this](Uygulama& d) {
+             K::tarama(d, TaramaDurumu::suruyor());
+             katalog("/Users/a/Pictures/Lightroom/Arşiv 2024.lrcat", 1312);
+             K::ilerleme(d, ilerleme(18400, 48213, 12, 3, 14.7));
+             K::bekleyenDiskler(d, {{"Foto Arşivi", 1200}});
+         }},
+        {"duraklatildi",
+         [this](Uygulama& d) {
+             K::tarama(d, TaramaDurumu::duraklatildi(d.dil() == "en"
+                                                         ? "On battery; resumes when plugged in"
+                                                         : "Pil gücünde; prize takınca sürer"));
+             katalog("/Users/a/Pictures/Lightroom/Arşiv 2024.lrcat", 1312);
+             K::ilerleme(d, ilerleme(18400, 48213, 12, 3, 14.7));
+         }},
+        {"bitti",
+         [&, this](Uygulama& d) {
+             K::tarama(d, TaramaDurumu::bitti());
+             katalog("/Users/a/Pictures/Lightroom/Arşiv 2024.lrcat", 1312);
+             K::ilerleme(d, ilerleme(48201, 48201, 12, 0, 14.7));
+             okunamayanlar(d);
+             K::bekleyenDiskler(d, {{"Foto Arşivi", 1200}});
+         }},
+    };
+    for (const auto& g : test::kGorunusler) {
+        for (const Yuz& y : yuzler) {
+            test::temizle();
+            u = std::make_unique<Uygulama>();
+            u->setDil(g.dil);
+            y.durum(*u);
+            auto p = pencere();
+            gorunusKur(g);
+            test::ekranGoruntusu(
+                p.get(), QStringLiteral("tarama-%1-%2").arg(y.ad, QString::fromStdString(g.ad())),
+                QSize(760, 520));
+            if (QString(y.ad) == "bitti") {
+                u->setSorunlarAcik(true);
+                olaylariIsle();
+                ASSERT_NE(ekran->sayfa(), nullptr);
+                test::ekranGoruntusu(ekran->sayfa(),
+                                     "okunamayanlar-" + QString::fromStdString(g.ad()),
+                                     QSize(720, 500));
+                u->setSorunlarAcik(false);
+                olaylariIsle();
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace sakvel
