@@ -9,7 +9,7 @@
 #include "Sakvel/Ui/Baslik.hpp"
 #include "Sakvel/Ui/DiskNotlari.hpp"
 #include "Sakvel/Ui/Dugme.hpp"
-#include "Sakvel/Ui/Kutu.hpp"
+#include "Sakvel/Ui/SayiKutusu.hpp"
 #include "Sakvel/Ui/Secenek.hpp"
 #include "Sakvel/Ui/TaramaMetinleri.hpp"
 
@@ -27,8 +27,8 @@ HazirYuzu::HazirYuzu(TaramaEkrani& ekran, QWidget* ebeveyn)
     yerlesim->addWidget(baslik_);
     auto* kutular = new QHBoxLayout;
     kutular->setSpacing(10);
-    for (Kutu*& k : kutular_) {
-        k = new Kutu(this);
+    for (SayiKutusu*& k : kutular_) {
+        k = new SayiKutusu(this);
         kutular->addWidget(k, 1);
     }
     yerlesim->addLayout(kutular);

@@ -12,7 +12,7 @@ namespace sakvel {
 class Baslik;
 class DiskNotlari;
 class Dugme;
-class Kutu;
+class SayiKutusu;
 class Secenek;
 
 class HazirYuzu : public TaramaYuzu {
@@ -23,13 +23,13 @@ public:
     Tur tur() const override { return Tur::hazir; }
     void guncelle() override;
 
-    Kutu* kutu(int i) const { return kutular_[i]; }
+    SayiKutusu* kutu(int i) const { return kutular_[i]; }
     Secenek* secenek(int i) const { return secenekler_[i]; }
     DiskNotlari* diskNotlari() const { return diskler_; }
 
 private:
     Baslik* baslik_;
-    Kutu* kutular_[3];
+    SayiKutusu* kutular_[3];
     DiskNotlari* diskler_;
     Secenek* secenekler_[3];
     Dugme* geri_;

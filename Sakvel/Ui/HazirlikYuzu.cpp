@@ -23,7 +23,7 @@ HazirlikYuzu::HazirlikYuzu(TaramaEkrani& ekran, QWidget* ebeveyn)
     yerlesim->addWidget(baslik_);
     auto* satir = new QHBoxLayout;
     satir->setSpacing(8);
-    satir->addWidget(new Donen(this), 0, Qt::AlignVCenter);
+    satir->addWidget(new DonenCark(this), 0, Qt::AlignVCenter);
     satir->addWidget(yapilan_, 1, Qt::AlignVCenter);
     yerlesim->addLayout(satir);
     yerlesim->addWidget(not_);

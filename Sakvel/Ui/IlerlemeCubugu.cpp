@@ -34,25 +34,25 @@ void IlerlemeCubugu::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(dolu, r, r);
 }
 
-Donen::Donen(QWidget* ebeveyn) : QWidget(ebeveyn) {
+DonenCark::DonenCark(QWidget* ebeveyn) : QWidget(ebeveyn) {
     setFixedSize(16, 16);
 }
 
-void Donen::showEvent(QShowEvent*) {
+void DonenCark::showEvent(QShowEvent*) {
     if (zamanlayici_ == 0) zamanlayici_ = startTimer(60);
 }
 
-void Donen::hideEvent(QHideEvent*) {
+void DonenCark::hideEvent(QHideEvent*) {
     if (zamanlayici_ != 0) killTimer(zamanlayici_);
     zamanlayici_ = 0;
 }
 
-void Donen::timerEvent(QTimerEvent*) {
+void DonenCark::timerEvent(QTimerEvent*) {
     aci_ = (aci_ + 30) % 360;
     update();
 }
 
-void Donen::paintEvent(QPaintEvent*) {
+void DonenCark::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF alan = QRectF(rect()).adjusted(2, 2, -2, -2);

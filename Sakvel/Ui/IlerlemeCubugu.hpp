@@ -32,11 +32,11 @@ private:
 };
 
 // A small indeterminate spinner: an arc turning while it is shown.
-class Donen : public QWidget {
+class DonenCark : public QWidget {
     Q_OBJECT
 
 public:
-    explicit Donen(QWidget* ebeveyn = nullptr);
+    explicit DonenCark(QWidget* ebeveyn = nullptr);
     QSize sizeHint() const override { return {16, 16}; }
 
 protected:

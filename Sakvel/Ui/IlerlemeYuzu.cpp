@@ -8,9 +8,9 @@
 #include "Sakvel/State/Uygulama.hpp"
 #include "Sakvel/Ui/Dugme.hpp"
 #include "Sakvel/Ui/IlerlemeCubugu.hpp"
-#include "Sakvel/Ui/Kutu.hpp"
 #include "Sakvel/Ui/Logo.hpp"
 #include "Sakvel/Ui/Not.hpp"
+#include "Sakvel/Ui/SayiKutusu.hpp"
 #include "Sakvel/Ui/TaramaMetinleri.hpp"
 #include "Sakvel/Ui/Yazi.hpp"
 
@@ -54,8 +54,8 @@ IlerlemeYuzu::IlerlemeYuzu(TaramaEkrani& ekran, QWidget* ebeveyn)
 
     auto* kutular = new QHBoxLayout;
     kutular->setSpacing(10);
-    for (Kutu*& k : kutular_) {
-        k = new Kutu(this);
+    for (SayiKutusu*& k : kutular_) {
+        k = new SayiKutusu(this);
         kutular->addWidget(k, 1);
     }
     yerlesim->addLayout(kutular);

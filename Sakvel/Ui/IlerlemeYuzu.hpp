@@ -10,7 +10,7 @@ namespace sakvel {
 
 class Dugme;
 class IlerlemeCubugu;
-class Kutu;
+class SayiKutusu;
 class Not;
 class Yazi;
 
@@ -22,7 +22,7 @@ public:
     Tur tur() const override { return Tur::ilerleme; }
     void guncelle() override;
 
-    Kutu* kutu(int i) const { return kutular_[i]; }
+    SayiKutusu* kutu(int i) const { return kutular_[i]; }
     IlerlemeCubugu* cubuk() const { return cubuk_; }
     Yazi* durumYazisi() const { return durum_; }
     Yazi* sayimYazisi() const { return sayim_; }
@@ -34,7 +34,7 @@ private:
     Yazi* sayim_;
     Yazi* durum_;
     IlerlemeCubugu* cubuk_;
-    Kutu* kutular_[3];
+    SayiKutusu* kutular_[3];
     Not* not_;
     bool duraklatildi_ = false;
 };

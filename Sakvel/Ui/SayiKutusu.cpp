@@ -1,4 +1,4 @@
-#include "Sakvel/Ui/Kutu.hpp"
+#include "Sakvel/Ui/SayiKutusu.hpp"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -7,7 +7,7 @@
 
 namespace sakvel {
 
-Kutu::Kutu(QWidget* ebeveyn)
+SayiKutusu::SayiKutusu(QWidget* ebeveyn)
     : QWidget(ebeveyn),
       deger_(new Yazi(QString(), 18, QFont::Bold, Renk::murekkep, this)),
       etiket_(new Yazi(QString(), 12, QFont::Normal, Renk::ikincil, this)) {
@@ -20,20 +20,20 @@ Kutu::Kutu(QWidget* ebeveyn)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-void Kutu::ayarla(const QString& deger, const QString& etiket) {
+void SayiKutusu::ayarla(const QString& deger, const QString& etiket) {
     deger_->setMetin(deger);
     etiket_->setMetin(etiket);
 }
 
-QString Kutu::deger() const {
+QString SayiKutusu::deger() const {
     return deger_->metin();
 }
 
-QString Kutu::etiket() const {
+QString SayiKutusu::etiket() const {
     return etiket_->metin();
 }
 
-void Kutu::paintEvent(QPaintEvent*) {
+void SayiKutusu::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(Renk::cizgi.renk(this), 1));

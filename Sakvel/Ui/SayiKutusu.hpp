@@ -8,11 +8,11 @@ namespace sakvel {
 
 class Yazi;
 
-class Kutu : public QWidget {
+class SayiKutusu : public QWidget {
     Q_OBJECT
 
 public:
-    explicit Kutu(QWidget* ebeveyn = nullptr);
+    explicit SayiKutusu(QWidget* ebeveyn = nullptr);
 
     void ayarla(const QString& deger, const QString& etiket);
     QString deger() const;
