@@ -376,6 +376,51 @@ TEST_F(AyarlarTesti, KataloglarSatirlari) {
     EXPECT_EQ(sayfaK->satirlar().size(), 2u);
 }
 
+TEST_F(AyarlarTesti, KatalogAnahtariKarariCevirir) {
+    katalogYaz("A1", "/Fotolar/Aile.lrcat", 120);
+    katalogYaz("B2", "/Yedek/Aile.lrcat", 7);
+    katalogYaz("C3", "/Is/Musteri.lrcat", 0);
+    u->setKatalogKararlari("C3=1;");
+    u->setKatalog(Lightroom::liste("B2"));
+    pencere(Sekme::kataloglar);
+    auto* sayfaK = qobject_cast<Kataloglar*>(sayfa());
+    auto satir = [&](const char* kimlik) -> Kataloglar::Satir* {
+        for (auto* s : sayfaK->satirlar())
+            if (s->katalog().kimlik() == kimlik) return s;
+        ADD_FAILURE() << "no row " << kimlik;
+        return nullptr;
+    };
+    // Without a decision only the catalog in use is on; C3 is on by its decision.
+    const std::pair<const char*, bool> durumlar[] = {{"A1", false}, {"B2", true}, {"C3", true}};
+    for (const auto& [kimlik, aktif] : durumlar) {
+        EXPECT_EQ(satir(kimlik)->anahtar()->acik(), aktif) << kimlik;
+        EXPECT_EQ(satir(kimlik)->durum()->metin(), aktif ? "Sakvel active" : "Sakvel off")
+            << kimlik;
+        EXPECT_EQ(satir(kimlik)->durum()->renk().acik(),
+                  (aktif ? Renk::murekkep : Renk::ikincil).acik());
+    }
+    // Each click flips the row's decision, written as the setting's entries.
+    QTest::mouseClick(satir("C3")->anahtar(), Qt::LeftButton);
+    olaylariIsle();
+    EXPECT_EQ(u->katalogKararlari(), ";C3=0;");
+    EXPECT_EQ(satir("C3")->durum()->metin(), "Sakvel off");
+    EXPECT_FALSE(satir("C3")->anahtar()->acik());
+    QTest::mouseClick(satir("B2")->anahtar(), Qt::LeftButton);
+    olaylariIsle();
+    EXPECT_EQ(u->katalogKararlari(), "C3=0;B2=0;");
+    EXPECT_FALSE(satir("B2")->anahtar()->acik());
+    QTest::mouseClick(satir("C3")->anahtar(), Qt::LeftButton);
+    olaylariIsle();
+    EXPECT_EQ(u->katalogKararlari(), "B2=0;C3=1;");
+    EXPECT_TRUE(satir("C3")->anahtar()->acik());
+    // The keyboard flips it too.
+    satir("A1")->anahtar()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(satir("A1")->anahtar(), Qt::Key_Space);
+    olaylariIsle();
+    EXPECT_EQ(u->katalogKarari("A1"), true);
+    EXPECT_EQ(satir("A1")->durum()->metin(), "Sakvel active");
+}
+
 // --- Maintenance -----------------------------------------------------------------------
 
 TEST_F(AyarlarTesti, BakimMetinleri) {
