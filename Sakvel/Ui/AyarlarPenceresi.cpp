@@ -120,7 +120,7 @@ AyarlarPenceresi::AyarlarPenceresi(Uygulama& u, QWidget* ebeveyn)
     yigin_->setFixedSize(kGenislik, kYukseklik);
     sayfalar_ = {new Genel(u_, yigin_), new ModelVeDisk(u_, yigin_), new Kataloglar(u_, yigin_),
                  new BakimSekmesi(u_, yigin_)};
-    for (AyarSayfasi* sayfa : sayfalar_) yigin_->addWidget(sayfa);
+    for (ayarlar::AyarSayfasi* sayfa : sayfalar_) yigin_->addWidget(sayfa);
     dikey->addWidget(yigin_);
     setFixedSize(kGenislik, dikey->sizeHint().height());
 
@@ -138,7 +138,7 @@ void AyarlarPenceresi::sekmeSec(Sekme sekme) {
     yenile();
 }
 
-AyarSayfasi* AyarlarPenceresi::sayfa(Sekme sekme) const {
+ayarlar::AyarSayfasi* AyarlarPenceresi::sayfa(Sekme sekme) const {
     return sayfalar_[static_cast<std::size_t>(sekme)];
 }
 

@@ -12,7 +12,9 @@ class QStackedWidget;
 
 namespace sakvel {
 
+namespace ayarlar {
 class AyarSayfasi;
+}
 class Uygulama;
 
 class AyarlarPenceresi : public QWidget {
@@ -32,7 +34,7 @@ public:
 
     Sekme sekme() const { return sekme_; }
     void sekmeSec(Sekme sekme);
-    AyarSayfasi* sayfa(Sekme sekme) const;
+    ayarlar::AyarSayfasi* sayfa(Sekme sekme) const;
     // The tab's button (tests click it).
     QWidget* sekmeDugmesi(Sekme sekme) const;
 
@@ -42,7 +44,7 @@ private:
     Uygulama& u_;
     Sekme sekme_ = Sekme::genel;
     std::array<QWidget*, 4> dugmeler_{};
-    std::array<AyarSayfasi*, 4> sayfalar_{};
+    std::array<ayarlar::AyarSayfasi*, 4> sayfalar_{};
     QStackedWidget* yigin_;
 };
 

@@ -9,7 +9,7 @@
 #include "Sakvel/Ui/Yazi.hpp"
 #include "Sakvel/Ui/Yenileyici.hpp"
 
-namespace sakvel {
+namespace sakvel::ayarlar {
 
 AyarSayfasi::AyarSayfasi(Uygulama& u, int aralik, QWidget* ebeveyn)
     : QWidget(ebeveyn), u_(u), sutun_(new QVBoxLayout(this)) {
@@ -106,4 +106,4 @@ void cerceveCiz(QWidget* w) {
     p.drawRoundedRect(QRectF(w->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
 }
 
-}  // namespace sakvel
+}  // namespace sakvel::ayarlar

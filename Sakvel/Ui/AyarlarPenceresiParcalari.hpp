@@ -16,6 +16,9 @@ class Uygulama;
 class Yazi;
 class Yenileyici;
 
+// Private to the settings window and its pages.
+namespace ayarlar {
+
 // A page of the settings window: padded 24 on every edge, its parts in one column.
 // `yenile()` runs when the state changes while the page is shown, and when it is shown
 // again after changes; every run reads the state afresh.
@@ -89,4 +92,5 @@ private:
 // A rounded one-pixel frame in the hairline colour over `w`'s whole rectangle.
 void cerceveCiz(QWidget* w);
 
+}  // namespace ayarlar
 }  // namespace sakvel

@@ -14,6 +14,8 @@
 #include "Sakvel/Ui/Yazi.hpp"
 
 namespace sakvel {
+
+using namespace ayarlar;
 namespace {
 
 // A secondary button whose label is drawn in red: the removal.

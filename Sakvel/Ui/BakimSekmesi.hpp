@@ -11,7 +11,7 @@ namespace sakvel {
 
 class Dugme;
 
-class BakimSekmesi : public AyarSayfasi {
+class BakimSekmesi : public ayarlar::AyarSayfasi {
     Q_OBJECT
 
 public:
@@ -26,11 +26,11 @@ protected:
 
 private:
     Dugme* olustur_;
-    Kutu* rapor_;
+    ayarlar::Kutu* rapor_;
     Dugme* denetle_;
-    Kutu* surum_;
+    ayarlar::Kutu* surum_;
     Dugme* kaldir_;
-    Kutu* kaldirma_;
+    ayarlar::Kutu* kaldirma_;
     std::function<void()> cik_;
 };
 

@@ -10,6 +10,8 @@
 #include "Sakvel/Ui/Yazi.hpp"
 
 namespace sakvel {
+
+using namespace ayarlar;
 namespace {
 
 QCheckBox* secenek(QWidget* ebeveyn) {

@@ -10,7 +10,7 @@ namespace sakvel {
 
 class Secici;
 
-class Genel : public AyarSayfasi {
+class Genel : public ayarlar::AyarSayfasi {
     Q_OBJECT
 
 public:
@@ -20,14 +20,14 @@ protected:
     void yenile() override;
 
 private:
-    Satir* dilSatiri_;
+    ayarlar::Satir* dilSatiri_;
     Secici* dil_;
     Yazi* dilNotu_;
-    Satir* taramaSatiri_;
+    ayarlar::Satir* taramaSatiri_;
     QCheckBox* uykuEngelle_;
     QCheckBox* pildeDuraklat_;
     QCheckBox* otomatikTara_;
-    Satir* gorunumSatiri_;
+    ayarlar::Satir* gorunumSatiri_;
     Secici* gorunum_;
 };
 

@@ -14,6 +14,8 @@
 #include "Sakvel/Ui/Yazi.hpp"
 
 namespace sakvel {
+
+using namespace ayarlar;
 namespace {
 
 // The last component of a path, as a file URL names it (trailing slashes ignored).

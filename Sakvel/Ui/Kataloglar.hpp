@@ -18,7 +18,7 @@ namespace sakvel {
 class AcKapa;
 class Cizgi;
 
-class Kataloglar : public AyarSayfasi {
+class Kataloglar : public ayarlar::AyarSayfasi {
     Q_OBJECT
 
 public:

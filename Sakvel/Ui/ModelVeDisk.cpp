@@ -2,8 +2,6 @@
 #include "Sakvel/Ui/ModelVeDisk.hpp"
 
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QTimerEvent>
 #include <QVBoxLayout>
 
 #include "Sakvel/Services/Bicim.hpp"
@@ -11,10 +9,13 @@
 #include "Sakvel/Services/Sistem.hpp"
 #include "Sakvel/State/Uygulama.hpp"
 #include "Sakvel/Ui/Dugme.hpp"
+#include "Sakvel/Ui/IlerlemeCubugu.hpp"
 #include "Sakvel/Ui/Renk.hpp"
 #include "Sakvel/Ui/Yazi.hpp"
 
 namespace sakvel {
+
+using namespace ayarlar;
 
 ModelVeDisk::ModelVeDisk(Uygulama& u, QWidget* ebeveyn) : AyarSayfasi(u, 12, ebeveyn) {
     setObjectName(QStringLiteral("modelVeDisk"));
@@ -36,7 +37,7 @@ ModelVeDisk::ModelVeDisk(Uygulama& u, QWidget* ebeveyn) : AyarSayfasi(u, 12, ebe
     auto* durumYerlesimi = new QHBoxLayout(durumSatiri_);
     durumYerlesimi->setContentsMargins(0, 0, 0, 0);
     durumYerlesimi->setSpacing(8);
-    donen_ = new Donen(durumSatiri_);
+    donen_ = new DonenCark(durumSatiri_);
     durum_ = notYazisi(durumSatiri_);
     durumYerlesimi->addWidget(donen_, 0, Qt::AlignVCenter);
     durumYerlesimi->addWidget(durum_, 1, Qt::AlignVCenter);
@@ -94,44 +95,6 @@ void ModelVeDisk::yenile() {
                       : QStringLiteral("Model değişirse bütün katalog yeniden taranır; yeni tarama "
                                        "bitene kadar eski dizinle arama sürer. Taşıma sırasında "
                                        "arama kısa süre kapalı kalır."));
-}
-
-Donen::Donen(QWidget* ebeveyn) : QWidget(ebeveyn) {
-    setFixedSize(16, 16);
-}
-
-void Donen::showEvent(QShowEvent* olay) {
-    if (saat_ == 0) saat_ = startTimer(80);
-    QWidget::showEvent(olay);
-}
-
-void Donen::hideEvent(QHideEvent* olay) {
-    if (saat_ != 0) killTimer(saat_);
-    saat_ = 0;
-    QWidget::hideEvent(olay);
-}
-
-void Donen::timerEvent(QTimerEvent* olay) {
-    if (olay->timerId() != saat_) return QWidget::timerEvent(olay);
-    aci_ = (aci_ + 30) % 360;
-    update();
-}
-
-void Donen::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor renk = Renk::ikincil.renk(this);
-    // Twelve spokes, the leading one darkest.
-    p.translate(width() / 2.0, height() / 2.0);
-    for (int i = 0; i < 12; ++i) {
-        QColor c = renk;
-        c.setAlphaF(static_cast<float>(1.0 - 0.85 * i / 11.0));
-        p.save();
-        p.rotate(aci_ - i * 30.0);
-        p.setPen(QPen(c, 1.6, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(0, -3.5), QPointF(0, -7));
-        p.restore();
-    }
 }
 
 }  // namespace sakvel

@@ -9,9 +9,9 @@
 namespace sakvel {
 
 class Dugme;
-class Donen;
+class DonenCark;
 
-class ModelVeDisk : public AyarSayfasi {
+class ModelVeDisk : public ayarlar::AyarSayfasi {
     Q_OBJECT
 
 public:
@@ -22,32 +22,13 @@ protected:
 
 private:
     Dugme* degistir_;
-    Kutu* model_;
+    ayarlar::Kutu* model_;
     Dugme* tasi_;
-    Kutu* yer_;
+    ayarlar::Kutu* yer_;
     QWidget* durumSatiri_;
-    Donen* donen_;
+    DonenCark* donen_;
     Yazi* durum_;
     Yazi* not_;
-};
-
-// A small spinning progress indicator (16 pixels), turning while it is shown.
-class Donen : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit Donen(QWidget* ebeveyn = nullptr);
-    QSize sizeHint() const override { return {16, 16}; }
-
-protected:
-    void paintEvent(QPaintEvent* olay) override;
-    void showEvent(QShowEvent* olay) override;
-    void hideEvent(QHideEvent* olay) override;
-    void timerEvent(QTimerEvent* olay) override;
-
-private:
-    int saat_ = 0;
-    int aci_ = 0;
 };
 
 }  // namespace sakvel

@@ -21,6 +21,7 @@
 #include "Sakvel/Ui/BakimSekmesi.hpp"
 #include "Sakvel/Ui/Dugme.hpp"
 #include "Sakvel/Ui/Genel.hpp"
+#include "Sakvel/Ui/IlerlemeCubugu.hpp"
 #include "Sakvel/Ui/Kataloglar.hpp"
 #include "Sakvel/Ui/ModelVeDisk.hpp"
 #include "Sakvel/Ui/Renk.hpp"
@@ -252,7 +253,7 @@ TEST_F(AyarlarTesti, ModelVeDiskMetinleri) {
          "Hızlı modele geç…"},
     };
     pencere(Sekme::modelVeDisk);
-    auto* model = sayfa()->findChild<Kutu*>("modelKutusu");
+    auto* model = sayfa()->findChild<ayarlar::Kutu*>("modelKutusu");
     ASSERT_NE(model, nullptr);
     for (const auto& s : satirlar) {
         u->setModel(s.model);
@@ -268,7 +269,7 @@ TEST_F(AyarlarTesti, ModelVeDiskBosAlanVeYol) {
     const QString yol = test::ev() + "/Harici disk/Sakvel";
     u->setKayitYeriYolu(yol);
     pencere(Sekme::modelVeDisk);
-    auto* yer = sayfa()->findChild<Kutu*>("kayitYeriKutusu");
+    auto* yer = sayfa()->findChild<ayarlar::Kutu*>("kayitYeriKutusu");
     struct Satir {
         std::uint64_t bayt;
         const char* dil;
@@ -297,7 +298,7 @@ TEST_F(AyarlarTesti, TasinirkenDugmelerKapaliDurumSatiriGorunur) {
     auto* degistir = sayfa()->findChild<Dugme*>("modeliDegistir");
     auto* tasi = sayfa()->findChild<Dugme*>("kayitYeriniTasi");
     auto* durum = sayfa()->findChild<QWidget*>("durumSatiri");
-    auto* donen = sayfa()->findChild<Donen*>();
+    auto* donen = sayfa()->findChild<DonenCark*>();
     EXPECT_TRUE(degistir->isEnabled() && tasi->isEnabled());
     EXPECT_FALSE(durum->isVisible()) << "no status text, no status row";
 
@@ -426,7 +427,7 @@ TEST_F(AyarlarTesti, KatalogAnahtariKarariCevirir) {
 TEST_F(AyarlarTesti, BakimMetinleri) {
     pencere(Sekme::bakim);
     const QString ls(QChar::LineSeparator);
-    auto* surum = sayfa()->findChild<Kutu*>("surumKutusu");
+    auto* surum = sayfa()->findChild<ayarlar::Kutu*>("surumKutusu");
     EXPECT_EQ(test::dugmeMetinleri(sayfa()),
               (QStringList{"Create", "Check for updates", "Remove…"}));
     EXPECT_EQ(surum->baslik()->metin(), "Sakvel development");
@@ -472,7 +473,7 @@ TEST_F(AyarlarTesti, BakimDugmeleriIslerineGider) {
     sunucu.tamam("2.0\n");
     QSettings().setValue("modelAdresi", sunucu.adres());
     sistem->version = "1.0";
-    auto* surum = sayfa()->findChild<Kutu*>("surumKutusu");
+    auto* surum = sayfa()->findChild<ayarlar::Kutu*>("surumKutusu");
     bas("Check for updates");
     EXPECT_TRUE(surum->alt()->metin().endsWith("Checking…") ||
                 surum->alt()->metin().endsWith("Sakvel 2.0 is available: sakvel.app"));
