@@ -208,6 +208,35 @@ TEST_F(AyarlarTesti, GenelYeniKurulumdaVeTiklayinca) {
     EXPECT_EQ(pencere_->palette().color(QPalette::Window), Renk::zemin.renk(false));
 }
 
+// The rows' labels end on one vertical line; a box's long subtitle wraps and makes the box
+// taller while its button stays centred.
+TEST_F(AyarlarTesti, SatirVeKutuYerlesimi) {
+    auto* p = pencere(Sekme::genel);
+    std::vector<int> sonlar;
+    for (auto* satir : p->sayfa(Sekme::genel)->findChildren<ayarlar::Satir*>()) {
+        Yazi* etiket = satir->baslik();
+        EXPECT_EQ(etiket->width(), 140);
+        sonlar.push_back(etiket->mapTo(p, QPoint(etiket->width(), 0)).x());
+    }
+    ASSERT_EQ(sonlar.size(), 3u);
+    EXPECT_EQ(sonlar[0], sonlar[1]);
+    EXPECT_EQ(sonlar[1], sonlar[2]);
+
+    p->sekmeSec(Sekme::bakim);
+    olaylariIsle();
+    auto* kutu = p->sayfa(Sekme::bakim)->findChild<ayarlar::Kutu*>("kaldirmaKutusu");
+    auto* dugme = kutu->findChild<Dugme*>();
+    const int once = kutu->height();
+    u->setDil("tr");
+    olaylariIsle();
+    EXPECT_EQ(kutu->alt()->metin().left(6), "Model,");
+    const int satir = QFontMetrics(kutu->alt()->font()).height();
+    EXPECT_GT(kutu->alt()->height(), satir) << "the subtitle wraps";
+    EXPECT_GE(kutu->height(), once);
+    EXPECT_NEAR(dugme->geometry().center().y(), kutu->rect().center().y(), 1);
+    EXPECT_TRUE(kutu->alt()->sigiyor());
+}
+
 TEST_F(AyarlarTesti, GenelBilinmeyenDegerHicbirSeySecmez) {
     u->setDil("de");
     u->setGorunum("Koyu");
