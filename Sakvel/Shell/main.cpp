@@ -1,11 +1,47 @@
-// The application's entry: one state object for the life of the process, started at
-// once, then the event loop. Without a display the offscreen platform serves, so the
-// plug-in's requests are answered on a machine with no screen.
+// The application's entry: one instance per user (a later launch asks the running one to
+// reopen and ends), the application with its state object and main window, then the
+// event loop until a quit; SIGTERM and SIGINT quit like the quit command. Without a
+// display the offscreen platform serves, so the plug-in's requests are answered on a
+// machine with no screen.
+#include <sys/socket.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QByteArray>
+#include <QSocketNotifier>
+#include <csignal>
+#include <cstdio>
 
-#include "Sakvel/State/Uygulama.hpp"
-#include "Sakvel/Ui/QtEtkilesim.hpp"
+#include "Sakvel/Shell/SakvelApp.hpp"
+#include "Sakvel/Shell/TekOrnek.hpp"
+#include "Sakvel/Ui/Gorunum.hpp"
+
+namespace {
+
+int sinyalCifti[2] = {-1, -1};
+
+void sinyalGeldi(int) {
+    const char c = 1;
+    [[maybe_unused]] const auto yazilan = ::write(sinyalCifti[0], &c, 1);
+}
+
+// SIGTERM and SIGINT end the event loop like a normal quit.
+void sinyalleriBagla() {
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, sinyalCifti) != 0) return;
+    auto* bildirici = new QSocketNotifier(sinyalCifti[1], QSocketNotifier::Read, qApp);
+    QObject::connect(bildirici, &QSocketNotifier::activated, qApp, [] {
+        char c = 0;
+        [[maybe_unused]] const auto okunan = ::read(sinyalCifti[1], &c, 1);
+        QCoreApplication::quit();
+    });
+    struct sigaction eylem {};
+    eylem.sa_handler = sinyalGeldi;
+    sigemptyset(&eylem.sa_mask);
+    eylem.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &eylem, nullptr);
+    sigaction(SIGINT, &eylem, nullptr);
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
@@ -18,7 +54,21 @@ int main(int argc, char* argv[]) {
     // Closing a window never ends the application.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    sakvel::Uygulama durum(sakvel::qtEtkilesimi());
-    durum.baslat();
+    sakvel::TekOrnek tek;
+    switch (tek.baslat()) {
+        case sakvel::TekOrnek::Sonuc::ilk:
+            break;
+        case sakvel::TekOrnek::Sonuc::iletildi:
+            return 0;
+        case sakvel::TekOrnek::Sonuc::ulasilamadi:
+            std::fputs("Sakvel is already running but does not answer.\n", stderr);
+            return 1;
+    }
+
+    sakvel::Gorunum::uygulamayiHazirla();
+    sinyalleriBagla();
+    sakvel::SakvelApp app;
+    QObject::connect(&tek, &sakvel::TekOrnek::yenidenAc, &app, &sakvel::SakvelApp::yenidenAc);
+    app.baslat();
     return QApplication::exec();
 }

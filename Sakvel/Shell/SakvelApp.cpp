@@ -1,0 +1,67 @@
+#include "Sakvel/Shell/SakvelApp.hpp"
+
+#include <QApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeySequence>
+#include <QShortcut>
+
+#include "Sakvel/Services/Sunucu.hpp"
+#include "Sakvel/Shell/Temsilci.hpp"
+#include "Sakvel/State/Uygulama.hpp"
+#include "Sakvel/Ui/AnaPencere.hpp"
+#include "Sakvel/Ui/AyarlarPenceresi.hpp"
+#include "Sakvel/Ui/QtEtkilesim.hpp"
+
+namespace sakvel {
+
+SakvelApp::SakvelApp()
+    : u_(std::make_unique<Uygulama>(qtEtkilesimi())), ana_(std::make_unique<AnaPencere>(*u_)) {
+    // The settings window opens with the usual shortcut from the main window.
+    auto* ayarlar = new QShortcut(QKeySequence::Preferences, ana_.get());
+    connect(ayarlar, &QShortcut::activated, this, &SakvelApp::ayarlariAc);
+    AnaPencere* ana = ana_.get();
+    Temsilci::anaPencereyiAc = [ana] { ana->ac(); };
+}
+
+SakvelApp::~SakvelApp() {
+    Temsilci::anaPencereyiAc = nullptr;
+    ana_.reset();
+    u_.reset();
+    baglantiyiBirak(QCoreApplication::applicationPid());
+}
+
+void SakvelApp::baslat() {
+    u_->baslat();
+    ana_->show();
+}
+
+void SakvelApp::yenidenAc() {
+    bool gorunur = false;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        gorunur = gorunur || (w->isWindow() && w->isVisible());
+    Temsilci::yenidenAcilinca(gorunur);
+    // The application's own handling: its visible windows come to the front.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isWindow() && w->isVisible()) {
+            w->raise();
+            w->activateWindow();
+        }
+    }
+}
+
+void SakvelApp::ayarlariAc() {
+    AyarlarPenceresi::ac(*u_);
+}
+
+void SakvelApp::baglantiyiBirak(qint64 pid) {
+    const QString dosya = Sunucu::baglantiDosyasi();
+    QFile f(dosya);
+    if (!f.open(QIODevice::ReadOnly)) return;
+    const QJsonObject icerik = QJsonDocument::fromJson(f.read(4096)).object();
+    f.close();
+    if (icerik.value(QStringLiteral("pid")).toInteger(-1) == pid) QFile::remove(dosya);
+}
+
+}  // namespace sakvel

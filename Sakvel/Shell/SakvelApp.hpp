@@ -1,0 +1,40 @@
+#pragma once
+// The application: the one state object for the life of the process, the main window
+// "ana", the settings window (made on first use) and, later, the menu-bar item. Closing
+// a window never ends the application. On a normal quit the connection file is removed
+// when it still names this process, so the plug-in does not knock on a closed port.
+
+#include <QObject>
+#include <memory>
+
+namespace sakvel {
+
+class AnaPencere;
+class Uygulama;
+
+class SakvelApp : public QObject {
+    Q_OBJECT
+
+public:
+    SakvelApp();
+    ~SakvelApp() override;
+
+    // Runs the state object's start-up and shows the main window.
+    void baslat();
+    // The reopen action of a later launch.
+    void yenidenAc();
+    // Opens the settings window.
+    void ayarlariAc();
+
+    Uygulama& uygulama() const { return *u_; }
+    AnaPencere& anaPencere() const { return *ana_; }
+
+    // Removes the connection file when it names process `pid`.
+    static void baglantiyiBirak(qint64 pid);
+
+private:
+    std::unique_ptr<Uygulama> u_;
+    std::unique_ptr<AnaPencere> ana_;
+};
+
+}  // namespace sakvel
