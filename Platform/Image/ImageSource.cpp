@@ -64,7 +64,9 @@ Magic magicOf(std::span<const std::uint8_t> h) {
             if (startsWith(h, brand, 8)) return Magic::Heif;
         return Magic::Other;
     }
-    if (startsWith(h, "II*\0"sv) || startsWith(h, "MM\0*"sv)) return Magic::Tiff;
+    // Classic TIFF and BigTIFF (64-bit offsets), either byte order.
+    for (std::string_view tiff : {"II*\0"sv, "MM\0*"sv, "II+\0"sv, "MM\0+"sv})
+        if (startsWith(h, tiff)) return Magic::Tiff;
     return Magic::Other;
 }
 
@@ -92,12 +94,15 @@ std::optional<Image> finish(VImage image, const ThumbnailOptions& options, int o
 }
 
 // The largest JPEG load shrink (8, 4, 2) that keeps the longer side at or above the
-// target; the Lanczos resize then does the rest.
+// target and is no larger than the shorter side; the Lanczos resize then does the
+// rest. (The decoder cannot shrink a side below one pixel: a strip of 3 x 4096 pixels
+// shrunk by 4 would have no width at all.)
 int jpegShrink(int width, int height, int maxPixelSize) {
     const int longer = std::max(width, height);
+    const int shorter = std::min(width, height);
     if (maxPixelSize <= 0) return 1;
     for (int shrink : {8, 4, 2})
-        if ((longer + shrink - 1) / shrink >= maxPixelSize) return shrink;
+        if (shrink <= shorter && (longer + shrink - 1) / shrink >= maxPixelSize) return shrink;
     return 1;
 }
 
@@ -156,11 +161,33 @@ std::optional<Image> fromFullImage(const std::string& path, ImageSource::Kind ki
     return finish(image, options, orientation);
 }
 
-bool isRaw(const std::string& path) {
+std::optional<detail::RawIdentity> identifyRaw(const std::string& path) {
     try {
-        return detail::isRawFile(path);
+        return detail::identifyRaw(path);
     } catch (const std::exception&) {
-        return false;
+        return std::nullopt;
+    }
+}
+
+// A TIFF file goes to LibRaw only when it holds camera sensor data: a DNG, or a raw
+// format whose sensor data is not simply the file's first picture. LibRaw also takes a
+// plain single-channel 16-bit TIFF with a maker name for a colour-filter image and
+// develops it at half size into nonsense; the image library reads that picture as it is
+// meant (photometric grey), which is how it is decoded.
+bool tiffHoldsSensorData(const std::string& path) {
+    const auto raw = identifyRaw(path);
+    if (!raw) return false;
+    if (raw->dng) return true;
+    if (!detail::ensureVips()) return true;
+    try {
+        const VImage page = VImage::new_from_file(path.c_str(), loadOptions());
+        const VipsInterpretation kind = page.interpretation();
+        const bool grey = kind == VIPS_INTERPRETATION_B_W || kind == VIPS_INTERPRETATION_GREY16;
+        return !(grey && page.bands() == 1 && page.width() == raw->rawWidth &&
+                 page.height() == raw->rawHeight);
+    } catch (const vips::VError&) {
+        vips_error_clear();
+        return true;
     }
 }
 
@@ -188,11 +215,11 @@ std::unique_ptr<ImageSource> ImageSource::createWithFile(const std::string& path
             break;
         case Magic::IsoRaw:
         case Magic::Other:
-            if (!head->empty() && isRaw(path)) kind = Kind::Raw;
+            if (!head->empty() && identifyRaw(path)) kind = Kind::Raw;
             break;
         case Magic::Tiff:
             // DNG and most raw formats are TIFF files too; a plain TIFF is not raw.
-            kind = isRaw(path) ? Kind::Raw : Kind::Tiff;
+            kind = tiffHoldsSensorData(path) ? Kind::Raw : Kind::Tiff;
             break;
     }
     if (!kind || !detail::ensureVips()) return nullptr;

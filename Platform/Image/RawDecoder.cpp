@@ -5,7 +5,9 @@
 #include "Platform/Image/RawDecoder.hpp"
 
 #include <libraw/libraw.h>
+#include <sys/stat.h>
 
+#include <cstdint>
 #include <memory>
 
 #include "Platform/Image/Vips.hpp"
@@ -19,17 +21,37 @@ struct ClearMem {
 };
 using Processed = std::unique_ptr<libraw_processed_image_t, ClearMem>;
 
-// Damaged data is reported through the return codes; nothing is printed.
-void ignoreDataError(void*, const char*, int) {}
+// A decoder that remembers whether LibRaw met cut-off or damaged data (it reports
+// them through a callback, at the end of the file or at the damaged offset, and often
+// goes on with whatever its buffers held). Nothing is printed.
+struct Raw {
+    LibRaw decoder{LIBRAW_OPTIONS_NONE};
+    bool damaged = false;
+    std::int64_t fileSize = 0;
 
-std::unique_ptr<LibRaw> openRaw(const std::string& path) {
-    auto raw = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
-    raw->set_dataerror_handler(ignoreDataError, nullptr);
-    if (raw->open_file(path.c_str()) != LIBRAW_SUCCESS) return nullptr;
-    const auto& sizes = raw->imgdata.sizes;
+    static void dataError(void* self, const char*, int) { static_cast<Raw*>(self)->damaged = true; }
+};
+
+std::unique_ptr<Raw> openRaw(const std::string& path) {
+    auto raw = std::make_unique<Raw>();
+    raw->decoder.set_dataerror_handler(&Raw::dataError, raw.get());
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return nullptr;
+    raw->fileSize = st.st_size;
+    if (raw->decoder.open_file(path.c_str()) != LIBRAW_SUCCESS) return nullptr;
+    const auto& sizes = raw->decoder.imgdata.sizes;
     if (sizes.raw_width == 0 || sizes.raw_height == 0) return nullptr;
     if (std::int64_t{sizes.raw_width} * sizes.raw_height > ImageSource::kMaxPixels) return nullptr;
     return raw;
+}
+
+// Whether the sensor data LibRaw is about to unpack lies inside the file, as far as
+// the file says where it is and how long it is.
+bool sensorDataInFile(Raw& raw) {
+    const auto& unpacker = raw.decoder.get_internal_data_pointer()->unpacker_data;
+    if (unpacker.data_offset >= raw.fileSize) return false;
+    return unpacker.data_size == 0 ||
+           unpacker.data_offset + std::int64_t{unpacker.data_size} <= raw.fileSize;
 }
 
 // LibRaw's flip code (bit 4 transpose, 2 vertical, 1 horizontal) as an EXIF
@@ -96,15 +118,17 @@ std::optional<Image> storedPreview(LibRaw& raw, const ThumbnailOptions& options)
     }
 }
 
-std::optional<Image> developed(LibRaw& raw, const ThumbnailOptions& options) {
+std::optional<Image> developed(Raw& r, const ThumbnailOptions& options) {
+    LibRaw& raw = r.decoder;
     auto& params = raw.imgdata.params;
     params.half_size = 1;
     params.use_camera_wb = 1;
     params.output_bps = 8;
     params.output_color = 1;  // sRGB
     params.user_flip = options.withTransform ? -1 : 0;
-    if (raw.unpack() != LIBRAW_SUCCESS) return std::nullopt;
-    if (raw.dcraw_process() != LIBRAW_SUCCESS) return std::nullopt;
+    if (!sensorDataInFile(r)) return std::nullopt;
+    if (raw.unpack() != LIBRAW_SUCCESS || r.damaged || raw.error_count() > 0) return std::nullopt;
+    if (raw.dcraw_process() != LIBRAW_SUCCESS || r.damaged) return std::nullopt;
     int error = 0;
     Processed bitmap(raw.dcraw_make_mem_image(&error));
     if (!bitmap || error != LIBRAW_SUCCESS || bitmap->type != LIBRAW_IMAGE_BITMAP)
@@ -122,8 +146,13 @@ std::optional<Image> developed(LibRaw& raw, const ThumbnailOptions& options) {
 
 }  // namespace
 
-bool isRawFile(const std::string& path) {
-    return openRaw(path) != nullptr;
+std::optional<RawIdentity> identifyRaw(const std::string& path) {
+    std::unique_ptr<Raw> raw = openRaw(path);
+    if (!raw) return std::nullopt;
+    const auto& data = raw->decoder.imgdata;
+    return RawIdentity{.dng = data.idata.dng_version != 0,
+                       .rawWidth = data.sizes.raw_width,
+                       .rawHeight = data.sizes.raw_height};
 }
 
 std::optional<Image> rawThumbnail(const std::string& path, const ThumbnailOptions& options,
@@ -131,10 +160,10 @@ std::optional<Image> rawThumbnail(const std::string& path, const ThumbnailOption
     fromStored = false;
     if (!ensureVips()) return std::nullopt;
     try {
-        std::unique_ptr<LibRaw> raw = openRaw(path);
+        std::unique_ptr<Raw> raw = openRaw(path);
         if (!raw) return std::nullopt;
         if (!options.createFromImageAlways) {
-            if (auto preview = storedPreview(*raw, options)) {
+            if (auto preview = storedPreview(raw->decoder, options)) {
                 fromStored = true;
                 return preview;
             }

@@ -10,12 +10,20 @@
 
 namespace platform::detail {
 
-// True when LibRaw recognises the file as a camera raw file.
-bool isRawFile(const std::string& path);
+// What LibRaw makes of a file it recognises as a camera raw file: whether it is a DNG,
+// and the size of the sensor data it would unpack.
+struct RawIdentity {
+    bool dng = false;
+    int rawWidth = 0;
+    int rawHeight = 0;
+};
+std::optional<RawIdentity> identifyRaw(const std::string& path);
 
 // A thumbnail of a raw file: its embedded preview (JPEG or bitmap) when it has one and
 // the options allow it, else the raw data developed at half size. `fromStored` tells
-// which one it is.
+// which one it is. Sensor data that lies past the end of the file, or that LibRaw
+// reports as cut short or damaged while unpacking, gives nothing: never a picture
+// made partly of whatever the memory held.
 std::optional<Image> rawThumbnail(const std::string& path, const ThumbnailOptions& options,
                                   bool& fromStored);
 

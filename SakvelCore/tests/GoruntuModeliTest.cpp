@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "Platform/Float16.hpp"
-#include "Platform/Image/tests/Fixtures.hpp"
+#include "Platform/Image/testing/Fixtures.hpp"
 #include "Platform/testing/TempFolder.hpp"
 #include "Platform/Model/testing/TinyModel.hpp"
 #include "SakvelCore/Goruntu.hpp"

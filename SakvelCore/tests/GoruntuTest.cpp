@@ -15,7 +15,7 @@
 #include <random>
 
 #include "Platform/Float16.hpp"
-#include "Platform/Image/tests/Fixtures.hpp"
+#include "Platform/Image/testing/Fixtures.hpp"
 
 namespace sakvel {
 namespace {
@@ -203,11 +203,7 @@ TEST_F(GoruntuTest, BadInputsEndInTheRightErrorWithoutACrash) {
          GoruntuHatasi::okunamadi()},
         {"raw file cut in the middle",
          [&] {
-             DngSpec spec;
-             spec.previewJpeg = jpegBytes(solid(1620, 1080, {255, 0, 0}));
-             spec.previewWidth = 1620;
-             spec.previewHeight = 1080;
-             auto bytes = makeDng(spec);
+             auto bytes = makeDng(withPreview(solid(1620, 1080, {255, 0, 0})));
              bytes.resize(bytes.size() / 2);
              writeBytes(dir.file("cut.dng"), bytes);
              return dir.file("cut.dng");
@@ -299,10 +295,7 @@ TEST_F(GoruntuTest, SmallStoredThumbnailFallsBackToTheFullImage) {
 }
 
 TEST_F(GoruntuTest, LargeStoredPreviewOfARawFileIsUsed) {
-    DngSpec spec;
-    spec.previewJpeg = jpegBytes(solid(1620, 1080, {255, 0, 0}));
-    spec.previewWidth = 1620;
-    spec.previewHeight = 1080;
+    DngSpec spec = withPreview(solid(1620, 1080, {255, 0, 0}));
     const std::string yol = dir.file("photo.dng");
     writeBytes(yol, makeDng(spec));
     platform::Image goruntu = Goruntu::ac(yol);
@@ -311,9 +304,7 @@ TEST_F(GoruntuTest, LargeStoredPreviewOfARawFileIsUsed) {
     EXPECT_TRUE(near(centreColour(goruntu), {255, 0, 0}, 3));  // the preview, not the sensor data
 
     // A preview too small to use: the sensor data is developed instead.
-    spec.previewJpeg = jpegBytes(solid(160, 120, {255, 0, 0}));
-    spec.previewWidth = 160;
-    spec.previewHeight = 120;
+    spec = withPreview(solid(160, 120, {255, 0, 0}));
     writeBytes(yol, makeDng(spec));
     goruntu = Goruntu::ac(yol);
     EXPECT_EQ(goruntu.width, spec.rawWidth / 2);
@@ -341,16 +332,6 @@ TEST_F(GoruntuTest, SmallImageIsReturnedAsIsAndUpright) {
 }
 
 // ---- the encoder input ------------------------------------------------------------
-
-platform::Image filled(int width, int height, std::vector<std::uint8_t> pixel) {
-    platform::Image image;
-    image.width = width;
-    image.height = height;
-    image.channels = static_cast<int>(pixel.size());
-    for (int i = 0; i < width * height; ++i)
-        image.pixels.insert(image.pixels.end(), pixel.begin(), pixel.end());
-    return image;
-}
 
 std::vector<std::uint16_t> plane(const platform::MultiArray& tensor, int index) {
     auto all = tensor.values<std::uint16_t>();

@@ -24,7 +24,7 @@
 #include <unistd.h>
 
 #include "Platform/Float16.hpp"
-#include "Platform/Image/tests/Fixtures.hpp"
+#include "Platform/Image/testing/Fixtures.hpp"
 #include "Platform/Model/testing/TinyModel.hpp"
 #include "SakvelCore/GoruntuHatasi.hpp"
 #include "SakvelCore/GoruntuModeli.hpp"

@@ -5,22 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "Platform/Image/tests/Fixtures.hpp"
+#include "Platform/Image/testing/Fixtures.hpp"
 
 namespace platform {
 namespace {
 
+using fixtures::filled;
 using fixtures::Rgb;
-
-Image filled(int width, int height, std::vector<std::uint8_t> pixel) {
-    Image image;
-    image.width = width;
-    image.height = height;
-    image.channels = static_cast<int>(pixel.size());
-    for (int i = 0; i < width * height; ++i)
-        image.pixels.insert(image.pixels.end(), pixel.begin(), pixel.end());
-    return image;
-}
 
 TEST(BitmapContext, ConstantColoursStayExactAtEverySize) {
     for (int n : {1, 7, 224, 384}) {

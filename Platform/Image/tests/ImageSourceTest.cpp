@@ -9,7 +9,7 @@
 #include <functional>
 #include <thread>
 
-#include "Platform/Image/tests/Fixtures.hpp"
+#include "Platform/Image/testing/Fixtures.hpp"
 
 namespace platform {
 namespace {
@@ -120,11 +120,7 @@ TEST_F(ImageSourceTest, EveryFormatDecodesToSrgb8BitAtItsOwnSize) {
          6, 3},
         {"photo.dng", ImageSource::Kind::Raw,
          [](const std::string& p, Rgb c) {
-             DngSpec spec;
-             spec.previewJpeg = jpegBytes(solid(320, 240, c));
-             spec.previewWidth = 320;
-             spec.previewHeight = 240;
-             writeBytes(p, makeDng(spec));
+             writeBytes(p, makeDng(withPreview(solid(320, 240, c))));
              return true;
          },
          3, 3},
@@ -255,10 +251,7 @@ TEST_F(ImageSourceTest, EveryExifOrientationGivesAnUprightImage) {
 TEST_F(ImageSourceTest, RawOrientationAppliesToPreviewAndToDevelopedImage) {
     // Orientation 6: the camera was turned clockwise; the preview is stored sideways.
     const VImage upright = quadrants(96, 160);
-    DngSpec spec;
-    spec.previewJpeg = jpegBytes(storedForOrientation(upright, 6), 95);
-    spec.previewWidth = 160;
-    spec.previewHeight = 96;
+    DngSpec spec = withPreview(storedForOrientation(upright, 6), 95);
     spec.orientation = 6;
     const std::string path = dir.file("turned.dng");
     writeBytes(path, makeDng(spec));
@@ -348,12 +341,8 @@ TEST_F(ImageSourceTest, HeifThumbnailItemAndReducedTiffPageAreStoredThumbnails) 
 }
 
 TEST_F(ImageSourceTest, RawPreviewIsUsedAndRawWithoutPreviewIsDeveloped) {
-    DngSpec withPreview;
-    withPreview.previewJpeg = jpegBytes(solid(1620, 1080, {255, 0, 0}));
-    withPreview.previewWidth = 1620;
-    withPreview.previewHeight = 1080;
     const std::string a = dir.file("preview.dng");
-    writeBytes(a, makeDng(withPreview));
+    writeBytes(a, makeDng(withPreview(solid(1620, 1080, {255, 0, 0}))));
     bool stored = false;
     auto preview = thumbnail(a, kIfAbsent, &stored);
     ASSERT_TRUE(preview.has_value());
@@ -377,6 +366,95 @@ TEST_F(ImageSourceTest, RawPreviewIsUsedAndRawWithoutPreviewIsDeveloped) {
     EXPECT_TRUE(near(c, {c[1], c[1], c[1]}, 12)) << c[0] << "," << c[1] << "," << c[2];
 }
 
+// ---- files that once crashed or fooled the decoders ------------------------------
+
+TEST_F(ImageSourceTest, StripsNarrowerThanTheShrinkFactorDecode) {
+    // The JPEG shrink-on-load factor may not exceed the shorter side: 1 x 2047 would be
+    // shrunk by 2, 3 x 4096 by 4 (the decoder aborts the process on a side of 0 pixels).
+    struct Case {
+        int width, height;
+    };
+    for (const Case& c : {Case{1, 2047}, Case{2, 2048}, Case{3, 4096}, Case{7, 8192}, Case{4, 4096},
+                          Case{8, 8192}, Case{2047, 1}, Case{8192, 7}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const std::string path = dir.file("strip.jpg");
+        writeJpeg(solid(c.width, c.height, {90, 160, 30}), path);
+        auto image = thumbnail(path, kAlways);
+        ASSERT_TRUE(image.has_value());
+        const bool tall = c.height > c.width;
+        EXPECT_EQ(tall ? image->height : image->width, 1024);
+        const int shorter = tall ? image->width : image->height;
+        const double expected = std::min(c.width, c.height) * 1024.0 / std::max(c.width, c.height);
+        EXPECT_GE(shorter, 1);
+        EXPECT_LE(std::abs(shorter - expected), 1.0);
+        EXPECT_TRUE(near(meanColour(*image, 0, 0, image->width, image->height), {90, 160, 30}, 4));
+    }
+}
+
+TEST_F(ImageSourceTest, BigTiffInEitherByteOrderDecodes) {
+    const std::string little = dir.file("little.tif"), big = dir.file("big.tif");
+    solid(300, 200, {10, 200, 30}).tiffsave(little.c_str(), VImage::option()->set("bigtiff", true));
+    writeBytes(big, bigEndianBigTiff(300, 200, {10, 200, 30}));
+    for (const std::string& path : {little, big}) {
+        SCOPED_TRACE(path);
+        auto source = ImageSource::createWithFile(path);
+        ASSERT_NE(source, nullptr);
+        EXPECT_EQ(source->kind(), ImageSource::Kind::Tiff);
+        auto image = source->createThumbnail(kIfAbsent);
+        ASSERT_TRUE(image.has_value());
+        EXPECT_EQ(image->width, 300);
+        EXPECT_EQ(image->height, 200);
+        EXPECT_EQ(centreColour(*image), (Rgb{10, 200, 30}));
+    }
+}
+
+TEST_F(ImageSourceTest, SixteenBitGreyTiffWithAMakerIsATiffNotARaw) {
+    // LibRaw would take it for colour-filter data and develop it at half size, nearly
+    // white; it is a plain grey picture.
+    const std::string path = dir.file("thermal.tif");
+    writeBytes(path, greyTiff16(640, 512, 100 * 257, "FLIR"));
+    auto source = ImageSource::createWithFile(path);
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->kind(), ImageSource::Kind::Tiff);
+    auto image = source->createThumbnail(kIfAbsent);
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(image->width, 640);
+    EXPECT_EQ(image->height, 512);
+    EXPECT_EQ(centreColour(*image), (Rgb{100, 100, 100}));
+}
+
+TEST_F(ImageSourceTest, RawWithItsSensorDataCutOffGivesNothing) {
+    // Packed 12-bit data cut short is read on as zeros without a word from LibRaw: a
+    // black picture unless the file's own length is checked.
+    for (int bits : {16, 12})
+        for (double kept : {0.0, 0.5, 0.999}) {
+            SCOPED_TRACE(std::to_string(bits) + " bits, kept " + std::to_string(kept));
+            DngSpec spec;
+            spec.bits = bits;
+            spec.rawLevel = bits == 12 ? 1200 : 20000;
+            const std::size_t rawBytes =
+                static_cast<std::size_t>(spec.rawWidth) * spec.rawHeight * bits / 8;
+            spec.sensorBytesMissing = rawBytes - static_cast<std::size_t>(rawBytes * kept);
+            const std::string path = dir.file("cut.dng");
+            writeBytes(path, makeDng(spec));
+            auto source = ImageSource::createWithFile(path);
+            ASSERT_NE(source, nullptr);
+            EXPECT_EQ(source->kind(), ImageSource::Kind::Raw);
+            EXPECT_FALSE(source->createThumbnail(kIfAbsent).has_value());
+            EXPECT_FALSE(source->createThumbnail(kAlways).has_value());
+        }
+    // The same files whole are developed.
+    for (int bits : {16, 12}) {
+        DngSpec spec;
+        spec.bits = bits;
+        spec.rawLevel = bits == 12 ? 1200 : 20000;
+        spec.sensorBytesMissing = 0;
+        const std::string path = dir.file("whole.dng");
+        writeBytes(path, makeDng(spec));
+        EXPECT_TRUE(thumbnail(path, kAlways).has_value()) << bits;
+    }
+}
+
 // ---- threads -------------------------------------------------------------------
 
 TEST_F(ImageSourceTest, SixThreadsDecodeAtOnceWithTheSameResults) {
@@ -391,12 +469,8 @@ TEST_F(ImageSourceTest, SixThreadsDecodeAtOnceWithTheSameResults) {
         }
         paths.push_back(path);
     }
-    DngSpec spec;
-    spec.previewJpeg = jpegBytes(solid(640, 480, {255, 0, 0}));
-    spec.previewWidth = 640;
-    spec.previewHeight = 480;
     paths.push_back(dir.file("t.dng"));
-    writeBytes(paths.back(), makeDng(spec));
+    writeBytes(paths.back(), makeDng(withPreview(solid(640, 480, {255, 0, 0}))));
 
     std::vector<std::vector<std::uint8_t>> expected;
     for (const auto& p : paths) {

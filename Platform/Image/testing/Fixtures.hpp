@@ -1,7 +1,8 @@
 #pragma once
-// Test fixtures for image loading, made on the fly: solid and quadrant pictures,
-// files in every supported format, EXIF thumbnails and orientations (exiftool), HEIF
-// files with a thumbnail item, and small DNG files with an embedded JPEG preview.
+// Test fixtures for the image layer, made on the fly: solid and quadrant pictures,
+// pictures filled with one pixel value, files in every supported format, EXIF
+// thumbnails and orientations (exiftool), HEIF files with a thumbnail item, and small
+// DNG files with an embedded JPEG preview.
 
 #include <vips/vips8>
 
@@ -27,6 +28,8 @@ void initVips();
 using TempDir = platform::testing::TempFolder;
 
 vips::VImage solid(int width, int height, Rgb colour);
+// A decoded picture of width x height whose every pixel is `pixel` (3 or 4 bytes).
+Image filled(int width, int height, std::vector<std::uint8_t> pixel);
 // Top-left red, top-right green, bottom-left blue, bottom-right white.
 vips::VImage quadrants(int width, int height);
 // The same picture as stored by a camera that records EXIF orientation `orientation`:
@@ -52,18 +55,31 @@ bool writeHeif(const std::string& path, const vips::VImage& image,
                const std::optional<vips::VImage>& thumbnail);
 
 struct DngSpec {
-    int rawWidth = 256;  // sensor pixels, RGGB pattern, 16 bit
+    int rawWidth = 256;  // sensor pixels, RGGB pattern (an even width)
     int rawHeight = 172;
-    std::uint16_t rawLevel = 20000;                        // every sensor value
+    int bits = 16;                                         // 16, or 12 packed big-endian
+    std::uint16_t rawLevel = 20000;                        // every sensor value (< 4096 for 12)
     std::optional<std::vector<std::uint8_t>> previewJpeg;  // stored in IFD0
     int previewWidth = 0;
     int previewHeight = 0;
     int orientation = 1;
     std::optional<std::uint32_t> rawOffset;  // overrides where the raw data is said to be
+    // When not 0: the sensor data is the last thing in the file and this many of its
+    // bytes are missing, as in a copy cut short; every directory stays intact.
+    std::size_t sensorBytesMissing = 0;
 };
+// A DNG set-up whose stored preview is `preview` as a JPEG of the given quality.
+DngSpec withPreview(const vips::VImage& preview, int quality = 90);
 // The bytes of a small DNG: IFD0 holds the preview (when given), a sub-IFD the raw
 // colour-filter data.
 std::vector<std::uint8_t> makeDng(const DngSpec& spec);
+
+// A plain single-channel 16-bit TIFF (BlackIsZero, uncompressed) of one grey level,
+// with a maker name in its Make tag: the kind of file LibRaw mistakes for sensor data.
+std::vector<std::uint8_t> greyTiff16(int width, int height, std::uint16_t level,
+                                     const std::string& make);
+// A big-endian BigTIFF ("MM\0+") of an 8-bit RGB picture in one uncompressed strip.
+std::vector<std::uint8_t> bigEndianBigTiff(int width, int height, Rgb colour);
 
 // The mean colour of a rectangle of a decoded image.
 Rgb meanColour(const Image& image, int x, int y, int width, int height);

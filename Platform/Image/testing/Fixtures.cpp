@@ -1,6 +1,6 @@
 // Fixture makers for the image loading tests.
 
-#include "Platform/Image/tests/Fixtures.hpp"
+#include "Platform/Image/testing/Fixtures.hpp"
 
 #include <libheif/heif.h>
 #include <spawn.h>
@@ -35,6 +35,17 @@ VImage solid(int width, int height, Rgb colour) {
     return (VImage::black(width, height) + c)
         .cast(VIPS_FORMAT_UCHAR)
         .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+}
+
+Image filled(int width, int height, std::vector<std::uint8_t> pixel) {
+    Image image;
+    image.width = width;
+    image.height = height;
+    image.channels = static_cast<int>(pixel.size());
+    image.pixels.reserve(static_cast<std::size_t>(width) * height * pixel.size());
+    for (int i = 0; i < width * height; ++i)
+        image.pixels.insert(image.pixels.end(), pixel.begin(), pixel.end());
+    return image;
 }
 
 VImage quadrants(int width, int height) {
@@ -265,6 +276,15 @@ public:
     static void set32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
         for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
     }
+    // Sets the in-line value of the one-number entry `tag` of the IFD at `ifd`.
+    static void setEntry(std::vector<std::uint8_t>& out, std::uint32_t ifd, std::uint16_t tag,
+                         std::uint32_t v) {
+        const std::size_t count = out[ifd] | out[ifd + 1] << 8;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t entry = ifd + 2 + 12 * i;
+            if ((out[entry] | out[entry + 1] << 8) == tag) set32(out, entry + 8, v);
+        }
+    }
 
     // Appends an IFD (entries sorted by tag) and returns its offset; values longer
     // than 4 bytes follow the IFD. `next` is the next-IFD offset.
@@ -299,14 +319,38 @@ public:
 
 }  // namespace
 
+DngSpec withPreview(const VImage& preview, int quality) {
+    DngSpec spec;
+    spec.previewJpeg = jpegBytes(preview, quality);
+    spec.previewWidth = preview.width();
+    spec.previewHeight = preview.height();
+    return spec;
+}
+
 std::vector<std::uint8_t> makeDng(const DngSpec& spec) {
     std::vector<std::uint8_t> out = {'I', 'I', 42, 0, 0, 0, 0, 0};
 
-    // Raw data: 16-bit RGGB samples.
-    if (out.size() % 2) out.push_back(0);
-    const auto rawOffset = static_cast<std::uint32_t>(out.size());
-    const std::size_t rawBytes = std::size_t{2} * spec.rawWidth * spec.rawHeight;
-    for (std::size_t i = 0; i < rawBytes / 2; ++i) Tiff::put16(out, spec.rawLevel);
+    // Raw data: 16-bit RGGB samples, first or (when some of it is missing) last.
+    const std::size_t samples = static_cast<std::size_t>(spec.rawWidth) * spec.rawHeight;
+    const std::size_t rawBytes = samples * static_cast<std::size_t>(spec.bits) / 8;
+    const bool rawLast = spec.sensorBytesMissing > 0;
+    auto writeRaw = [&] {
+        if (out.size() % 2) out.push_back(0);
+        const auto at = static_cast<std::uint32_t>(out.size());
+        if (spec.bits == 12) {
+            // Two samples in three bytes, most significant bits first.
+            const std::uint32_t v = spec.rawLevel & 0xFFFu;
+            for (std::size_t i = 0; i < samples / 2; ++i)
+                out.insert(out.end(), {static_cast<std::uint8_t>(v >> 4),
+                                       static_cast<std::uint8_t>((v & 0xF) << 4 | v >> 8),
+                                       static_cast<std::uint8_t>(v)});
+        } else {
+            for (std::size_t i = 0; i < samples; ++i) Tiff::put16(out, spec.rawLevel);
+        }
+        out.resize(out.size() - std::min(spec.sensorBytesMissing, rawBytes));
+        return at;
+    };
+    const std::uint32_t rawOffset = rawLast ? 0 : writeRaw();
 
     std::uint32_t previewOffset = 0;
     if (spec.previewJpeg) {
@@ -318,7 +362,7 @@ std::vector<std::uint8_t> makeDng(const DngSpec& spec) {
     std::vector<Tiff::Entry> raw = {Tiff::longs(254, {0}),
                                     Tiff::longs(256, {static_cast<std::uint32_t>(spec.rawWidth)}),
                                     Tiff::longs(257, {static_cast<std::uint32_t>(spec.rawHeight)}),
-                                    Tiff::shorts(258, {16}),
+                                    Tiff::shorts(258, {static_cast<std::uint16_t>(spec.bits)}),
                                     Tiff::shorts(259, {1}),
                                     Tiff::shorts(262, {32803}),
                                     Tiff::longs(273, {spec.rawOffset.value_or(rawOffset)}),
@@ -328,7 +372,7 @@ std::vector<std::uint8_t> makeDng(const DngSpec& spec) {
                                     Tiff::shorts(33421, {2, 2}),
                                     Tiff::bytes(33422, {0, 1, 1, 2}),
                                     Tiff::longs(50714, {0}),
-                                    Tiff::longs(50717, {65535})};
+                                    Tiff::longs(50717, {(1u << spec.bits) - 1})};
     std::vector<Tiff::Entry> ifd0 = {
         Tiff::ascii(271, "Sakvel"),
         Tiff::ascii(272, "Fixture"),
@@ -339,9 +383,10 @@ std::vector<std::uint8_t> makeDng(const DngSpec& spec) {
                          {{1, 1}, {0, 1}, {0, 1}, {0, 1}, {1, 1}, {0, 1}, {0, 1}, {0, 1}, {1, 1}}),
         Tiff::shorts(50778, {21}),
         Tiff::rationals(50728, {{1, 1}, {1, 1}, {1, 1}})};
+    std::uint32_t rawIfd = 0;
     if (spec.previewJpeg) {
         // IFD0 is the preview; the raw data hangs off it as a sub-IFD.
-        const std::uint32_t rawIfd = Tiff::writeIfd(out, std::move(raw));
+        rawIfd = Tiff::writeIfd(out, std::move(raw));
         const auto length = static_cast<std::uint32_t>(spec.previewJpeg->size());
         for (auto& e : std::vector<Tiff::Entry>{
                  Tiff::longs(254, {1}),
@@ -358,6 +403,62 @@ std::vector<std::uint8_t> makeDng(const DngSpec& spec) {
     }
     const std::uint32_t first = Tiff::writeIfd(out, std::move(ifd0));
     Tiff::set32(out, 4, first);
+    if (rawLast) {
+        const std::uint32_t at = writeRaw();
+        Tiff::setEntry(out, spec.previewJpeg ? rawIfd : first, 273, spec.rawOffset.value_or(at));
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> greyTiff16(int width, int height, std::uint16_t level,
+                                     const std::string& make) {
+    std::vector<std::uint8_t> out = {'I', 'I', 42, 0, 0, 0, 0, 0};
+    const auto dataOffset = static_cast<std::uint32_t>(out.size());
+    const std::size_t samples = static_cast<std::size_t>(width) * height;
+    for (std::size_t i = 0; i < samples; ++i) Tiff::put16(out, level);
+    const auto w = static_cast<std::uint32_t>(width), h = static_cast<std::uint32_t>(height);
+    const std::uint32_t ifd = Tiff::writeIfd(
+        out, {Tiff::longs(256, {w}), Tiff::longs(257, {h}), Tiff::shorts(258, {16}),
+              Tiff::shorts(259, {1}), Tiff::shorts(262, {1}), Tiff::ascii(271, make),
+              Tiff::longs(273, {dataOffset}), Tiff::shorts(277, {1}), Tiff::longs(278, {h}),
+              Tiff::longs(279, {static_cast<std::uint32_t>(samples * 2)}), Tiff::shorts(284, {1})});
+    Tiff::set32(out, 4, ifd);
+    return out;
+}
+
+std::vector<std::uint8_t> bigEndianBigTiff(int width, int height, Rgb colour) {
+    std::vector<std::uint8_t> out;
+    auto put = [&](std::uint64_t v, int bytes) {
+        for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    const std::uint64_t pixels = static_cast<std::uint64_t>(width) * height;
+    out = {'M', 'M', 0, 43, 0, 8, 0, 0};  // BigTIFF: offsets of 8 bytes
+    put(16, 8);                           // the IFD right after the header
+    // Every value fits in its entry's 8 bytes, left-justified.
+    struct Entry {
+        std::uint16_t tag, type;  // 3 SHORT, 16 LONG8
+        std::uint64_t count, value;
+    };
+    const std::uint64_t dataAt = 16 + 8 + 20 * 9 + 8;
+    const std::vector<Entry> entries = {{256, 16, 1, static_cast<std::uint64_t>(width)},
+                                        {257, 16, 1, static_cast<std::uint64_t>(height)},
+                                        {258, 3, 3, 0x0008000800080000},  // 8, 8, 8
+                                        {259, 3, 1, std::uint64_t{1} << 48},
+                                        {262, 3, 1, std::uint64_t{2} << 48},
+                                        {273, 16, 1, dataAt},
+                                        {277, 3, 1, std::uint64_t{3} << 48},
+                                        {278, 16, 1, static_cast<std::uint64_t>(height)},
+                                        {279, 16, 1, pixels * 3}};
+    put(entries.size(), 8);
+    for (const Entry& e : entries) {
+        put(e.tag, 2);
+        put(e.type, 2);
+        put(e.count, 8);
+        put(e.value, 8);
+    }
+    put(0, 8);  // no next IFD
+    for (std::uint64_t i = 0; i < pixels; ++i)
+        for (int c : colour) out.push_back(static_cast<std::uint8_t>(c));
     return out;
 }
 
@@ -386,11 +487,15 @@ bool near(const Rgb& a, const Rgb& b, int tolerance) {
 
 // The HEVC encoder behind the HEIF fixtures keeps a few small allocations for the life
 // of the process; they are not ours to free.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libx265\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libx265\n";
+}
 
 // The image library, GLib and the codecs are not built for ThreadSanitizer: the image
 // library hands pixels between its worker and the caller under GLib's own locks
 // (futexes), which the sanitizer cannot see. Memory functions called from those
 // uninstrumented libraries are therefore left out of race detection; every access made
 // by our own code is still checked.
-extern "C" const char* __tsan_default_options() { return "ignore_noninstrumented_modules=1"; }
+extern "C" const char* __tsan_default_options() {
+    return "ignore_noninstrumented_modules=1";
+}
