@@ -13,7 +13,7 @@
 
 #include "Platform/Float16.hpp"
 #include "Platform/Image/BitmapContext.hpp"
-#include "Platform/Image/ImageSource.hpp"
+#include "Platform/Image/ImageWorkers.hpp"
 
 namespace sakvel::Goruntu {
 
@@ -62,23 +62,12 @@ const std::array<std::uint16_t, 256>& yarimTablosu() {
 platform::Image ac(const std::string& yol) {
     if (!varMi(yol)) throw eksikDosyaHatasi(yol);
 
-    auto kaynak = platform::ImageSource::createWithFile(yol);
-    if (!kaynak) throw GoruntuHatasi::okunamadi();
-
-    // First attempt: the stored thumbnail, or one made from the image when there is none.
-    bool saklanan = false;
-    std::optional<platform::Image> goruntu = kaynak->createThumbnail(
-        {.createFromImageIfAbsent = true, .withTransform = true, .maxPixelSize = kEnUzunKenar},
-        &saklanan);
-    if (goruntu && std::min(goruntu->width, goruntu->height) > kEnKisaOnizleme) return *goruntu;
-    // A picture already made from the full image is what the second attempt would make.
-    if (goruntu && !saklanan) return *goruntu;
-
-    // Second attempt: always from the full image.
-    goruntu = kaynak->createThumbnail(
-        {.createFromImageAlways = true, .withTransform = true, .maxPixelSize = kEnUzunKenar});
+    // Decoded in a worker process: a file that crashes or hangs a decoder gives no
+    // picture, like any other unreadable file.
+    std::optional<platform::Image> goruntu = platform::imageWorkers()->decode(
+        {.path = yol, .maxPixelSize = kEnUzunKenar, .minStoredShorterSide = kEnKisaOnizleme});
     if (!goruntu) throw GoruntuHatasi::okunamadi();
-    return *goruntu;
+    return std::move(*goruntu);
 }
 
 platform::MultiArray girdi(const platform::Image& goruntu, int boyut) {

@@ -13,7 +13,9 @@ namespace sakvel::Goruntu {
 
 // Opens the photo at `yol` and returns it upright, at most 1024 pixels on the longer
 // side, never enlarged, 8-bit sRGB. A stored preview is used when its shorter side is
-// more than 499 pixels; otherwise the full image is decoded with shrink-on-load.
+// more than 499 pixels; otherwise the full image is decoded with shrink-on-load. The
+// decoding runs in one of the process's image workers (platform::imageWorkers()): a
+// worker that dies or overruns its limit on the file makes it okunamadi.
 // Throws GoruntuHatasi: diskYok (path under "/Volumes/" whose volume folder is
 // missing), dosyaYok (nothing at the path), okunamadi (anything else).
 platform::Image ac(const std::string& yol);

@@ -12,8 +12,9 @@
 
 #include "Platform/Float16.hpp"
 #include "Platform/Image/testing/Fixtures.hpp"
-#include "Platform/testing/TempFolder.hpp"
+#include "Platform/Image/testing/Workers.hpp"
 #include "Platform/Model/testing/TinyModel.hpp"
+#include "Platform/testing/TempFolder.hpp"
 #include "SakvelCore/Goruntu.hpp"
 #include "SakvelCore/GoruntuHatasi.hpp"
 
@@ -159,6 +160,7 @@ TEST(GoruntuModeliBirimVektor, ScalesToUnitLengthOrLeavesUnchanged) {
 
 TEST_F(GoruntuModeliTest, PhotoFilesBecomeUnitVectors) {
     platform::fixtures::initVips();
+    platform::fixtures::useTestWorkers();
     const std::string kirmizi = (dir_ / "kirmizi.jpg").string();
     const std::string mavi = (dir_ / "mavi.jpg").string();
     platform::fixtures::writeJpeg(platform::fixtures::solid(64, 48, {220, 30, 30}), kirmizi);

@@ -15,7 +15,9 @@
 #include <random>
 
 #include "Platform/Float16.hpp"
+#include "Platform/Image/ImageWorkers.hpp"
 #include "Platform/Image/testing/Fixtures.hpp"
+#include "Platform/Image/testing/Workers.hpp"
 
 namespace sakvel {
 namespace {
@@ -36,7 +38,10 @@ std::optional<GoruntuHatasi> hataOf(const std::string& yol) {
 
 class GoruntuTest : public ::testing::Test {
 protected:
-    void SetUp() override { initVips(); }
+    void SetUp() override {
+        initVips();
+        useTestWorkers();
+    }
     TempDir dir;
 };
 
@@ -278,6 +283,89 @@ TEST_F(GoruntuTest, PathWithTurkishLettersAndSpacesDecodes) {
     EXPECT_EQ(goruntu.width, 300);
     EXPECT_EQ(goruntu.height, 200);
     EXPECT_TRUE(near(centreColour(goruntu), {10, 200, 30}, 3));
+}
+
+// ---- files that end or hang a decoder ----------------------------------------------
+
+TEST_F(GoruntuTest, NoFileEndsOrHangsTheProcessAndTheNextPhotoDecodes) {
+    useTestWorkers(std::chrono::milliseconds(800));
+    const std::string sonraki = dir.file("sonraki.jpg");
+    writeJpeg(solid(300, 200, {10, 200, 30}), sonraki);
+    writeFaultFile(dir.file("abort.jpg"), WorkerFault::abort);
+    writeFaultFile(dir.file("hang.jpg"), WorkerFault::hang);
+    // Strips narrower than the decoder's shrink factor once aborted the process.
+    writeJpeg(solid(1, 2047, {90, 160, 30}), dir.file("strip-1x2047.jpg"));
+    writeJpeg(solid(3, 4096, {90, 160, 30}), dir.file("strip-3x4096.jpg"));
+    struct Case {
+        const char* name;
+        std::optional<std::pair<int, int>> boyut;  // none: okunamadi
+    };
+    for (const Case& c : {Case{"abort.jpg", std::nullopt}, Case{"hang.jpg", std::nullopt},
+                          Case{"strip-1x2047.jpg", std::pair{1, 1024}},
+                          Case{"strip-3x4096.jpg", std::pair{1, 1024}}}) {
+        SCOPED_TRACE(c.name);
+        if (c.boyut) {
+            platform::Image goruntu = Goruntu::ac(dir.file(c.name));
+            EXPECT_EQ(goruntu.width, c.boyut->first);
+            EXPECT_EQ(goruntu.height, c.boyut->second);
+        } else {
+            EXPECT_EQ(hataOf(dir.file(c.name)), GoruntuHatasi::okunamadi());
+        }
+        EXPECT_EQ(Goruntu::ac(sonraki).width, 300);
+    }
+}
+
+TEST_F(GoruntuTest, RawWithItsSensorDataCutOffIsUnreadableEveryTimeWhateverTheHeap) {
+    DngSpec spec;
+    spec.sensorBytesMissing = 3000;
+    const std::string yol = dir.file("cut.dng");
+    writeBytes(yol, makeDng(spec));
+    const char* onceki = std::getenv("MALLOC_PERTURB_");
+    const std::optional<std::string> eski =
+        onceki ? std::optional<std::string>(onceki) : std::nullopt;
+    // The workers' own fixed heap, then the heap as MALLOC_PERTURB_ makes it (unset, and
+    // two fill bytes).
+    struct Yigin {
+        bool sabit;
+        const char* perturb;
+    };
+    for (const Yigin y :
+         {Yigin{true, nullptr}, Yigin{false, nullptr}, Yigin{false, "165"}, Yigin{false, "7"}}) {
+        SCOPED_TRACE(std::string(y.sabit ? "fixed" : "environment") + " " +
+                     (y.perturb ? y.perturb : "-"));
+        if (y.perturb)
+            ::setenv("MALLOC_PERTURB_", y.perturb, 1);
+        else
+            ::unsetenv("MALLOC_PERTURB_");
+        useTestWorkers(std::chrono::seconds(60), y.sabit);
+        for (int i = 0; i < 20; ++i) EXPECT_EQ(hataOf(yol), GoruntuHatasi::okunamadi()) << i;
+    }
+    if (eski)
+        ::setenv("MALLOC_PERTURB_", eski->c_str(), 1);
+    else
+        ::unsetenv("MALLOC_PERTURB_");
+    useTestWorkers();
+}
+
+TEST_F(GoruntuTest, BigTiffAndSixteenBitGreyTiffDecodeAsTiffs) {
+    solid(300, 200, {10, 200, 30})
+        .tiffsave(dir.file("big.tif").c_str(), VImage::option()->set("bigtiff", true));
+    writeBytes(dir.file("big-mm.tif"), bigEndianBigTiff(300, 200, {10, 200, 30}));
+    writeBytes(dir.file("grey.tif"), greyTiff16(640, 512, 100 * 257, "FLIR"));
+    struct Case {
+        const char* name;
+        int width, height;
+        Rgb colour;
+    };
+    for (const Case& c :
+         {Case{"big.tif", 300, 200, {10, 200, 30}}, Case{"big-mm.tif", 300, 200, {10, 200, 30}},
+          Case{"grey.tif", 640, 512, {100, 100, 100}}}) {
+        SCOPED_TRACE(c.name);
+        platform::Image goruntu = Goruntu::ac(dir.file(c.name));
+        EXPECT_EQ(goruntu.width, c.width);
+        EXPECT_EQ(goruntu.height, c.height);
+        EXPECT_EQ(centreColour(goruntu), c.colour);
+    }
 }
 
 // ---- the two attempts -------------------------------------------------------------

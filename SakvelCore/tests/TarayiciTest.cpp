@@ -25,6 +25,7 @@
 
 #include "Platform/Float16.hpp"
 #include "Platform/Image/testing/Fixtures.hpp"
+#include "Platform/Image/testing/Workers.hpp"
 #include "Platform/Model/testing/TinyModel.hpp"
 #include "SakvelCore/GoruntuHatasi.hpp"
 #include "SakvelCore/GoruntuModeli.hpp"
@@ -508,6 +509,7 @@ std::vector<float> kayitliVektor(const std::filesystem::path& dosya, const std::
 
 TEST(Tarayici, ScansRealPhotosWithATinyModelIntoTheStore) {
     namespace fx = platform::fixtures;
+    fx::useTestWorkers();
     fx::TempDir tmp;
     platform::testing::writeTinyModelFolder(tmp.path() / "base");
     auto model = std::make_shared<GoruntuModeli>(tmp.path() / "base" / "goruntu.mlpackage",
@@ -569,6 +571,75 @@ TEST(Tarayici, ScansRealPhotosWithATinyModelIntoTheStore) {
     EXPECT_NE(kayitliVektor(dosya, "k0"), kayitliVektor(dosya, "k1"));
 
     EXPECT_GT(t.olc(l), 0.0);
+}
+
+TEST(Tarayici, PhotosThatEndOrHangTheDecoderAreUnreadableAndTheScanGoesOn) {
+    // 200 photos, three of them poisoned: one aborts the decoder, one hangs it past the
+    // limit, one is a raw file whose sensor data is cut off. One scan ends with 197 done
+    // and 3 unreadable; the next scan retries the three and ends the same way.
+    namespace fx = platform::fixtures;
+    fx::initVips();
+    fx::useTestWorkers(1500ms);
+    fx::TempDir tmp;
+    platform::testing::writeTinyModelFolder(tmp.path() / "base");
+    auto model = std::make_shared<GoruntuModeli>(tmp.path() / "base" / "goruntu.mlpackage",
+                                                 tmp.path() / "derlenmis");
+    const auto dosya = tmp.path() / "dizin-base.sqlite";
+    auto dizin = std::make_shared<Dizin>(dosya, model->ad());
+
+    std::vector<Kare> l;
+    const std::map<int, std::string> zehirli = {
+        {17, "abort.jpg"}, {100, "hang.jpg"}, {163, "cut.dng"}};
+    for (int i = 0; i < 200; ++i) {
+        if (zehirli.contains(i)) {
+            l.push_back(kare(i, tmp.file(zehirli.at(i))));
+            continue;
+        }
+        const std::string yol = tmp.file("foto-" + std::to_string(i) + ".jpg");
+        fx::writeJpeg(fx::solid(96, 64, {i, 255 - i, (7 * i) % 256}), yol);
+        l.push_back(kare(i, yol));
+    }
+    fx::writeFaultFile(tmp.file("abort.jpg"), fx::WorkerFault::abort);
+    fx::writeFaultFile(tmp.file("hang.jpg"), fx::WorkerFault::hang);
+    fx::DngSpec kesik;
+    kesik.sensorBytesMissing = 5000;
+    fx::writeBytes(tmp.file("cut.dng"), fx::makeDng(kesik));
+
+    const std::map<std::string, std::string> beklenenSorunlar = {
+        {"k17", "hata: Dosya okunamadı ya da biçim desteklenmiyor"},
+        {"k100", "hata: Dosya okunamadı ya da biçim desteklenmiyor"},
+        {"k163", "hata: Dosya okunamadı ya da biçim desteklenmiyor"}};
+    auto sorunlar = [&] {
+        std::map<std::string, std::string> n;
+        for (const auto& r : dizin->sorunlular()) n[r.uuid] = r.durum + ": " + r.neden;
+        return n;
+    };
+
+    Tarayici ilk(model, dizin);
+    Tarama tarama;
+    tarama.calistir(ilk, l);
+    ASSERT_FALSE(tarama.raporlar.empty());
+    EXPECT_EQ(tarama.raporlar.back().biten, 197);
+    EXPECT_EQ(tarama.raporlar.back().hata, 3);
+    EXPECT_EQ(tarama.raporlar.back().toplam, 197);
+    EXPECT_EQ(dizin->bitenler().size(), 197u);
+    EXPECT_EQ(sorunlar(), beklenenSorunlar);
+    const auto vektor5 = kayitliVektor(dosya, "k5");
+    ASSERT_EQ(vektor5.size(), 32u);
+
+    // The next scan retries only the three, with the same outcome, and harms nothing.
+    Tarayici ikinci(model, dizin);
+    Tarama yeniden;
+    yeniden.calistir(ikinci, l);
+    ASSERT_EQ(yeniden.raporlar.size(), 1u);
+    EXPECT_EQ(yeniden.raporlar.back().biten, 197);
+    EXPECT_EQ(yeniden.raporlar.back().hata, 3);
+    EXPECT_EQ(dizin->bitenler().size(), 197u);
+    EXPECT_EQ(sorunlar(), beklenenSorunlar);
+    EXPECT_EQ(kayitliVektor(dosya, "k5"), vektor5);
+
+    // The speed sample meets the same files and goes on too.
+    EXPECT_GT(ikinci.olc(l), 0.0);
 }
 
 }  // namespace

@@ -1,0 +1,26 @@
+// The test workers and their fault files.
+
+#include "Platform/Image/testing/Workers.hpp"
+
+#include <fstream>
+#include <stdexcept>
+
+#include "Platform/Image/ImageWorkers.hpp"
+
+namespace platform::fixtures {
+
+std::string testWorkerProgram() {
+    return SAKVEL_TEST_IMAGE_WORKER;
+}
+
+void useTestWorkers(std::chrono::milliseconds limit, bool fixedHeap) {
+    setImageWorkers({.executable = testWorkerProgram(), .limit = limit, .fixedHeap = fixedHeap});
+}
+
+void writeFaultFile(const std::string& path, WorkerFault fault) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << (fault == WorkerFault::abort ? "sakvel-ariza:abort\n" : "sakvel-ariza:hang\n");
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+}  // namespace platform::fixtures
