@@ -30,6 +30,7 @@
 #include <thread>
 
 #include "Platform/Float16.hpp"
+#include "SakvelCore/AramaDiziniParalel.hpp"
 #include "SakvelCore/Hata.hpp"
 #include "SakvelCore/Puanlama.hpp"
 #include "SakvelCore/PuanlamaBlok.hpp"
@@ -144,18 +145,18 @@ private:
     std::vector<std::thread> iplikler_;
 };
 
-// Runs f(0), ..., f(sayi - 1) on the caller and the pool; returns when all are done.
-// f must not throw.
-void paralel(std::size_t sayi, const std::function<void(std::size_t)>& f) {
-    Is is(sayi, f);
-    Havuz::al().calistir(is);
-}
-
 std::size_t ozet(std::string_view s) noexcept {
     return std::hash<std::string_view>{}(s);
 }
 
 }  // namespace
+
+void arama::paralel(std::size_t sayi, const std::function<void(std::size_t)>& f) {
+    Is is(sayi, f);
+    Havuz::al().calistir(is);
+}
+
+using arama::paralel;
 
 // Loading goes in rounds of up to kTur rows. In each round one item steps the
 // statement and copies the next rows (ids and vectors) into a staging area while the

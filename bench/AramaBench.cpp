@@ -589,6 +589,13 @@ int main(int argc, char** argv) {
             std::printf(
                 "  sgemm 256x20000x768 (one block): %.0f GFLOP/s; gruplar / that bound %.2f\n",
                 blokHiz / 1e9, t["gruplar"] / (flop / blokHiz));
+            // The same in CPU time: what gruplar spends beside the products themselves,
+            // whatever else runs on the machine.
+            const double islemciHiz = 2.0 * 4096 * 4096 * kBoyut / t["sgemm_4096x4096_cpu"];
+            std::printf(
+                "  in CPU time: sgemm 4096x4096x768 %.0f GFLOP per CPU-second; gruplar %.0f "
+                "CPU-ms; gruplar / bound %.2f\n",
+                islemciHiz / 1e9, t["gruplar_cpu"] * 1e3, t["gruplar_cpu"] / (flop / islemciHiz));
         }
     }
     if (var("ara")) {

@@ -5,6 +5,7 @@
 
 #include "SakvelCore/AramaDizini.hpp"
 
+#include <cblas.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -643,6 +644,86 @@ TEST_F(AramaDiziniGruplar, SeedsOfLaterBlocksTakeOnlyFreePhotos) {
     const std::vector<std::vector<std::string>> beklenen{ucler, {"5", "270"}, {"280", "290"}};
     EXPECT_EQ(s.gruplar, beklenen);
     EXPECT_EQ(s.taranmamis, 0);
+}
+
+// A plain form of the definition: for each block of 256 selected rows, one product with
+// every later row; greedy groups over those similarities. `yuksek`, when given, receives
+// every similarity of two different photos that is at least 0.9.
+std::vector<std::vector<std::string>> gruplarTanimdan(const std::vector<float>& x,
+                                                      const std::vector<std::string>& ids,
+                                                      std::size_t boyut, float esik,
+                                                      std::vector<float>* yuksek = nullptr) {
+    const std::size_t a = ids.size();
+    const int k = static_cast<int>(boyut);
+    std::vector<std::vector<std::string>> sonuc;
+    std::vector<std::uint8_t> kullanildi(a, 0);
+    std::vector<float> c(256 * a);
+    for (std::size_t d = 0; d < a; d += 256) {
+        const std::size_t m = std::min<std::size_t>(256, a - d), genis = a - d;
+        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, static_cast<int>(m),
+                    static_cast<int>(genis), k, 1.0f, x.data() + d * boyut, k, x.data() + d * boyut,
+                    k, 0.0f, c.data(), static_cast<int>(genis));
+        for (std::size_t i = 0; i < m; ++i) {
+            for (std::size_t j = i + 1; yuksek && j < genis; ++j) {
+                if (c[i * genis + j] >= 0.9f) yuksek->push_back(c[i * genis + j]);
+            }
+            if (kullanildi[d + i]) continue;
+            kullanildi[d + i] = 1;
+            std::vector<std::string> grup{ids[d + i]};
+            for (std::size_t j = d + i + 1; j < a; ++j) {
+                if (!kullanildi[j] && esik <= c[i * genis + j - d]) {
+                    kullanildi[j] = 1;
+                    grup.push_back(ids[j]);
+                }
+            }
+            if (grup.size() >= 2) sonuc.push_back(std::move(grup));
+        }
+    }
+    return sonuc;
+}
+
+// Near-identical photos in fours, spread over 6 blocks, grouped at thresholds equal to
+// similarities that occur (and one step above them): any other rounding of a
+// similarity than the definition's moves a photo between groups.
+TEST_F(AramaDiziniGruplar, ThresholdsAtExactSimilaritiesFollowTheDefinition) {
+    constexpr std::size_t kSatir = 1400, kBoyut = 96;
+    std::mt19937 rng(17);
+    std::normal_distribution<float> normal;
+    std::vector<std::pair<std::string, std::vector<float>>> satirlar(kSatir);
+    std::vector<float> merkez(kBoyut);
+    for (std::size_t i = 0; i < kSatir; ++i) {
+        if (i % 4 == 0) {
+            for (float& f : merkez) f = normal(rng);
+        }
+        std::vector<float> v(kBoyut);
+        float kare = 0;
+        for (std::size_t j = 0; j < kBoyut; ++j) {
+            v[j] = merkez[j] + 0.12f * normal(rng);
+            kare += v[j] * v[j];
+        }
+        for (float& f : v) f = platform::halfValue(platform::halfBits(f / std::sqrt(kare)));
+        satirlar[i] = {"p" + std::to_string(i), std::move(v)};
+    }
+    std::shuffle(satirlar.begin(), satirlar.end(), rng);
+    const AramaDizini dizin = bellekten(satirlar);
+    std::vector<std::string> ids;
+    std::vector<float> x;
+    for (const auto& [id, v] : satirlar) {
+        ids.push_back(id);
+        x.insert(x.end(), v.begin(), v.end());
+    }
+    std::vector<float> yuksek;
+    gruplarTanimdan(x, ids, kBoyut, 2.0f, &yuksek);
+    ASSERT_GT(yuksek.size(), 100u);
+    std::vector<float> esikler{0.9f, 0.95f, -2.0f};
+    for (std::size_t i = 0; i < yuksek.size(); i += yuksek.size() / 6) {
+        esikler.push_back(yuksek[i]);
+        esikler.push_back(std::nextafter(yuksek[i], 2.0f));
+    }
+    for (float esik : esikler) {
+        SCOPED_TRACE(esik);
+        EXPECT_EQ(dizin.gruplar(std::nullopt, esik).gruplar, gruplarTanimdan(x, ids, kBoyut, esik));
+    }
 }
 
 }  // namespace
