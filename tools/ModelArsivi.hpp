@@ -23,8 +23,9 @@ std::uintmax_t arsivYaz(const std::filesystem::path& modelKlasoru,
 // The archive's entry names in archive order (for checks).
 std::vector<std::string> arsivIcerigi(const std::filesystem::path& arsiv);
 
-// Unpacks the archive into `hedef` (created when missing); refuses entries that would land
-// outside it.
+// Unpacks the archive into `hedef` (created when missing) through platform::zip::extract:
+// entries and links that would land outside it, special files and damaged archives throw
+// platform::zip::ZipError (a std::runtime_error).
 void arsivAc(const std::filesystem::path& arsiv, const std::filesystem::path& hedef);
 
 }  // namespace sakvel::araclar
