@@ -40,6 +40,9 @@ public:
     OsVersion osVersion() const override;
     std::uint64_t physicalMemory() const override;
     std::optional<std::uint64_t> availableBytes(const std::filesystem::path& folder) const override;
+    std::optional<Volume> volumeOf(const std::filesystem::path& item) const override {
+        return base_->volumeOf(item);
+    }
     std::optional<std::string> powerSource() const override;
     std::unique_ptr<Activity> keepAwake(const std::string& reason) override {
         return base_->keepAwake(reason);

@@ -52,6 +52,22 @@ std::optional<std::uint64_t> FakeSystem::availableBytes(const std::filesystem::p
     return available;
 }
 
+std::optional<Volume> FakeSystem::volumeOf(const std::filesystem::path& item) const {
+    const auto text = item.lexically_normal().generic_string();
+    std::optional<Volume> found;
+    std::size_t longest = 0;
+    for (const auto& [point, volume] : volumes) {
+        const auto p = point.lexically_normal().generic_string();
+        const bool inside =
+            text == p || (text.starts_with(p) && (p.ends_with('/') || text[p.size()] == '/'));
+        if (inside && (!found || p.size() > longest)) {
+            found = volume;
+            longest = p.size();
+        }
+    }
+    return found;
+}
+
 int FakeSystem::activeKeepAwakes() const {
     std::lock_guard lock(shared_->mutex);
     return shared_->awake;

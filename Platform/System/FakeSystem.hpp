@@ -20,6 +20,9 @@ public:
     std::optional<std::uint64_t> available;
     // The power source; tests that change it while other threads read it use setPower.
     std::optional<std::string> power;
+    // Volumes by the folder they are mounted at; an item lies on the volume of the longest
+    // of these folders that contains it, and on none when no folder contains it.
+    std::map<std::filesystem::path, Volume> volumes;
     bool canKeepAwake = true;
     bool actionsSucceed = true;
     std::optional<std::string> version;
@@ -44,6 +47,7 @@ public:
     OsVersion osVersion() const override { return os; }
     std::uint64_t physicalMemory() const override { return memory; }
     std::optional<std::uint64_t> availableBytes(const std::filesystem::path& folder) const override;
+    std::optional<Volume> volumeOf(const std::filesystem::path& item) const override;
     std::optional<std::string> powerSource() const override;
     std::unique_ptr<Activity> keepAwake(const std::string& reason) override;
     std::unique_ptr<Watch> watchMounts(std::function<void(const std::string&)> onMount) override;

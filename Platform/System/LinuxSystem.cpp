@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -218,6 +219,93 @@ std::vector<std::string> LinuxSystem::newVolumes(const std::map<std::string, int
         if (!name.empty()) names.push_back(name);
     }
     return names;
+}
+
+std::optional<LinuxSystem::Mount> LinuxSystem::mountOf(std::string_view mountinfo,
+                                                       const fs::path& item) {
+    const std::string path = item.lexically_normal().generic_string();
+    std::optional<Mount> found;
+    std::size_t start = 0;
+    while (start < mountinfo.size()) {
+        std::size_t end = mountinfo.find('\n', start);
+        if (end == std::string_view::npos) end = mountinfo.size();
+        std::string_view line = mountinfo.substr(start, end - start);
+        start = end + 1;
+        std::string_view fields[5];
+        int n = 0;
+        while (n < 5) {
+            while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+            if (line.empty()) break;
+            std::size_t space = line.find(' ');
+            fields[n++] = line.substr(0, space);
+            line = space == std::string_view::npos ? std::string_view{} : line.substr(space);
+        }
+        if (n < 5) continue;
+        std::string point = unescapeMountField(fields[4]);
+        const bool inside =
+            path == point || point == "/" ||
+            (path.size() > point.size() && path.starts_with(point) && path[point.size()] == '/');
+        if (inside && (!found || point.size() >= found->point.size()))
+            found = Mount{std::move(point), std::string(fields[2])};
+    }
+    return found;
+}
+
+std::optional<Volume> LinuxSystem::volumeOf(const fs::path& item) const {
+    std::error_code ec;
+    const fs::path real = fs::canonical(item, ec);
+    if (ec) return std::nullopt;
+    const auto mount = mountOf(readSmallFile(paths_.proc / "self" / "mountinfo"), real);
+    if (!mount) return std::nullopt;
+    Volume volume;
+    // The block device behind the mount, when there is one: a disk on a USB bus or one
+    // the kernel calls removable is not internal.
+    std::string kernelName;
+    const fs::path device = fs::canonical(paths_.sys / "dev" / "block" / mount->device, ec);
+    if (!ec) {
+        kernelName = device.filename().string();
+        const std::string where = device.generic_string();
+        if (where.find("/devices/virtual/") == std::string::npos) {
+            bool removable = where.find("/usb") != std::string::npos;
+            for (const fs::path& folder : {device, device.parent_path()}) {
+                const std::string text = readSmallFile(folder / "removable");
+                const std::string_view flag = trim(text);
+                if (!flag.empty()) {
+                    removable = removable || flag == "1";
+                    break;
+                }
+            }
+            volume.internal = !removable;
+        }
+    }
+    // Its name: the file system's label, else the folder it is mounted at.
+    if (!kernelName.empty()) {
+        for (fs::directory_iterator it(paths_.diskLabels, ec), end; !ec && it != end;
+             it.increment(ec)) {
+            std::error_code linkError;
+            const auto target = fs::read_symlink(it->path(), linkError);
+            if (linkError || target.filename() != kernelName) continue;
+            // udev writes a blank and other special characters as \xNN.
+            const std::string escaped = it->path().filename().string();
+            std::string label;
+            for (std::size_t i = 0; i < escaped.size(); ++i) {
+                if (escaped[i] == '\\' && i + 3 < escaped.size() && escaped[i + 1] == 'x' &&
+                    std::isxdigit(static_cast<unsigned char>(escaped[i + 2])) &&
+                    std::isxdigit(static_cast<unsigned char>(escaped[i + 3]))) {
+                    label.push_back(
+                        static_cast<char>(std::stoi(escaped.substr(i + 2, 2), nullptr, 16)));
+                    i += 3;
+                } else {
+                    label.push_back(escaped[i]);
+                }
+            }
+            volume.name = label;
+            break;
+        }
+    }
+    if (!volume.name && mount->point != "/")
+        volume.name = fs::path(mount->point).filename().string();
+    return volume;
 }
 
 std::string LinuxSystem::powerSourceIn(const fs::path& powerSupply) {

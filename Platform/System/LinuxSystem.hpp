@@ -17,6 +17,8 @@ public:
     struct Paths {
         std::filesystem::path proc = "/proc";
         std::filesystem::path powerSupply = "/sys/class/power_supply";
+        std::filesystem::path sys = "/sys";
+        std::filesystem::path diskLabels = "/dev/disk/by-label";
         // Empty: the folder of /proc/self/exe.
         std::filesystem::path executableFolder;
     };
@@ -29,6 +31,7 @@ public:
     OsVersion osVersion() const override;
     std::uint64_t physicalMemory() const override;
     std::optional<std::uint64_t> availableBytes(const std::filesystem::path& folder) const override;
+    std::optional<Volume> volumeOf(const std::filesystem::path& item) const override;
     std::optional<std::string> powerSource() const override;
     std::unique_ptr<Activity> keepAwake(const std::string& reason) override;
     std::unique_ptr<Watch> watchMounts(std::function<void(const std::string&)> onMount) override;
@@ -50,6 +53,14 @@ public:
     // Names of the volumes whose mount count grew from before to after.
     static std::vector<std::string> newVolumes(const std::map<std::string, int>& before,
                                                const std::map<std::string, int>& after);
+    // The mount that holds an absolute path without links in it: the longest mount point
+    // containing it, the latest such mount when several share that point.
+    struct Mount {
+        std::string point;
+        std::string device;  // "major:minor"
+    };
+    static std::optional<Mount> mountOf(std::string_view mountinfo,
+                                        const std::filesystem::path& item);
     // The power source that a power_supply folder describes.
     static std::string powerSourceIn(const std::filesystem::path& powerSupply);
 

@@ -31,6 +31,12 @@ public:
     virtual ~Watch() = default;
 };
 
+// The volume holding an item, as the user knows it.
+struct Volume {
+    std::optional<std::string> name;  // the volume's own name (its label); nothing when it has none
+    std::optional<bool> internal;     // built into the machine; nothing when unknown
+};
+
 // Power source texts, as the power-source information names them.
 inline constexpr std::string_view kBatteryPower = "Battery Power";
 inline constexpr std::string_view kAcPower = "AC Power";
@@ -51,6 +57,9 @@ public:
     // Bytes available to this user on the volume of an existing folder.
     virtual std::optional<std::uint64_t> availableBytes(
         const std::filesystem::path& folder) const = 0;
+    // The volume that holds an existing item; nothing when the item does not exist or
+    // its volume cannot be read.
+    virtual std::optional<Volume> volumeOf(const std::filesystem::path& item) const = 0;
     // The providing power source: kBatteryPower or kAcPower; nothing when unknown.
     virtual std::optional<std::string> powerSource() const = 0;
 

@@ -59,3 +59,21 @@ TEST(FakeSystem, PowerSourceSetUnderTheLockWhileAnotherThreadReads) {
 
 }  // namespace
 }  // namespace platform
+
+namespace platform {
+namespace {
+
+TEST(FakeSystem, VolumeOfTheLongestContainingFolder) {
+    FakeSystem fake;
+    fake.volumes["/"] = Volume{std::nullopt, true};
+    fake.volumes["/media/Archive"] = Volume{"Archive", false};
+    EXPECT_EQ(fake.volumeOf("/media/Archive/Sakvel")->name, "Archive");
+    EXPECT_EQ(fake.volumeOf("/media/Archive")->internal, false);
+    EXPECT_EQ(fake.volumeOf("/media/ArchiveX")->internal, true);
+    EXPECT_EQ(fake.volumeOf("/home/a")->internal, true);
+    fake.volumes.clear();
+    EXPECT_FALSE(fake.volumeOf("/home/a"));
+}
+
+}  // namespace
+}  // namespace platform

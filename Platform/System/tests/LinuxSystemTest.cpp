@@ -143,6 +143,82 @@ TEST(LinuxSystem, PowerSourceFromPowerSupplies) {
     EXPECT_EQ(LinuxSystem::powerSourceIn("/nonexistent/power_supply"), kAcPower);
 }
 
+TEST(LinuxSystem, VolumeOfAnItem) {
+    TempDir dir;
+    // A disk on a USB bus with a label, an internal disk without one, a removable card,
+    // a file system without a block device.
+    const fs::path sys = dir.path() / "sys";
+    const auto device = [&](const std::string& number, const std::string& where) {
+        fs::create_directories(sys / "devices" / where);
+        fs::create_directories(sys / "dev" / "block");
+        fs::create_directory_symlink(sys / "devices" / where, sys / "dev" / "block" / number);
+    };
+    device("8:17", "pci0/usb2/2-1/block/sdb/sdb1");
+    write(sys / "devices/pci0/usb2/2-1/block/sdb/removable", "0\n");
+    device("259:2", "pci0/nvme/nvme0n1/nvme0n1p2");
+    write(sys / "devices/pci0/nvme/nvme0n1/removable", "0\n");
+    device("179:1", "platform/mmc/mmcblk0/mmcblk0p1");
+    write(sys / "devices/platform/mmc/mmcblk0/removable", "1\n");
+    fs::create_directories(dir.path() / "labels");
+    fs::create_symlink("../../sdb1", dir.path() / "labels" / "Foto\\x20Ar\\xc5\\x9fivi");
+    fs::create_symlink("../../sda1", dir.path() / "labels" / "Other");
+
+    const fs::path root = fs::canonical(dir.path());
+    for (const char* folder : {"ic/Sakvel", "usb/Sakvel", "kart", "bellek/x"})
+        fs::create_directories(root / folder);
+    write(dir.path() / "proc/self/mountinfo",
+          "22 1 259:2 / / rw - ext4 /dev/nvme0n1p2 rw\n"
+          "30 22 259:2 / " +
+              root.string() +
+              "/ic rw - ext4 /dev/nvme0n1p2 rw\n"
+              "31 22 8:17 / " +
+              root.string() +
+              "/usb rw - exfat /dev/sdb1 rw\n"
+              "32 22 179:1 / " +
+              root.string() +
+              "/kart rw - vfat /dev/mmcblk0p1 rw\n"
+              "33 22 0:45 / " +
+              root.string() + "/bellek rw - tmpfs none rw\n");
+    LinuxSystem::Paths paths;
+    paths.proc = dir.path() / "proc";
+    paths.sys = sys;
+    paths.diskLabels = dir.path() / "labels";
+    const LinuxSystem system(paths);
+
+    auto usb = system.volumeOf(root / "usb/Sakvel");
+    ASSERT_TRUE(usb);
+    EXPECT_EQ(usb->name, "Foto Arşivi");
+    EXPECT_EQ(usb->internal, false);
+    auto internal = system.volumeOf(root / "ic/Sakvel");
+    ASSERT_TRUE(internal);
+    EXPECT_EQ(internal->internal, true);
+    EXPECT_EQ(internal->name, "ic");
+    auto card = system.volumeOf(root / "kart");
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->internal, false);
+    EXPECT_EQ(card->name, "kart");
+    auto memory = system.volumeOf(root / "bellek/x");
+    ASSERT_TRUE(memory);
+    EXPECT_FALSE(memory->internal);
+    // The root file system has no name of its own; a missing item has no volume.
+    auto top = system.volumeOf(root);
+    ASSERT_TRUE(top);
+    EXPECT_EQ(top->internal, true);
+    EXPECT_FALSE(top->name);
+    EXPECT_FALSE(system.volumeOf(root / "yok"));
+
+    // The latest of two mounts at one point counts; a longer point wins over a shorter.
+    const auto m = LinuxSystem::mountOf(
+        "1 0 8:1 / / rw - ext4 a rw\n"
+        "2 1 8:2 / /media/x rw - ext4 b rw\n"
+        "3 1 8:3 / /media/x rw - ext4 c rw\n"
+        "4 1 8:4 / /media/xy rw - ext4 d rw\n",
+        "/media/x/y");
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->device, "8:3");
+    EXPECT_EQ(LinuxSystem::mountOf("1 0 8:1 / / rw - ext4 a rw\n", "/a")->point, "/");
+}
+
 TEST(LinuxSystem, ResourcesFolderOnlyInAnInstalledLayout) {
     TempDir prefix;
     fs::create_directories(prefix.path() / "bin");
