@@ -12,6 +12,7 @@
 #include "Sakvel/State/UygulamaTarama.hpp"
 #include "Sakvel/State/UygulamaIstek.hpp"
 #include "Sakvel/State/UygulamaKatalog.hpp"
+#include "Sakvel/State/UygulamaModel.hpp"
 
 namespace sakvel {
 namespace {
@@ -61,7 +62,8 @@ Uygulama::Uygulama(std::shared_ptr<Etkilesim> etkilesim, QObject* ebeveyn)
       baslangic_(std::make_unique<Baslangic>()),
       taramaGrubu_(std::make_unique<Tarama>()),
       istek_(std::make_unique<Istek>()),
-      kataloglar_(std::make_unique<Kataloglar>()) {
+      kataloglar_(std::make_unique<Kataloglar>()),
+      modelKurulumu_(std::make_unique<ModelKurulumu>()) {
     baslangic_->hazirlan = [this] { taramayaHazirlan(); };
     // Searches follow the search model and the storage folder.
     connect(this, &Uygulama::aramaModeliDegisti, this, &Uygulama::aramayiBirak);
@@ -79,7 +81,11 @@ T ayarOku(const char* anahtar, const T& varsayilan) {
     if constexpr (std::is_same_v<T, bool>) {
         return ayarBool(anahtar, varsayilan);
     } else {
-        return ayarMetin(anahtar, varsayilan);
+        QString metin = ayarMetin(anahtar, varsayilan);
+        // An empty or relative storage folder means the default one.
+        if (qstrcmp(anahtar, "kayitYeri") == 0 && (metin.isEmpty() || QDir::isRelativePath(metin)))
+            return varsayilan;
+        return metin;
     }
 }
 

@@ -185,12 +185,23 @@ public:
     void metniOnYukle();
 
     // --- Model installation and switch (UygulamaModel.cpp) ---------------------------
-    // Ensures the current model is installed and compiled; `sonra` runs on success.
+    // Ensures the current model is installed and compiled; `sonra` runs on success. A call
+    // while a run for the same model folder is under way joins that run.
     void modeliIndir(std::function<void()> sonra = {});
     // Asks, then switches to the other model and scans again.
     void modeliDegistir();
     // The display name of the current model.
     QString modelAdi() const;
+    // A published model archive: its file name, size in bytes and SHA-256 (lower-case hex).
+    struct ModelArsivi {
+        QString dosya;
+        qint64 boyut = 0;
+        QString sha256;
+    };
+    // Model id ("so400m", "base") to its archive.
+    static const std::map<QString, ModelArsivi>& modelDosyalari();
+    // The five parts of a model folder, in order.
+    static const QStringList& modelParcalari();
 
     // --- Storage folder (UygulamaKayitYeri.cpp) --------------------------------------
     // Lets the user pick the storage folder; moves nothing.
@@ -247,6 +258,13 @@ private:
     // still that pause.
     void pilBekle();
 
+    // --- Model installation (UygulamaModel.cpp) ------------------------------------
+    struct ModelKurulumu;
+    // modeliIndir with a failure hook: `hata` gets the published error text.
+    void modeliKur(std::function<void()> sonra, std::function<void(const QString&)> hata);
+    // Tests put their own archive table in place (none: the published one).
+    static void modelDosyalariniDegistir(std::optional<std::map<QString, ModelArsivi>> tablo);
+
     // --- Plug-in requests (UygulamaIstek.cpp) --------------------------------------
     struct Istek;
     template <class T>
@@ -287,6 +305,7 @@ private:
     std::unique_ptr<Tarama> taramaGrubu_;
     std::unique_ptr<Istek> istek_;
     std::unique_ptr<Kataloglar> kataloglar_;
+    std::unique_ptr<ModelKurulumu> modelKurulumu_;
 
 #undef SAKVEL_AYAR_OZELLIGI
 #undef SAKVEL_YAYIN_OZELLIGI_ACIK

@@ -1,14 +1,260 @@
-// Model installation and switch.
-#include "Sakvel/State/Uygulama.hpp"
+// Model installation and switch: the five parts of the current model are fetched when any
+// is missing (download, verify, unpack, place), the image model is compiled once, and the
+// switch between the fast and the best model rescans into the new model's store.
+#include "Sakvel/State/UygulamaModel.hpp"
+
+#include <QPointer>
+#include <QSettings>
+#include <QUrl>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+
+#include "Platform/Zip/Zip.hpp"
+#include "Sakvel/Services/Dil.hpp"
+#include "Sakvel/Services/Indirici.hpp"
+#include "Sakvel/Services/SahipIpligi.hpp"
+#include "Sakvel/State/ModelArsivleri.hpp"
+#include "SakvelCore/GoruntuModeli.hpp"
+#include "SakvelCore/Hata.hpp"
 
 namespace sakvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::mutex tabloKilidi;
+std::optional<std::map<QString, Uygulama::ModelArsivi>> testTablosu;
+
+fs::path yolu(const QString& s) {
+    return fs::path(s.toStdString());
+}
+
+// A file system failure with the file system's text, naming the item.
+[[noreturn]] void dosyaHatasi(const fs::path& oge, const std::error_code& ec) {
+    throw Hata("Dosya", ec.value(), "\u201c" + oge.filename().string() + "\u201d: " + ec.message());
+}
+
+// The archive's URL: the base ("modelAdresi" when set) with the file name appended as one
+// more path component; nothing when the base is no usable http(s) URL.
+std::optional<QUrl> arsivAdresi(const QString& dosya) {
+    const QVariant ayar = QSettings().value(QStringLiteral("modelAdresi"));
+    const QString taban = ayar.isValid() ? ayar.toString() : modelSunucusu();
+    QUrl url(taban, QUrl::StrictMode);
+    const QString sema = url.scheme().toLower();
+    if (!url.isValid() || (sema != QLatin1String("http") && sema != QLatin1String("https")) ||
+        url.host().isEmpty() || url.hasQuery() || url.hasFragment())
+        return std::nullopt;
+    QString yol = url.path();
+    if (!yol.endsWith(QLatin1Char('/'))) yol += QLatin1Char('/');
+    url.setPath(yol + dosya);
+    return url;
+}
+
+// Steps 4 to 7 of a run, on a background thread; `yayinla` hands a progress value to the
+// main thread.
+void kur(const fs::path& klasor, const QUrl& adres, const Uygulama::ModelArsivi& arsiv,
+         const std::function<void(double)>& yayinla) {
+    const QStringList& parcalar = Uygulama::modelParcalari();
+    bool eksik = false;
+    for (const QString& p : parcalar) {
+        std::error_code ec;
+        if (!fs::exists(klasor / p.toStdString(), ec)) {
+            eksik = true;
+            break;
+        }
+    }
+    if (eksik) {
+        std::error_code ec;
+        fs::create_directories(klasor, ec);
+        if (ec) dosyaHatasi(klasor, ec);
+        const fs::path zip = klasor / "indiriliyor.zip";
+        Indirici::indir(adres, QString::fromStdString(zip.string()), arsiv.boyut, arsiv.sha256,
+                        [&](double p) { yayinla(p * 0.85); });
+        yayinla(0.87);
+
+        const fs::path aciliyor = klasor / "aciliyor";
+        fs::remove_all(aciliyor, ec);
+        try {
+            platform::zip::extract(zip, aciliyor);
+        } catch (const platform::zip::ZipError&) {
+            throw Hata("Sakvel", 4,
+                       Dil::metin(QStringLiteral("Could not unpack the model file."),
+                                  QStringLiteral("Model dosyası açılamadı."))
+                           .toStdString());
+        }
+        // The compiled image model belongs to the parts it was made from.
+        fs::remove_all(klasor / "derlenmis", ec);
+        for (const QString& p : parcalar) {
+            const fs::path ad = p.toStdString();
+            fs::remove_all(klasor / ad, ec);
+            fs::rename(aciliyor / ad, klasor / ad, ec);
+            if (ec) dosyaHatasi(aciliyor / ad, ec);
+        }
+        fs::remove(klasor / "MODEL_LISANSI.txt", ec);
+        fs::rename(aciliyor / "MODEL_LISANSI.txt", klasor / "MODEL_LISANSI.txt", ec);
+        fs::remove_all(aciliyor, ec);
+        fs::remove(zip, ec);
+    }
+    yayinla(0.9);
+    // Loading proves that the model works and leaves its compiled copy for the scans.
+    const GoruntuModeli deneme(klasor / "goruntu.mlpackage", klasor / "derlenmis");
+}
+
+QString hataMetni(const std::exception_ptr& hata) {
+    try {
+        std::rethrow_exception(hata);
+    } catch (const Hata& h) {
+        return QString::fromStdString(h.aciklama());
+    } catch (const std::exception& e) {
+        return QString::fromStdString(e.what());
+    } catch (...) {
+        return QStringLiteral("?");
+    }
+}
+
+}  // namespace
+
+const std::map<QString, Uygulama::ModelArsivi>& Uygulama::modelDosyalari() {
+    std::lock_guard kilit(tabloKilidi);
+    return testTablosu ? *testTablosu : yayinlananModelArsivleri();
+}
+
+void Uygulama::modelDosyalariniDegistir(std::optional<std::map<QString, ModelArsivi>> tablo) {
+    std::lock_guard kilit(tabloKilidi);
+    testTablosu = std::move(tablo);
+}
+
+const QStringList& Uygulama::modelParcalari() {
+    static const QStringList parcalar{
+        QStringLiteral("goruntu.mlpackage"), QStringLiteral("metin.mlpackage"),
+        QStringLiteral("tokenizer.json"), QStringLiteral("tokenizer_config.json"),
+        QStringLiteral("special_tokens_map.json")};
+    return parcalar;
+}
+
+QString Uygulama::modelAdi() const {
+    if (model() == QLatin1String("hizli"))
+        return Dil::metin(QStringLiteral("Fast and light"), QStringLiteral("Hızlı ve hafif"));
+    return Dil::metin(QStringLiteral("Best results"), QStringLiteral("En iyi sonuç"));
+}
 
 void Uygulama::modeliIndir(std::function<void()> sonra) {
-    Q_UNUSED(sonra);
+    modeliKur(std::move(sonra), {});
 }
-void Uygulama::modeliDegistir() {}
-QString Uygulama::modelAdi() const {
-    return {};
+
+void Uygulama::modeliKur(std::function<void()> sonra, std::function<void(const QString&)> hata) {
+    const QString klasor = modelKlasoru();
+    const auto onEk = [] {
+        return Dil::metin(QStringLiteral("Could not download the model: "),
+                          QStringLiteral("Model indirilemedi: "));
+    };
+    setModelHatasi(std::nullopt);
+    setModelHazir(false);
+
+    auto& kosular = modelKurulumu_->kosular;
+    if (const auto it = kosular.find(klasor); it != kosular.end()) {
+        // The run under way for this folder answers this call too.
+        if (sonra) it->second->sonralar.push_back(std::move(sonra));
+        if (hata) it->second->hatalar.push_back(std::move(hata));
+        return;
+    }
+    setIndirme(0);
+
+    const auto tablo = modelDosyalari();
+    const auto arsiv = tablo.find(modelKimligi());
+    const auto adres = arsiv == tablo.end() ? std::nullopt : arsivAdresi(arsiv->second.dosya);
+    if (!adres) {
+        const QString metin =
+            onEk() + Dil::metin(QStringLiteral("The model server address is not valid."),
+                                QStringLiteral("Model sunucusunun adresi geçersiz."));
+        setModelHatasi(metin);
+        if (hata) hata(metin);
+        return;
+    }
+
+    auto kosu = std::make_shared<ModelKurulumu::Kosu>();
+    if (sonra) kosu->sonralar.push_back(std::move(sonra));
+    if (hata) kosu->hatalar.push_back(std::move(hata));
+    kosular[klasor] = kosu;
+
+    // Progress reaches the main thread one value at a time, in order, and counts only
+    // while this run's model is the current one.
+    SahipIpligi ana(this);
+    Uygulama* u = this;
+    auto yayinla = [ana, u, klasor](double d) {
+        ana.gonder([u, klasor, d] {
+            if (u->modelKlasoru() == klasor) u->setIndirme(d);
+        });
+    };
+    arkadaCalistir(
+        this,
+        [klasor, adres = *adres, a = arsiv->second, yayinla] {
+            kur(yolu(klasor), adres, a, yayinla);
+        },
+        [this, klasor, kosu, onEk](ArkaSonuc<void>& sonuc) {
+            auto& k = modelKurulumu_->kosular;
+            if (const auto it = k.find(klasor); it != k.end() && it->second == kosu) k.erase(it);
+            // A model switched away from meanwhile publishes nothing.
+            if (modelKlasoru() != klasor) return;
+            if (sonuc.hata) {
+                const QString metin = onEk() + hataMetni(sonuc.hata);
+                setModelHatasi(metin);
+                for (const auto& h : kosu->hatalar) h(metin);
+                return;
+            }
+            setIndirme(1.0);
+            setModelHazir(true);
+            metniOnYukle();
+            for (const auto& s : kosu->sonralar) s();
+        });
+}
+
+void Uygulama::modeliDegistir() {
+    const QString yeni =
+        model() == QLatin1String("hizli") ? QStringLiteral("iyi") : QStringLiteral("hizli");
+    Uyari uyari;
+    uyari.mesaj = yeni == QLatin1String("hizli")
+                      ? Dil::metin(QStringLiteral("Switch to the Fast model?"),
+                                   QStringLiteral("Hızlı modele geçilsin mi?"))
+                      : Dil::metin(QStringLiteral("Switch to the Best results model?"),
+                                   QStringLiteral("En iyi sonuç modeline geçilsin mi?"));
+    uyari.bilgi = Dil::metin(
+        QStringLiteral("The whole catalog is scanned again with the new model. Searches keep "
+                       "using the old model until the scan finishes."),
+        QStringLiteral("Bütün katalog yeni modelle baştan taranır. Tarama bitene kadar aramalar "
+                       "eski modelle sürer."));
+    uyari.dugmeler = {Dil::metin(QStringLiteral("Switch"), QStringLiteral("Geç")),
+                      Dil::metin(QStringLiteral("Cancel"), QStringLiteral("Vazgeç"))};
+    etkilesim_->oneGetir();
+    if (etkilesim_->uyar(uyari) != 0) return;
+
+    // Searches keep the complete index of the model in use until the new one is scanned.
+    if (aramaModeli().isEmpty()) setAramaModeli(modelKimligi());
+    duraklat(Dil::metin(QStringLiteral("Paused"), QStringLiteral("Duraklatıldı")));
+    setModel(yeni);
+    setModelHazir(false);
+    setTasimaDurumu(Dil::metin(QStringLiteral("Preparing the new model…"),
+                               QStringLiteral("Yeni model hazırlanıyor…")));
+    setTasiniyor(true);
+
+    QPointer<Uygulama> zayif(this);
+    modeliKur(
+        [zayif] {
+            if (!zayif) return;
+            zayif->setTasiniyor(false);
+            zayif->setTasimaDurumu(
+                Dil::metin(QStringLiteral("New model ready; scanning the catalog."),
+                           QStringLiteral("Yeni model hazır; katalog taranıyor.")));
+            zayif->setTaramaSuruyordu(true);
+            zayif->taramayaHazirlan();
+        },
+        // A failed switch shows its failure where its progress was shown.
+        [zayif](const QString& metin) {
+            if (!zayif) return;
+            zayif->setTasiniyor(false);
+            zayif->setTasimaDurumu(metin);
+        });
 }
 
 }  // namespace sakvel

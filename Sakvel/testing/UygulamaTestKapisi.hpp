@@ -114,6 +114,11 @@ struct UygulamaTestKapisi {
         u.tasinmisKatalog(k, std::move(sonra));
     }
     static bool listeSaatiKurulu(const Uygulama& u) { return u.baslangic_->listeSaati.isActive(); }
+
+    // Model installation: the archive table (none: the published one).
+    static void modelDosyalari(std::optional<std::map<QString, Uygulama::ModelArsivi>> tablo) {
+        Uygulama::modelDosyalariniDegistir(std::move(tablo));
+    }
 };
 
 }  // namespace sakvel
