@@ -23,6 +23,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -264,6 +265,11 @@ private:
     void modeliKur(std::function<void()> sonra, std::function<void(const QString&)> hata);
     // Tests put their own archive table in place (none: the published one).
     static void modelDosyalariniDegistir(std::optional<std::map<QString, ModelArsivi>> tablo);
+
+    // --- Storage folder (UygulamaKayitYeri.cpp) ------------------------------------
+    // Moves the storage folder's contents once no scan or preparation runs.
+    void tasimayiBaslat(const std::filesystem::path& eski, const std::filesystem::path& yeni,
+                        bool yalnizDizinler, bool eskiVarsayilan, const QString& yeniYol);
 
     // --- Plug-in requests (UygulamaIstek.cpp) --------------------------------------
     struct Istek;

@@ -8,6 +8,8 @@
 // then removed at the source, so a failure midway leaves the source whole.
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
 #include <filesystem>
 #include <regex>
 
@@ -15,7 +17,7 @@
 #include "Sakvel/Services/Destek.hpp"
 #include "Sakvel/Services/Dil.hpp"
 #include "Sakvel/Services/SahipIpligi.hpp"
-#include "Sakvel/State/Uygulama.hpp"
+#include "Sakvel/State/UygulamaTarama.hpp"
 #include "SakvelCore/Hata.hpp"
 
 namespace sakvel {
@@ -224,6 +226,33 @@ void Uygulama::kayitYeriniTasi() {
     setTasiniyor(true);
     setTasimaDurumu(Dil::metin(QStringLiteral("Moving… Search is unavailable meanwhile."),
                                QStringLiteral("Taşınıyor… Bu sırada arama yapılamaz.")));
+    // Nothing queued may start on the old store, and a running preparation's result is
+    // dropped; starts and preparations wait while `tasiniyor` is set.
+    Tarama& t = *taramaGrubu_;
+    t.siradakiHazirlik = nullptr;
+    t.baslatBekliyor = false;
+    t.sonHazirlik = ++t.kusak;
+    tasimayiBaslat(eskiYol, yeniYol, yalnizDizinler, eskiVarsayilan, yeni);
+}
+
+void Uygulama::tasimayiBaslat(const std::filesystem::path& eskiYol,
+                              const std::filesystem::path& yeniYol, bool yalnizDizinler,
+                              bool eskiVarsayilan, const QString& yeni) {
+    // The paused scan writes its photos in flight, and a preparation finishes, before a
+    // store moves; then the engine objects let go of it.
+    Tarama& t = *taramaGrubu_;
+    if (t.calisan || t.hazirlikGorevde) {
+        QPointer<Uygulama> zayif(this);
+        QTimer::singleShot(
+            20, this, [zayif, eskiYol, yeniYol, yalnizDizinler, eskiVarsayilan, yeni] {
+                if (zayif)
+                    zayif->tasimayiBaslat(eskiYol, yeniYol, yalnizDizinler, eskiVarsayilan, yeni);
+            });
+        return;
+    }
+    t.tarayici.reset();
+    t.dizin.reset();
+    t.gModel.reset();
     arkadaCalistir(
         this,
         [eskiYol, yeniYol, yalnizDizinler, eskiVarsayilan] {

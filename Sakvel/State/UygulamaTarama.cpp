@@ -266,6 +266,8 @@ Uygulama::Tarama::~Tarama() {
 // --- Preparation --------------------------------------------------------------------
 
 void Uygulama::taramayaHazirlan() {
+    // A model switch or a storage move prepares again when it ends.
+    if (tasiniyor()) return;
     Tarama& t = *taramaGrubu_;
     std::optional<Lightroom::Katalog> secilen = katalog();
     if (!secilen) secilen = Lightroom::liste(aktifKatalog());
@@ -375,6 +377,7 @@ void Uygulama::Tarama::sirayiIsle(Uygulama& u) {
 // --- Run ----------------------------------------------------------------------------
 
 void Uygulama::taramayiBaslat() {
+    if (tasiniyor()) return;  // the store may be moving
     Tarama& t = *taramaGrubu_;
     if (!t.dizin || !t.gModel) return;
     if (t.hazirlikGorevde || t.siradakiHazirlik) {
