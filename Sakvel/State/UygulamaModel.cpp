@@ -52,8 +52,8 @@ std::optional<QUrl> arsivAdresi(const QString& dosya) {
 }
 
 // Steps 4 to 7 of a run, on a background thread; `yayinla` hands a progress value to the
-// main thread.
-void kur(const fs::path& klasor, const QUrl& adres, const Uygulama::ModelArsivi& arsiv,
+// main thread. True when the parts were replaced.
+bool kur(const fs::path& klasor, const QUrl& adres, const Uygulama::ModelArsivi& arsiv,
          const std::function<void(double)>& yayinla) {
     const QStringList& parcalar = Uygulama::modelParcalari();
     bool eksik = false;
@@ -99,6 +99,7 @@ void kur(const fs::path& klasor, const QUrl& adres, const Uygulama::ModelArsivi&
     yayinla(0.9);
     // Loading proves that the model works and leaves its compiled copy for the scans.
     const GoruntuModeli deneme(klasor / "goruntu.mlpackage", klasor / "derlenmis");
+    return eksik;
 }
 
 QString hataMetni(const std::exception_ptr& hata) {
@@ -190,9 +191,9 @@ void Uygulama::modeliKur(std::function<void()> sonra, std::function<void(const Q
     arkadaCalistir(
         this,
         [klasor, adres = *adres, a = arsiv->second, yayinla] {
-            kur(yolu(klasor), adres, a, yayinla);
+            return kur(yolu(klasor), adres, a, yayinla);
         },
-        [this, klasor, kosu, onEk](ArkaSonuc<void>& sonuc) {
+        [this, klasor, kosu, onEk](ArkaSonuc<bool>& sonuc) {
             auto& k = modelKurulumu_->kosular;
             if (const auto it = k.find(klasor); it != k.end() && it->second == kosu) k.erase(it);
             // A model switched away from meanwhile publishes nothing.
@@ -205,6 +206,8 @@ void Uygulama::modeliKur(std::function<void()> sonra, std::function<void(const Q
             }
             setIndirme(1.0);
             setModelHazir(true);
+            // A text encoder loaded from parts that were just replaced is loaded again.
+            if (*sonuc.deger) aramayiBirak();
             metniOnYukle();
             for (const auto& s : kosu->sonralar) s();
         });

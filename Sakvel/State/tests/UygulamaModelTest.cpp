@@ -16,6 +16,7 @@
 #include "Platform/testing/TempFolder.hpp"
 #include "Sakvel/Services/Indirici.hpp"
 #include "Sakvel/State/Uygulama.hpp"
+#include "Sakvel/State/UygulamaIstek.hpp"
 #include "Sakvel/testing/ArsivSunucusu.hpp"
 #include "Sakvel/testing/KayitliEtkilesim.hpp"
 #include "Sakvel/testing/TestOrtami.hpp"
@@ -122,11 +123,18 @@ protected:
     }
     fs::path klasor(const char* kimlik = "base") const { return kayit_ / "modeller" / kimlik; }
 
-    // Runs modeliIndir to its end: success or an error text.
+    // Runs modeliIndir to its end: success or an error text. A success ends with the text
+    // encoder's preload, which compiles into the model folder too.
     bool kur(std::function<void()> sonra = {}) {
         u_->modeliIndir(std::move(sonra));
         EXPECT_TRUE(test::bekle([&] { return u_->modelHazir() || u_->modelHatasi(); }, 60000));
+        if (u_->modelHazir()) {
+            EXPECT_TRUE(test::bekle([&] { return metin() != nullptr; }, 60000));
+        }
         return u_->modelHazir();
+    }
+    const MetinModeli* metin() const {
+        return UygulamaTestKapisi::istekAlanlari(*u_).metinModeli.get();
     }
 
     ArsivSunucusu sunucu_;
@@ -173,6 +181,7 @@ TEST_F(UygulamaModelTest, FullInstallThenPartsPresent) {
 
 TEST_F(UygulamaModelTest, OnlyTheTokenizerMissingReplacesEverything) {
     ASSERT_TRUE(kur());
+    const int yuklemeler = UygulamaTestKapisi::istekAlanlari(*u_).metinYuklemeSayisi;
     // Marks in every part, the licence and the compiled model.
     yaz(klasor() / "goruntu.mlpackage" / "eski", "x");
     yaz(klasor() / "metin.mlpackage" / "eski", "x");
@@ -195,6 +204,8 @@ TEST_F(UygulamaModelTest, OnlyTheTokenizerMissingReplacesEverything) {
     // The compiled model was made again from the new parts.
     EXPECT_FALSE(fs::exists(klasor() / "derlenmis" / "eski"));
     EXPECT_TRUE(fs::exists(klasor() / "derlenmis" / "goruntu.mlmodelc"));
+    // The text encoder of the replaced parts was dropped and loaded anew.
+    EXPECT_EQ(UygulamaTestKapisi::istekAlanlari(*u_).metinYuklemeSayisi, yuklemeler + 1);
 }
 
 TEST_F(UygulamaModelTest, ArchivesAndServersThatFail) {
