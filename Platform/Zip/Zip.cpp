@@ -36,9 +36,12 @@ using EntryPtr = std::unique_ptr<archive_entry, EntryFree>;
     throw ZipError(what + ": " + (text ? text : "archive error"));
 }
 
-Reader openReader(const fs::path& path) {
+Reader openReader(const fs::path& path, Crc crc = Crc::check) {
     Reader a(archive_read_new());
     archive_read_support_format_zip(a.get());
+    if (crc == Crc::skipVerifiedArchive &&
+        archive_read_set_options(a.get(), "zip:ignorecrc32") != ARCHIVE_OK)
+        fail(a.get(), path.string());
     if (archive_read_open_filename(a.get(), path.c_str(), kBlock) != ARCHIVE_OK)
         fail(a.get(), path.string());
     return a;
@@ -138,8 +141,8 @@ std::vector<std::string> list(const fs::path& archivePath) {
     return names;
 }
 
-void extract(const fs::path& archivePath, const fs::path& folder) {
-    Reader in = openReader(archivePath);
+void extract(const fs::path& archivePath, const fs::path& folder, Crc crc) {
+    Reader in = openReader(archivePath, crc);
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) throw ZipError(folder.string() + ": " + ec.message());

@@ -36,7 +36,12 @@ std::uintmax_t write(const std::vector<Entry>& entries, const std::filesystem::p
 // The entry names in archive order.
 std::vector<std::string> list(const std::filesystem::path& archive);
 
+// Whether unpacking checks each entry's CRC-32. A caller that has verified the whole
+// archive already (by its SHA-256, say) may skip that second, weaker check.
+enum class Crc { check, skipVerifiedArchive };
+
 // Unpacks `archive` into `folder` (created when missing); see the top of this file.
-void extract(const std::filesystem::path& archive, const std::filesystem::path& folder);
+void extract(const std::filesystem::path& archive, const std::filesystem::path& folder,
+             Crc crc = Crc::check);
 
 }  // namespace platform::zip

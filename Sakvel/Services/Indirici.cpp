@@ -20,7 +20,7 @@
 namespace sakvel {
 namespace {
 
-// The reply's data is taken in pieces of this size, and Qt buffers no more than four.
+// The reply's data is taken in pieces of this size, and Qt buffers no more than eight.
 constexpr qint64 kParca = 1024 * 1024;
 
 Hata bozukDosya() {
@@ -49,8 +49,9 @@ void Indirici::indir(const QUrl& adres, const QString& hedef, qint64 boyut, cons
     istek.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                        QNetworkRequest::NoLessSafeRedirectPolicy);
     std::unique_ptr<QNetworkReply> yanit(ag.get(istek));
-    yanit->setReadBufferSize(4 * kParca);
+    yanit->setReadBufferSize(8 * kParca);
 
+    std::vector<char> tampon(static_cast<std::size_t>(kParca));
     QSaveFile dosya(hedef);
     dosya.setDirectWriteFallback(false);
     bool acik = false;
@@ -91,18 +92,19 @@ void Indirici::indir(const QUrl& adres, const QString& hedef, qint64 boyut, cons
             acik = true;
         }
         while (yanit->bytesAvailable() > 0) {
-            const QByteArray parca = yanit->read(kParca);
-            if (yazilan + parca.size() > boyut) {
+            const qint64 n = yanit->read(tampon.data(), kParca);
+            if (n <= 0) break;
+            if (yazilan + n > boyut) {
                 fazla = true;
                 yanit->abort();
                 return;
             }
-            if (dosya.write(parca) != parca.size()) {
+            if (dosya.write(tampon.data(), n) != n) {
                 yazmaHatasi = dosyaHatasi(dosya);
                 yanit->abort();
                 return;
             }
-            yazilan += parca.size();
+            yazilan += n;
         }
     });
     QObject::connect(yanit.get(), &QNetworkReply::downloadProgress,

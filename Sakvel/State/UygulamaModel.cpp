@@ -76,7 +76,8 @@ bool kur(const fs::path& klasor, const QUrl& adres, const Uygulama::ModelArsivi&
         const fs::path aciliyor = klasor / "aciliyor";
         fs::remove_all(aciliyor, ec);
         try {
-            platform::zip::extract(zip, aciliyor);
+            // The archive's SHA-256 was verified: the entries' CRC-32 adds nothing.
+            platform::zip::extract(zip, aciliyor, platform::zip::Crc::skipVerifiedArchive);
         } catch (const platform::zip::ZipError&) {
             throw Hata("Sakvel", 4,
                        Dil::metin(QStringLiteral("Could not unpack the model file."),

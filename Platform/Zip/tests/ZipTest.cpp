@@ -118,6 +118,18 @@ TEST(Zip, DamagedArchivesAreRefused) {
     changed[whole.size() / 2] = static_cast<char>(changed[whole.size() / 2] ^ 0x5a);
     writeFile(dir / "bozuk.zip", changed);
     EXPECT_THROW(extract(dir / "bozuk.zip", dir / "bozuk"), ZipError);
+    // A changed byte of a stored entry: only its CRC-32 tells, unless the caller verified
+    // the archive already.
+    writeFile(dir / "src/duz.bin", randomBytes(5000, 3));
+    write({{"duz.bin", dir / "src/duz.bin", true}}, dir / "duz.zip");
+    std::string duz = readAll(dir / "duz.zip");
+    const auto at = duz.find(readAll(dir / "src/duz.bin").substr(0, 64)) + 100;
+    duz[at] = static_cast<char>(duz[at] ^ 1);
+    writeFile(dir / "duz-bozuk.zip", duz);
+    EXPECT_THROW(extract(dir / "duz-bozuk.zip", dir / "duz"), ZipError);
+    fs::remove_all(dir / "duz");
+    extract(dir / "duz-bozuk.zip", dir / "duz", Crc::skipVerifiedArchive);
+    EXPECT_EQ(readAll(dir / "duz/duz.bin").size(), 5000u);
     // Not a zip at all, and no file.
     writeFile(dir / "metin.zip", "not an archive");
     EXPECT_THROW(extract(dir / "metin.zip", dir / "metin"), ZipError);
