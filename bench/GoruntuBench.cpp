@@ -5,7 +5,9 @@
 //   - ac followed by girdi at n = 224 and n = 384, photos per second on one core;
 //   - the peak resident memory one call adds, for ac and for the full decode, each
 //     measured in a fresh child process.
-// The ratios are printed at the end.
+// The ratios are printed at the end. The decoding runs in this process, so that its own
+// speed and memory are what is measured; what the worker processes that the application
+// decodes in add is measured by tarayici_bench.
 //
 //   cmake --build build --target goruntu_bench && build/bin/goruntu_bench
 // The fixture goes to the temporary folder ($TMPDIR or /tmp).
@@ -22,6 +24,7 @@
 #include <string>
 #include <vips/vips8>
 
+#include "Platform/Image/ImageWorkers.hpp"
 #include "SakvelCore/Goruntu.hpp"
 #include "bench/Olcum.hpp"
 
@@ -133,6 +136,7 @@ public:
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    platform::setImageWorkers({.executable = {}});
 
     // Everything that touches the image library before the measurements runs in
     // child processes, so that forking stays safe.

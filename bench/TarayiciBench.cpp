@@ -3,6 +3,9 @@
 // rate on ready input tensors in the same run, at the scanner's six concurrent predictions
 // (and at one per core, to show what six leave idle). Reports photos per second, the ratio
 // end to end / encoder alone, CPU use per core during the scan and the scan's peak memory.
+// A second scan measures decoding in worker processes against decoding in this process (the
+// way it was done before the workers), scans of either kind alternating, with the workers'
+// own CPU time and memory counted.
 //
 //   build/bin/tarayici_bench                    500 photos
 //   SAKVEL_TARAYICI_FOTO=60 build/bin/tarayici_bench   fewer, for a quick look
@@ -20,12 +23,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Platform/Image/ImageWorkers.hpp"
 #include "Platform/Model/testing/TinyModel.hpp"
 #include "SakvelCore/Dizin.hpp"
 #include "SakvelCore/Goruntu.hpp"
@@ -232,6 +238,110 @@ void BM_TaramaUctanUca(benchmark::State& state) {
     state.counters["tepe_bellek_MiB"] = tepe;
 }
 
+// What a worker process has used: CPU seconds, peak resident and proportional set size.
+struct IsciKullanimi {
+    double islemci = 0;
+    double tepeMiB = 0;
+    double pssMiB = 0;
+};
+
+IsciKullanimi isciKullanimi(pid_t pid) {
+    IsciKullanimi k;
+    const std::string klasor = "/proc/" + std::to_string(pid);
+    std::ifstream stat(klasor + "/stat");
+    std::string satir;
+    if (std::getline(stat, satir)) {
+        // Fields after the name: state is field 3; utime and stime are fields 14 and 15.
+        std::istringstream alanlar(satir.substr(satir.rfind(')') + 2));
+        std::vector<std::string> a{std::istream_iterator<std::string>(alanlar), {}};
+        if (a.size() > 12)
+            k.islemci =
+                (std::stod(a[11]) + std::stod(a[12])) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    }
+    auto kib = [&](const std::string& dosya, std::string_view anahtar) {
+        std::ifstream f(klasor + "/" + dosya);
+        for (std::string s; std::getline(f, s);)
+            if (s.starts_with(anahtar) && s.size() > anahtar.size() && s[anahtar.size()] == ':')
+                return std::stod(s.substr(anahtar.size() + 1)) / 1024.0;
+        return 0.0;
+    };
+    k.tepeMiB = kib("status", "VmHWM");
+    k.pssMiB = kib("smaps_rollup", "Pss");
+    return k;
+}
+
+// One scan into a fresh store with fresh workers (none: in this process), with every CPU
+// second and peak memory it cost, the workers' included.
+struct KodCozmeOlcumu {
+    double sure = 0, islemci = 0, tepeMiB = 0, isciTepeMiB = 0, isciPssMiB = 0;
+    std::size_t isci = 0;
+};
+
+KodCozmeOlcumu taramaKodCozme(bool isciler, bool& eksik) {
+    Ortam& o = ortam();
+    platform::setImageWorkers(
+        {.executable = isciler ? platform::ImageWorkers::defaultExecutable() : std::string()});
+    const fs::path dosya = o.klasor / "dizin" / "dizin-base.sqlite";
+    fs::remove_all(dosya.parent_path());
+    auto dizin = std::make_shared<sakvel::Dizin>(dosya, "base");
+    sakvel::Tarayici tarayici(o.model, dizin);
+    std::int64_t biten = 0;
+    tepeBellegiSifirla();
+    KodCozmeOlcumu olcum;
+    const double islemci = islemciSaniyesi();
+    const auto baslangic = Saat::now();
+    tarayici.tara(o.liste, [&](const sakvel::Tarayici::Ilerleme& i) { biten = i.biten; });
+    olcum.sure = saniye(baslangic);
+    olcum.islemci = islemciSaniyesi() - islemci;
+    olcum.tepeMiB = static_cast<double>(sakvel::olcum::durumKiB("VmHWM")) / 1024.0;
+    for (const pid_t pid : platform::imageWorkers()->processes()) {
+        const IsciKullanimi k = isciKullanimi(pid);
+        olcum.islemci += k.islemci;
+        olcum.isciTepeMiB += k.tepeMiB;
+        olcum.isciPssMiB += k.pssMiB;
+        ++olcum.isci;
+    }
+    eksik = eksik || biten != static_cast<std::int64_t>(o.liste.size());
+    return olcum;
+}
+
+// The scan end to end with decoding in worker processes against decoding in this process:
+// four scans, in-process, workers, workers, in-process, so that a drift in the machine's
+// load weighs on both alike.
+void BM_TaramaIscilerSurecIcineGore(benchmark::State& state) {
+    Ortam& o = ortam();
+    KodCozmeOlcumu surecte, iscide;
+    bool eksik = false;
+    auto topla = [](KodCozmeOlcumu& t, const KodCozmeOlcumu& b) {
+        t.sure += b.sure;
+        t.islemci += b.islemci;
+        t.tepeMiB = std::max(t.tepeMiB, b.tepeMiB);
+        t.isciTepeMiB = std::max(t.isciTepeMiB, b.isciTepeMiB);
+        t.isciPssMiB = std::max(t.isciPssMiB, b.isciPssMiB);
+        t.isci = std::max(t.isci, b.isci);
+    };
+    for (auto _ : state) {
+        for (const bool isciler : {false, true, true, false})
+            topla(isciler ? iscide : surecte, taramaKodCozme(isciler, eksik));
+    }
+    platform::setImageWorkers({.executable = platform::ImageWorkers::defaultExecutable()});
+    if (eksik) state.SkipWithError("not every photo was embedded");
+    const double n = 2.0 * static_cast<double>(o.liste.size());
+    state.counters["surecte_foto_s"] = n / surecte.sure;
+    state.counters["iscide_foto_s"] = n / iscide.sure;
+    state.counters["oran_iscide_surecte"] = surecte.sure / iscide.sure;
+    // CPU seconds per photo, the workers' own included: in-process over workers.
+    state.counters["oran_islemci"] = surecte.islemci / iscide.islemci;
+    state.counters["isci_sayisi"] = static_cast<double>(iscide.isci);
+    state.counters["tepe_surecte_MiB"] = surecte.tepeMiB;
+    state.counters["tepe_iscide_MiB"] = iscide.tepeMiB;
+    state.counters["iscilerin_tepesi_MiB"] = iscide.isciTepeMiB;  // sum of the workers' peaks
+    state.counters["iscilerin_pss_MiB"] = iscide.isciPssMiB;      // idle, after the scan
+    // What the workers add: this process's peak and the workers' peaks, against the peak of
+    // decoding in this process.
+    state.counters["ek_bellek_MiB"] = iscide.tepeMiB + iscide.isciTepeMiB - surecte.tepeMiB;
+}
+
 }  // namespace
 
 BENCHMARK(BM_KodlayiciHazirTensor)
@@ -242,5 +352,6 @@ BENCHMARK(BM_KodlayiciHazirTensor)
     ->Unit(benchmark::kSecond);
 BENCHMARK(BM_AcVeGirdiTekCekirdek)->MinTime(3.0)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TaramaUctanUca)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_TaramaIscilerSurecIcineGore)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 BENCHMARK_MAIN();
