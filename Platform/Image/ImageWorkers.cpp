@@ -90,7 +90,12 @@ public:
         sigfillset(&all);
         posix_spawnattr_setsigmask(&attributes, &none);
         posix_spawnattr_setsigdefault(&attributes, &all);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        // A process group of its own: a Ctrl-C or hang-up meant for the application (which
+        // ends it in order) does not kill the photos in flight first. A worker ends when
+        // its socket closes, whatever ends the application.
+        posix_spawnattr_setpgroup(&attributes, 0);
+        posix_spawnattr_setflags(
+            &attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
         // The worker's own watchdog: well past the limit, so it only matters when this
         // process is gone.
