@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QImage>
 #include <QSettings>
 #include <QTimer>
@@ -48,6 +49,13 @@ constexpr int kTaranan = 500;
 double islemciSaniye() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// CPU time of the calling (main) thread.
+double anaIplikSaniye() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
@@ -109,9 +117,15 @@ private:
     qint64 enBuyuk_ = 0;
 };
 
+// Runs the event loop (sleeping between events) until no preparation or scan runs.
 void bekle(const Uygulama& u) {
-    while (!UygulamaTestKapisi::bosta(u))
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    QEventLoop dongu;
+    QTimer yokla;
+    QObject::connect(&yokla, &QTimer::timeout, [&] {
+        if (UygulamaTestKapisi::bosta(u)) dongu.quit();
+    });
+    yokla.start(1);
+    dongu.exec();
 }
 
 }  // namespace
@@ -189,6 +203,7 @@ int main(int argc, char** argv) {
 
     std::vector<Sure> taban, hazirlik;
     double hazirlikGecikme = 0;
+    double hazirlikAnaIplik = 0;  // the main thread's CPU time over all timed preparations
     for (int i = 0; i < tekrar; ++i) {
         taban.push_back(olc([&] {
             const std::vector<Kare> liste = sakvel::Liste::oku(a / "liste.jsonl");
@@ -196,10 +211,12 @@ int main(int argc, char** argv) {
             if (liste.size() != kFoto || bitenler.size() != kBiten) std::abort();
         }));
         gecikme.baslat();
+        const double a0 = anaIplikSaniye();
         hazirlik.push_back(olc([&] {
             u.taramayaHazirlan();
             bekle(u);
         }));
+        hazirlikAnaIplik += anaIplikSaniye() - a0;
         gecikme.durdur();
         hazirlikGecikme = std::max(hazirlikGecikme, gecikme.enBuyukMs());
         if (u.taranacak() != kFoto - kBiten) std::abort();
@@ -210,10 +227,12 @@ int main(int argc, char** argv) {
     u.taramayaHazirlan();
     bekle(u);
     gecikme.baslat();
+    const double a0 = anaIplikSaniye();
     const Sure tarama = olc([&] {
         u.taramayiBaslat();
         bekle(u);
     });
+    const double taramaAnaIplik = anaIplikSaniye() - a0;
     gecikme.durdur();
     if (u.taranmisSayisi() != kTaranan) {
         std::fprintf(stderr, "scan stored %lld of %d\n", static_cast<long long>(u.taranmisSayisi()),
@@ -231,10 +250,13 @@ int main(int argc, char** argv) {
                 h.islemci * 1e6 / kFoto);
     std::printf("%-46s %12.3f %12.3f   (target <= 1.5)\n", "ratio preparation / baseline",
                 h.gercek / t.gercek, h.islemci / t.islemci);
-    std::printf("\nMain thread's worst event-loop delay (1 ms timer)\n");
-    std::printf("%-46s %9.2f ms\n", "during the preparations", hazirlikGecikme);
-    std::printf("%-46s %9.2f ms   (%d photos in %.2f s, %.0f photos/s)\n",
-                "during a scan of 500 JPEGs (tiny model)", gecikme.enBuyukMs(), kTaranan,
-                tarama.gercek, kTaranan / tarama.gercek);
+    std::printf(
+        "\nMain thread: worst event-loop delay (1 ms timer; includes waiting for a core\n"
+        "under load) and its whole CPU time, event loop and timer included\n");
+    std::printf("%-46s %9.2f ms   main thread CPU %.2f ms per preparation\n",
+                "during the preparations", hazirlikGecikme, hazirlikAnaIplik * 1e3 / tekrar);
+    std::printf("%-46s %9.2f ms   main thread CPU %.2f ms (%d photos in %.2f s)\n",
+                "during a scan of 500 JPEGs (tiny model)", gecikme.enBuyukMs(),
+                taramaAnaIplik * 1e3, kTaranan, tarama.gercek);
     return 0;
 }

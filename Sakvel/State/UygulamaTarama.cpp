@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <future>
 #include <random>
 #include <system_error>
 #include <unordered_set>
@@ -80,13 +81,10 @@ struct HazirlikGirdisi {
     std::function<void(std::size_t, std::size_t)> olcumGozlemi;
 };
 
-Hazirlik hazirla(const HazirlikGirdisi& g) {
-    Hazirlik h;
-    h.okundu = QDateTime::currentDateTimeUtc();
-
-    // 1-2. The photo list, previews put in.
-    std::vector<Kare> liste = Liste::oku(g.klasor / "liste.jsonl");
-    const fs::path onizleme = g.klasor / "onizleme";
+// The photo list with previews put in.
+std::vector<Kare> listeyiOku(const fs::path& klasor) {
+    std::vector<Kare> liste = Liste::oku(klasor / "liste.jsonl");
+    const fs::path onizleme = klasor / "onizleme";
     const std::unordered_set<std::string> onizlemeler = klasordekiler(onizleme);
     if (!onizlemeler.empty()) {
         for (Kare& kare : liste) {
@@ -94,38 +92,75 @@ Hazirlik hazirla(const HazirlikGirdisi& g) {
             if (onizlemeler.contains(ad)) kare.yol = (onizleme / ad).string();
         }
     }
+    return liste;
+}
 
-    // 3-4. The encoder and the store.
-    h.model = std::make_shared<GoruntuModeli>(g.paket, g.onbellek);
-    h.dizin = std::make_shared<Dizin>(g.dizinDosyasi, h.model->ad());
-    const std::unordered_set<std::string> bitenler = h.dizin->bitenler();
+// Writes the unreadable-photo file of a catalog folder atomically; failures are ignored
+// and leave the previous file.
+void okunamayanlariYaz(const QString& klasor, const SorunluListesi& sorunlular) {
+    QSaveFile dosya(QDir(klasor).filePath(QStringLiteral("okunamayanlar.json")));
+    if (!dosya.open(QIODevice::WriteOnly)) return;
+    dosya.write(okunamayanlarJson(sorunlular));
+    dosya.commit();
+}
+
+Hazirlik hazirla(const HazirlikGirdisi& g) {
+    Hazirlik h;
+    h.okundu = QDateTime::currentDateTimeUtc();
+
+    // 1-4. The photo list (previews put in), the encoder and the store. An existing
+    // store is opened and read while the list is read; a new one only after the list
+    // was found, so a missing list leaves no store behind. The store's ids come through
+    // a second connection, read beside the done set.
+    auto listeGorevi = std::async(std::launch::async, listeyiOku, g.klasor);
+    std::optional<std::vector<Kare>> okunan;
+    std::error_code yok;
+    if (!fs::exists(g.dizinDosyasi, yok)) okunan = listeGorevi.get();
+    std::exception_ptr hata;
+    std::future<std::unordered_set<std::string>> kimlikGorevi;
+    std::unordered_set<std::string> bitenler;
+    try {
+        h.model = std::make_shared<GoruntuModeli>(g.paket, g.onbellek);
+        h.dizin = std::make_shared<Dizin>(g.dizinDosyasi, h.model->ad());
+        kimlikGorevi = std::async(std::launch::async, [&g, ad = h.model->ad()] {
+            return Dizin(g.dizinDosyasi, ad).kimlikler();
+        });
+        bitenler = h.dizin->bitenler();
+    } catch (...) {
+        hata = std::current_exception();
+    }
+    if (!okunan) okunan = listeGorevi.get();  // the list's error comes first
+    if (hata) std::rethrow_exception(hata);
+    const std::unordered_set<std::string> kayitli = kimlikGorevi.get();
+    std::vector<Kare>& liste = *okunan;
 
     // 5-6. Photos on disconnected volumes set aside (one test per volume name); the
     // pending photos.
     std::map<std::string, bool> diskler;
-    std::vector<const Kare*> bekleyenler;
     h.kareler.reserve(liste.size());
-    for (const Kare& kare : liste) {
+    for (Kare& kare : liste) {
         if (const std::optional<std::string> disk = diskAdi(kare.yol)) {
             auto [it, yeni] = diskler.try_emplace(*disk, false);
             if (yeni) it->second = g.diskVar(*disk);
             if (!it->second) {
-                h.ayrilanlar[QString::fromStdString(*disk)].insert(kare.uuid);
+                h.ayrilanlar[QString::fromStdString(*disk)].insert(std::move(kare.uuid));
                 continue;
             }
         }
-        h.kareler.push_back(kare);
+        h.kareler.push_back(std::move(kare));
     }
+    std::vector<const Kare*> bekleyenler;
     for (const Kare& kare : h.kareler)
         if (!bitenler.contains(kare.uuid)) bekleyenler.push_back(&kare);
 
     // 7. Pruning: stored photos that left the catalog, while they are at most half of
     // the store. Photos set aside count as in the list.
     {
-        std::unordered_set<std::string> listede;
+        std::unordered_set<std::string_view> listede;
         listede.reserve(liste.size());
-        for (const Kare& kare : liste) listede.insert(kare.uuid);
-        const std::unordered_set<std::string> kayitli = h.dizin->kimlikler();
+        for (const Kare& kare : h.kareler) listede.insert(kare.uuid);
+        for (const auto& [disk, kimlikler] : h.ayrilanlar)
+            for (const std::string& uuid : kimlikler) listede.insert(uuid);
         std::vector<std::string> eskiler;
         for (const std::string& uuid : kayitli)
             if (!listede.contains(uuid)) eskiler.push_back(uuid);
@@ -136,25 +171,30 @@ Hazirlik hazirla(const HazirlikGirdisi& g) {
     h.tarayici = std::make_shared<Tarayici>(h.model, h.dizin);
 
     // 9. Speed on a shuffled sample: 4 photos to warm up, then up to 48 measured.
-    std::vector<Kare> karisik;
-    karisik.reserve(bekleyenler.size());
-    for (const Kare* kare : bekleyenler) karisik.push_back(*kare);
-    std::shuffle(karisik.begin(), karisik.end(), std::mt19937_64(std::random_device{}()));
-    if (karisik.size() < 5) {
-        if (g.olcumGozlemi) g.olcumGozlemi(karisik.size(), 0);
-        if (!karisik.empty()) h.tarayici->olc(karisik);
+    std::shuffle(bekleyenler.begin(), bekleyenler.end(), std::mt19937_64(std::random_device{}()));
+    const auto ornek = [&](std::size_t bas, std::size_t son) {
+        std::vector<Kare> v;
+        for (std::size_t i = bas; i < son; ++i) v.push_back(*bekleyenler[i]);
+        return v;
+    };
+    if (bekleyenler.size() < 5) {
+        if (g.olcumGozlemi) g.olcumGozlemi(bekleyenler.size(), 0);
+        if (!bekleyenler.empty()) h.tarayici->olc(ornek(0, bekleyenler.size()));
         h.hiz = 0;
     } else {
-        const std::size_t olculen = std::min<std::size_t>(48, karisik.size() - 4);
+        const std::size_t olculen = std::min<std::size_t>(48, bekleyenler.size() - 4);
         if (g.olcumGozlemi) g.olcumGozlemi(4, olculen);
-        h.tarayici->olc(std::vector<Kare>(karisik.begin(), karisik.begin() + 4));
-        h.hiz = h.tarayici->olc(std::vector<Kare>(
-            karisik.begin() + 4, karisik.begin() + 4 + static_cast<long>(olculen)));
+        h.tarayici->olc(ornek(0, 4));
+        h.hiz = h.tarayici->olc(ornek(4, 4 + olculen));
     }
 
     h.bekleyen = static_cast<qint64>(bekleyenler.size());
     h.biten = static_cast<qint64>(bitenler.size());
-    if (bekleyenler.empty()) h.sorunlular = h.dizin->sorunlular();
+    // Nothing pending: the problem rows, and the plug-in's file in this catalog's folder.
+    if (bekleyenler.empty()) {
+        h.sorunlular = h.dizin->sorunlular();
+        okunamayanlariYaz(QString::fromStdString(g.klasor.string()), *h.sorunlular);
+    }
     return h;
 }
 
@@ -237,19 +277,6 @@ DiskSayilari bekleyenDiskSayilari(const DiskKareleri& ayrilanlar,
     return sayilar;
 }
 
-namespace {
-
-// Writes the unreadable-photo file of a catalog folder atomically; failures are ignored
-// and leave the previous file.
-void okunamayanlariYaz(const QString& klasor, const SorunluListesi& sorunlular) {
-    QSaveFile dosya(QDir(klasor).filePath(QStringLiteral("okunamayanlar.json")));
-    if (!dosya.open(QIODevice::WriteOnly)) return;
-    dosya.write(okunamayanlarJson(sorunlular));
-    dosya.commit();
-}
-
-}  // namespace
-
 // --- The group's fields -------------------------------------------------------------
 
 Uygulama::Tarama::Tarama()
@@ -304,6 +331,21 @@ void Uygulama::taramayaHazirlan() {
     Tarama::hazirligiBaslat(*this, kusak, klasor, paket, onbellek, dosya);
 }
 
+// Hands the previous preparation's list, store, scanner and encoder to a background
+// thread to be released there: a large list takes a while to free, and the last
+// connection to a store checkpoints its log when it closes.
+void Uygulama::Tarama::eskileriBirak(Tarama& t) {
+    struct Eskiler {
+        std::vector<Kare> kareler;
+        std::shared_ptr<Dizin> dizin;
+        std::shared_ptr<Tarayici> tarayici;
+        std::shared_ptr<GoruntuModeli> model;
+    };
+    auto eski = std::make_shared<Eskiler>(Eskiler{std::move(t.kareler), std::move(t.dizin),
+                                                  std::move(t.tarayici), std::move(t.gModel)});
+    arkaHavuz().start([eski = std::move(eski)]() mutable { eski.reset(); });
+}
+
 void Uygulama::Tarama::hazirligiBaslat(Uygulama& u, std::uint64_t kusak, const QString& klasor,
                                        const QString& paket, const QString& onbellek,
                                        const QString& dizinDosyasi) {
@@ -323,6 +365,7 @@ void Uygulama::Tarama::hazirligiBaslat(Uygulama& u, std::uint64_t kusak, const Q
                     uy.setTaramaHatasi(hataMetni(sonuc.hata));
                 } else {
                     Hazirlik& h = *sonuc.deger;
+                    eskileriBirak(g);
                     g.kareler = std::move(h.kareler);
                     g.dizin = std::move(h.dizin);
                     g.tarayici = std::move(h.tarayici);
@@ -337,10 +380,8 @@ void Uygulama::Tarama::hazirligiBaslat(Uygulama& u, std::uint64_t kusak, const Q
                                   : std::nullopt);
                     uy.setTarama(h.bekleyen == 0 && uy.ilkTaramaBitti() ? TaramaDurumu::bitti()
                                                                         : TaramaDurumu::hazir());
-                    if (h.sorunlular) {
-                        uy.setSorunlular(*h.sorunlular);
-                        uy.okunamayanlariBildir();
-                    }
+                    // The plug-in's file was written beside the list by the task.
+                    if (h.sorunlular) uy.setSorunlular(*h.sorunlular);
                     g.listeTarihi = h.okundu;
                     if (h.bekleyen > 0 &&
                         (uy.taramaSuruyordu() || (uy.ilkTaramaBitti() && uy.otomatikTara()))) {
@@ -422,7 +463,7 @@ void Uygulama::Tarama::calistir(Uygulama& u) {
 
     arkadaCalistir(
         &u,
-        [kareler, pildeDuraklat, tarayici, dizin, kusak, ana, up] {
+        [kareler, pildeDuraklat, tarayici, dizin, klasor = c->klasor, kusak, ana, up] {
             Bitis bitis;
             auto bildir = [&](const Tarayici::Ilerleme& ilerleme) {
                 if (pildeDuraklat && Uygulama::pildeMi()) {
@@ -442,6 +483,7 @@ void Uygulama::Tarama::calistir(Uygulama& u) {
             // main thread.
             bitis.sorunlular = dizin->sorunlular();
             bitis.biten = static_cast<qint64>(dizin->bitenler().size());
+            okunamayanlariYaz(klasor, bitis.sorunlular);
             return bitis;
         },
         [up, c](ArkaSonuc<Bitis>& sonuc) {
@@ -449,6 +491,7 @@ void Uygulama::Tarama::calistir(Uygulama& u) {
             if (sonuc.hata) {
                 bitis.hata = hataMetni(sonuc.hata);
                 bitis.sorunlular = c->dizin->sorunlular();
+                okunamayanlariYaz(c->klasor, bitis.sorunlular);
             } else {
                 bitis = std::move(*sonuc.deger);
             }
@@ -466,9 +509,8 @@ void Uygulama::Tarama::bitti(Uygulama& u, const std::shared_ptr<Calisma>& c, Bit
     const bool guncel = c->kusak == t.kusak;
     if (bitis.hata && guncel) u.setTaramaHatasi(*bitis.hata);
 
-    // The ended scan's rows go to its own catalog; the views show them while its store
-    // is still the active one.
-    okunamayanlariYaz(c->klasor, bitis.sorunlular);
+    // The ended scan's rows went to its own catalog's file; the views show them while
+    // its store is still the active one.
     if (c->dizin == t.dizin) {
         u.setSorunlular(bitis.sorunlular);
         u.setBekleyenDiskler(bekleyenDiskSayilari(t.ayrilanlar, bitis.sorunlular));

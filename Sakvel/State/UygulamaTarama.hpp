@@ -103,6 +103,7 @@ struct Uygulama::Tarama {
     static void bitti(Uygulama& u, const std::shared_ptr<Calisma>& c, Bitis bitis);
     static void sirayiIsle(Uygulama& u);
     static void pilDene(Uygulama& u, std::uint64_t kusak);
+    static void eskileriBirak(Tarama& t);
 };
 
 // The volume a path waits for: the second of its non-empty parts when it begins with
