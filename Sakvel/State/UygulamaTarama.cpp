@@ -5,15 +5,20 @@
 // plug-in's unreadable-photo file, the waiting volumes and the battery wait.
 #include "Sakvel/State/UygulamaTarama.hpp"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QSaveFile>
 #include <QTimer>
 
 #include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <future>
+#include <mutex>
 #include <random>
 #include <system_error>
+#include <thread>
 #include <unordered_set>
 
 #include "Sakvel/Services/Dil.hpp"
@@ -24,6 +29,74 @@
 namespace sakvel {
 
 namespace fs = std::filesystem;
+
+// --- Hand-over ------------------------------------------------------------------------
+// Background work runs on a thread of its own and hands its results back through a queue
+// under a plain mutex; a posted event wakes the receiver on the main thread, which takes
+// the queue under the same mutex. Every hand-over is thus ordered by a lock that
+// ThreadSanitizer sees.
+
+struct AnaKuyruk {
+    std::mutex kilit;
+    QObject* alici = nullptr;  // none once the state object is gone
+    std::deque<std::function<void()>> isler;
+};
+
+namespace {
+
+const QEvent::Type kKuyrukOlayi = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+class KuyrukAlicisi : public QObject {
+public:
+    explicit KuyrukAlicisi(std::shared_ptr<AnaKuyruk> kuyruk) : kuyruk_(std::move(kuyruk)) {}
+
+    bool event(QEvent* olay) override {
+        std::deque<std::function<void()>> isler;
+        bool bizim = false;
+        {
+            // Under the lock the event was posted under, so its making is ordered
+            // before this read too.
+            std::lock_guard kilit(kuyruk_->kilit);
+            bizim = olay->type() == kKuyrukOlayi;
+            if (bizim) isler.swap(kuyruk_->isler);
+        }
+        if (!bizim) return QObject::event(olay);
+        for (auto& is : isler) is();
+        return true;
+    }
+
+private:
+    std::shared_ptr<AnaKuyruk> kuyruk_;
+};
+
+// Queues `is` for the main thread; dropped when the state object is gone.
+void anaIpligeGonder(const std::shared_ptr<AnaKuyruk>& kuyruk, std::function<void()> is) {
+    std::lock_guard kilit(kuyruk->kilit);
+    if (!kuyruk->alici) return;
+    kuyruk->isler.push_back(std::move(is));
+    QCoreApplication::postEvent(kuyruk->alici, new QEvent(kKuyrukOlayi));
+}
+
+// Runs `is()` on a new thread, then `sonra(ArkaSonuc<R>&)` on the main thread.
+template <class Is, class Sonra>
+void arkada(const std::shared_ptr<AnaKuyruk>& kuyruk, Is is, Sonra sonra) {
+    using R = std::invoke_result_t<Is&>;
+    std::thread([kuyruk, is = std::move(is), sonra = std::move(sonra)]() mutable {
+        auto sonuc = std::make_shared<ArkaSonuc<R>>();
+        try {
+            if constexpr (std::is_void_v<R>) {
+                is();
+            } else {
+                sonuc->deger.emplace(is());
+            }
+        } catch (...) {
+            sonuc->hata = std::current_exception();
+        }
+        anaIpligeGonder(kuyruk, [sonuc, sonra = std::move(sonra)]() mutable { sonra(*sonuc); });
+    }).detach();
+}
+
+}  // namespace
 
 namespace {
 
@@ -280,14 +353,21 @@ DiskSayilari bekleyenDiskSayilari(const DiskKareleri& ayrilanlar,
 // --- The group's fields -------------------------------------------------------------
 
 Uygulama::Tarama::Tarama()
-    : diskVar([](const std::string& disk) {
+    : kuyruk(std::make_shared<AnaKuyruk>()),
+      alici(std::make_unique<KuyrukAlicisi>(kuyruk)),
+      diskVar([](const std::string& disk) {
           std::error_code hata;
           return fs::exists(fs::path("/Volumes") / disk, hata);
-      }) {}
+      }) {
+    kuyruk->alici = alici.get();
+}
 
 Uygulama::Tarama::~Tarama() {
-    // A scan still running when the object goes stops after its photos in flight.
+    // A scan still running when the object goes stops after its photos in flight; what
+    // background work hands back from now on is dropped.
     if (calisan) calisan->tarayici->iptal();
+    std::lock_guard kilit(kuyruk->kilit);
+    kuyruk->alici = nullptr;
 }
 
 // --- Preparation --------------------------------------------------------------------
@@ -343,7 +423,7 @@ void Uygulama::Tarama::eskileriBirak(Tarama& t) {
     };
     auto eski = std::make_shared<Eskiler>(Eskiler{std::move(t.kareler), std::move(t.dizin),
                                                   std::move(t.tarayici), std::move(t.gModel)});
-    arkaHavuz().start([eski = std::move(eski)]() mutable { eski.reset(); });
+    std::thread([eski = std::move(eski)]() mutable { eski.reset(); }).detach();
 }
 
 void Uygulama::Tarama::hazirligiBaslat(Uygulama& u, std::uint64_t kusak, const QString& klasor,
@@ -354,8 +434,8 @@ void Uygulama::Tarama::hazirligiBaslat(Uygulama& u, std::uint64_t kusak, const Q
     HazirlikGirdisi girdi{yolu(klasor),       yolu(paket), yolu(onbellek),
                           yolu(dizinDosyasi), t.diskVar,   t.olcumGozlemi};
     Uygulama* up = &u;
-    arkadaCalistir(
-        &u, [girdi = std::move(girdi)] { return hazirla(girdi); },
+    arkada(
+        t.kuyruk, [girdi = std::move(girdi)] { return hazirla(girdi); },
         [up, kusak, klasor](ArkaSonuc<Hazirlik>& sonuc) {
             Uygulama& uy = *up;
             Tarama& g = *uy.taramaGrubu_;
@@ -458,19 +538,19 @@ void Uygulama::Tarama::calistir(Uygulama& u) {
     const std::shared_ptr<Tarayici> tarayici = c->tarayici;
     const std::shared_ptr<Dizin> dizin = c->dizin;
     const std::uint64_t kusak = c->kusak;
-    SahipIpligi ana(&u);
+    const std::shared_ptr<AnaKuyruk> kuyruk = t.kuyruk;
     Uygulama* up = &u;
 
-    arkadaCalistir(
-        &u,
-        [kareler, pildeDuraklat, tarayici, dizin, klasor = c->klasor, kusak, ana, up] {
+    arkada(
+        t.kuyruk,
+        [kareler, pildeDuraklat, tarayici, dizin, klasor = c->klasor, kusak, kuyruk, up] {
             Bitis bitis;
             auto bildir = [&](const Tarayici::Ilerleme& ilerleme) {
                 if (pildeDuraklat && Uygulama::pildeMi()) {
                     bitis.pildeDurdu = true;
                     tarayici->iptal();
                 }
-                ana.gonder([up, ilerleme, kusak] {
+                anaIpligeGonder(kuyruk, [up, ilerleme, kusak] {
                     if (up->taramaGrubu_->kusak == kusak) up->setIlerleme(ilerleme);
                 });
             };

@@ -11,6 +11,7 @@
 // for while a stopped scan is still finishing its photos waits for that scan's end.
 
 #include <QDateTime>
+#include <QObject>
 #include <QString>
 #include <chrono>
 #include <cstdint>
@@ -30,6 +31,10 @@
 #include "SakvelCore/Tarayici.hpp"
 
 namespace sakvel {
+
+// The scan group's hand-over from its background threads to the main thread: a locked
+// queue drained by an event posted to a receiver on the main thread (UygulamaTarama.cpp).
+struct AnaKuyruk;
 
 // Photo ids per volume name.
 using DiskKareleri = std::map<QString, std::set<std::string>>;
@@ -85,6 +90,10 @@ struct Uygulama::Tarama {
     bool baslatBekliyor = false;
     // The battery pause of generation `kusak` is being waited out.
     bool pilBeklemesi = false;
+
+    // --- Hand-over to the main thread ---
+    std::shared_ptr<AnaKuyruk> kuyruk;
+    std::unique_ptr<QObject> alici;  // drains `kuyruk`; lives on the main thread
 
     // --- Hooks (tests replace them through the test door) ---
     // Runs `is` on the main thread after `sure` (a single-shot timer by default).

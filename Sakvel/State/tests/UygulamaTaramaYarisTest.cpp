@@ -142,3 +142,17 @@ TEST_F(UygulamaTaramaYarisTest, PilBeklemesiAradakiDuraklatmayiGorur) {
 
 }  // namespace
 }  // namespace sakvel
+
+#if defined(__SANITIZE_THREAD__)
+// libvips, GLib, the decoders libvips runs on its own worker threads and Qt are not
+// built for ThreadSanitizer and synchronise through futexes it cannot see; what they do
+// inside is theirs. Calls made from them are not checked; every line of ours still is
+// (the scans hand their results over under a plain mutex for that reason).
+extern "C" const char* __tsan_default_suppressions() {
+    return "called_from_lib:libglib-2.0.so.0\ncalled_from_lib:libvips.so.42\n"
+           "called_from_lib:libgobject-2.0.so.0\ncalled_from_lib:libjpeg.so.62\n"
+           "called_from_lib:libexif.so.12\ncalled_from_lib:liblcms2.so.2\n"
+           "called_from_lib:liborc-0.4.so\ncalled_from_lib:libpng16.so\n"
+           "called_from_lib:libgio-2.0.so\ncalled_from_lib:libQt6Core.so.6\n";
+}
+#endif
