@@ -411,9 +411,10 @@ void Uygulama::taramayaHazirlan() {
     Tarama::hazirligiBaslat(*this, kusak, klasor, paket, onbellek, dosya);
 }
 
-// Hands the previous preparation's list, store, scanner and encoder to a background
-// thread to be released there: a large list takes a while to free, and the last
-// connection to a store checkpoints its log when it closes.
+// Keeps the previous preparation's list, store, scanner and encoder for the next
+// preparation's background work to release: a large list takes a while to free, and
+// the last connection to a store checkpoints its log when it closes, which must not
+// meet a new connection opening that store.
 void Uygulama::Tarama::eskileriBirak(Tarama& t) {
     struct Eskiler {
         std::vector<Kare> kareler;
@@ -421,9 +422,8 @@ void Uygulama::Tarama::eskileriBirak(Tarama& t) {
         std::shared_ptr<Tarayici> tarayici;
         std::shared_ptr<GoruntuModeli> model;
     };
-    auto eski = std::make_shared<Eskiler>(Eskiler{std::move(t.kareler), std::move(t.dizin),
-                                                  std::move(t.tarayici), std::move(t.gModel)});
-    std::thread([eski = std::move(eski)]() mutable { eski.reset(); }).detach();
+    t.birakilacaklar.push_back(std::make_shared<Eskiler>(Eskiler{
+        std::move(t.kareler), std::move(t.dizin), std::move(t.tarayici), std::move(t.gModel)}));
 }
 
 void Uygulama::Tarama::hazirligiBaslat(Uygulama& u, std::uint64_t kusak, const QString& klasor,
@@ -435,7 +435,11 @@ void Uygulama::Tarama::hazirligiBaslat(Uygulama& u, std::uint64_t kusak, const Q
                           yolu(dizinDosyasi), t.diskVar,   t.olcumGozlemi};
     Uygulama* up = &u;
     arkada(
-        t.kuyruk, [girdi = std::move(girdi)] { return hazirla(girdi); },
+        t.kuyruk,
+        [girdi = std::move(girdi), eskiler = std::exchange(t.birakilacaklar, {})]() mutable {
+            eskiler.clear();  // before any store is opened
+            return hazirla(girdi);
+        },
         [up, kusak, klasor](ArkaSonuc<Hazirlik>& sonuc) {
             Uygulama& uy = *up;
             Tarama& g = *uy.taramaGrubu_;

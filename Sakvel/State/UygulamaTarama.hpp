@@ -75,6 +75,10 @@ struct Uygulama::Tarama {
     // compares the plug-in's file dates with it.
     std::optional<QDateTime> listeTarihi;
 
+    // Objects of earlier preparations, released by the next preparation's background
+    // work before it opens a store.
+    std::vector<std::shared_ptr<void>> birakilacaklar;
+
     // --- Generation and order of work ---
     // Raised by every preparation and every start.
     std::uint64_t kusak = 0;
