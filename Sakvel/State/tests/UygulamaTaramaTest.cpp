@@ -5,14 +5,22 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QThread>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <random>
+#include <tuple>
+
+#include <signal.h>
+#include <unistd.h>
 
 #include "Platform/Model/testing/TinyModel.hpp"
 #include "Platform/System/FakeSystem.hpp"
@@ -582,6 +590,151 @@ TEST_F(UygulamaTaramaTest, HazirlikVeBaslangicIlerlemeyiTemizler) {
     u->taramayiBaslat();
     EXPECT_FALSE(u->ilerleme());
     bitmesiniBekle(*u);
+}
+
+}  // namespace
+}  // namespace sakvel
+
+// --- A scanning process killed ------------------------------------------------------
+
+namespace sakvel {
+namespace {
+
+constexpr const char* kCocukDegiskeni = "SAKVEL_TARAMA_COCUGU";
+
+// Started again as a child with SAKVEL_TARAMA_COCUGU = a home folder: prepares and scans
+// catalog "K" of that home folder until it is killed (or finishes), before any test runs.
+const bool kCocukMu = [] {
+    const QByteArray ev = qgetenv(kCocukDegiskeni);
+    if (ev.isEmpty()) return false;
+    qputenv("HOME", ev);
+    const QString ayarlar = QString::fromUtf8(ev) + "/.config-cocuk";
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, ayarlar);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, ayarlar);
+    static int argc = 1;
+    static char ad[] = "sakvel-tarama-cocugu";
+    static char* argv[] = {ad, nullptr};
+    QCoreApplication uygulama(argc, argv);
+    QCoreApplication::setOrganizationName("Sakvel");
+    QCoreApplication::setApplicationName("SakvelTaramaCocugu");
+    auto sahte = std::make_unique<platform::FakeSystem>();
+    sahte->setPower(std::string(platform::kAcPower));
+    platform::setSystem(std::move(sahte));
+    {
+        Uygulama u;
+        u.setKatalog(Lightroom::liste("K"));
+        u.taramayaHazirlan();
+        test::bekle([&] { return UygulamaTestKapisi::bosta(u); }, 600000);
+        if (u.taramaHatasi()) ::_exit(2);
+        u.taramayiBaslat();
+        std::fputs("tariyor\n", stdout);
+        std::fflush(stdout);
+        test::bekle([&] { return UygulamaTestKapisi::bosta(u); }, 600000);
+    }
+    ::_exit(0);
+}();
+
+// Rows of the store, read by a plain connection: (uuid, durum, zaman).
+std::vector<std::tuple<std::string, std::string, double>> satirlar(const std::string& dosya,
+                                                                   std::string* butunluk) {
+    std::vector<std::tuple<std::string, std::string, double>> sonuc;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(dosya.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return sonuc;
+    }
+    sqlite3_stmt* s = nullptr;
+    if (butunluk &&
+        sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW) {
+        *butunluk = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    }
+    sqlite3_finalize(s);
+    if (sqlite3_prepare_v2(db, "SELECT uuid, durum, zaman FROM kare", -1, &s, nullptr) ==
+        SQLITE_OK) {
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            sonuc.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)),
+                               reinterpret_cast<const char*>(sqlite3_column_text(s, 1)),
+                               sqlite3_column_double(s, 2));
+        }
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return sonuc;
+}
+
+// A process scanning a real store is killed with SIGKILL after its first batches: the
+// store stays sound with whole batches only, and a fresh preparation scans only the
+// photos not stored as done, leaving the stored ones untouched.
+TEST_F(UygulamaTaramaTest, OldurulenTaramaSaglamDizinBirakir) {
+    // 300 photos, one large generated JPEG linked 300 times: every photo is decoded in
+    // full, so the scan takes long enough to be killed in the middle.
+    const QString buyuk = QString::fromStdString(fotolar_.file("buyuk.jpg"));
+    {
+        QImage resim(2400, 1800, QImage::Format_RGB32);
+        std::mt19937 r(5);
+        for (int y = 0; y < resim.height(); ++y)
+            for (int x = 0; x < resim.width(); ++x) resim.setPixel(x, y, r());
+        ASSERT_TRUE(resim.save(buyuk, "JPG", 92));
+    }
+    std::vector<Foto> fotolar;
+    for (int i = 0; i < 300; ++i) {
+        const std::string yol = fotolar_.file("f" + std::to_string(i) + ".jpg");
+        fs::create_hard_link(buyuk.toStdString(), yol);
+        fotolar.push_back({"f" + std::to_string(i), yol});
+    }
+    katalogYaz("K", fotolar);
+    const std::string dosya = dizinYolu("K");
+
+    QProcess cocuk;
+    QProcessEnvironment ortam = QProcessEnvironment::systemEnvironment();
+    ortam.insert(kCocukDegiskeni, test::ev());
+    cocuk.setProcessEnvironment(ortam);
+    cocuk.start(QCoreApplication::applicationFilePath(), {});
+    ASSERT_TRUE(cocuk.waitForStarted(10000));
+    ASSERT_TRUE(test::bekle(
+        [&] {
+            cocuk.waitForReadyRead(10);
+            return cocuk.canReadLine() || cocuk.state() == QProcess::NotRunning;
+        },
+        120000));
+    ASSERT_EQ(cocuk.readLine(), "tariyor\n") << "the child ended: " << cocuk.exitCode();
+    // Killed as soon as its first batch is in the store.
+    ASSERT_TRUE(test::bekle([&] { return satirlar(dosya, nullptr).size() >= 64; }, 120000));
+    ::kill(static_cast<pid_t>(cocuk.processId()), SIGKILL);
+    ASSERT_TRUE(cocuk.waitForFinished(10000));
+    ASSERT_EQ(cocuk.exitStatus(), QProcess::CrashExit);
+
+    std::string butunluk;
+    const auto kalan = satirlar(dosya, &butunluk);
+    EXPECT_EQ(butunluk, "ok");
+    const std::size_t biten = kalan.size();
+    EXPECT_EQ(biten % 64, 0u) << biten << " rows: only whole batches";
+    if (biten == 300) GTEST_SKIP() << "the child finished before it was killed";
+    std::map<std::string, double> zamanlar;
+    for (const auto& [uuid, durum, zaman] : kalan) {
+        EXPECT_EQ(durum, "tamam");
+        zamanlar[uuid] = zaman;
+    }
+
+    auto u = yeni();
+    u->setKatalog(Lightroom::liste("K"));
+    hazirlaVeBekle(*u);
+    ASSERT_FALSE(u->taramaHatasi()) << u->taramaHatasi()->toStdString();
+    EXPECT_EQ(u->taranacak(), static_cast<qint64>(300 - biten));
+    EXPECT_EQ(u->taranmisSayisi(), static_cast<qint64>(biten));
+    u->taramayiBaslat();
+    bitmesiniBekle(*u);
+    EXPECT_EQ(u->tarama().tur(), TaramaDurumu::Tur::bitti);
+    const auto sonra = satirlar(dosya, &butunluk);
+    EXPECT_EQ(butunluk, "ok");
+    EXPECT_EQ(sonra.size(), 300u);
+    for (const auto& [uuid, durum, zaman] : sonra) {
+        EXPECT_EQ(durum, "tamam");
+        if (const auto it = zamanlar.find(uuid); it != zamanlar.end()) {
+            EXPECT_EQ(zaman, it->second) << uuid << " was embedded again";
+        }
+    }
 }
 
 }  // namespace
