@@ -164,7 +164,7 @@ public:
 
     // --- Lightroom and the Mac check (UygulamaLightroom.cpp) ----------------------
     // Installs the plug-in afresh, then refreshes `eklentiHatasi`, `eklentiAcik` and
-    // `katalog`.
+    // `katalog` (an active catalog is re-read by its id, never replaced by another).
     void lightroomHazirla();
     // True when there are check rows and every one of them passes.
     bool macUygun() const;

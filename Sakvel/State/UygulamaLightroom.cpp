@@ -20,6 +20,14 @@ void Uygulama::lightroomHazirla() {
                          QString::fromStdString(hata.what()));
     }
     setEklentiAcik(Lightroom::eklentiAcik());
+    // Coming back to the step never switches an active catalog silently: it is read again
+    // by its id; only without one (or when its folder is gone) the newest list is taken.
+    if (katalog_) {
+        if (auto ayni = Lightroom::liste(katalog_->kimlik())) {
+            setKatalog(ayni);
+            return;
+        }
+    }
     setKatalog(Lightroom::sonListe());
 }
 

@@ -2,6 +2,7 @@
 #include "Sakvel/Ui/Secici.hpp"
 
 #include <QFontMetricsF>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -84,11 +85,16 @@ void Secici::paintEvent(QPaintEvent*) {
         p.setPen((i == secili_ ? Renk::murekkep : Renk::ikincil).renk(this));
         p.drawText(d, Qt::AlignCenter, basliklar_[i]);
     }
-    if (hasFocus()) {
+    if (hasFocus() && klavyeOdagi_) {
         p.setPen(QPen(Renk::aura.renk(this), 2));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(alan.adjusted(1, 1, -1, -1), kKose, kKose);
     }
+}
+
+void Secici::focusInEvent(QFocusEvent* olay) {
+    klavyeOdagi_ = olay->reason() == Qt::TabFocusReason || olay->reason() == Qt::BacktabFocusReason;
+    QWidget::focusInEvent(olay);
 }
 
 void Secici::mouseReleaseEvent(QMouseEvent* olay) {

@@ -36,12 +36,14 @@ protected:
     void paintEvent(QPaintEvent* olay) override;
     void mouseReleaseEvent(QMouseEvent* olay) override;
     void keyPressEvent(QKeyEvent* olay) override;
+    void focusInEvent(QFocusEvent* olay) override;
 
 private:
     QRectF dilim(int sira) const;
 
     QStringList basliklar_;
     int secili_ = -1;
+    bool klavyeOdagi_ = false;  // focus came from the keyboard: draw the focus ring
 };
 
 }  // namespace sakvel

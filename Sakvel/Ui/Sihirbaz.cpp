@@ -195,8 +195,9 @@ void Sihirbaz::yenile() {
         QWidget* yeni = sihirbazAdimi(u_, adim, alan_);
         if (adim_ != nullptr) {
             alan_->layout()->replaceWidget(adim_, yeni);
-            adim_->deleteLater();
-            adim_->hide();
+            // Deleted now, not later: a redraw it had queued is dropped with it. The frame
+            // redraws only from its own queued call, never from inside a step's code.
+            delete adim_;
         } else {
             static_cast<QVBoxLayout*>(alan_->layout())->addWidget(yeni, 1);
         }

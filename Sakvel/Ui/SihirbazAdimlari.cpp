@@ -1,13 +1,39 @@
-// The steps' views. Until each step has its own view the step area stays empty.
+// The steps' views, one per setup step.
 #include "Sakvel/Ui/SihirbazAdimlari.hpp"
+
+#include "Sakvel/Ui/Gizlilik.hpp"
+#include "Sakvel/Ui/HosGeldiniz.hpp"
+#include "Sakvel/Ui/IndirmeAdimi.hpp"
+#include "Sakvel/Ui/LightroomAdimi.hpp"
+#include "Sakvel/Ui/MacKontrolu.hpp"
+#include "Sakvel/Ui/ModelAdimi.hpp"
 
 namespace sakvel {
 
 QWidget* sihirbazAdimi(Uygulama& u, int adim, QWidget* ebeveyn) {
-    Q_UNUSED(u);
-    auto* bos = new QWidget(ebeveyn);
-    bos->setObjectName(QStringLiteral("adim%1").arg(adim));
-    return bos;
+    QWidget* gorunum = nullptr;
+    switch (adim) {
+        case 0:
+            gorunum = new HosGeldiniz(u, ebeveyn);
+            break;
+        case 1:
+            gorunum = new MacKontrolu(u, ebeveyn);
+            break;
+        case 2:
+            gorunum = new Gizlilik(u, ebeveyn);
+            break;
+        case 3:
+            gorunum = new LightroomAdimi(u, ebeveyn);
+            break;
+        case 4:
+            gorunum = new ModelAdimi(u, ebeveyn);
+            break;
+        default:
+            gorunum = new IndirmeAdimi(u, ebeveyn);
+            break;
+    }
+    gorunum->setObjectName(QStringLiteral("adim%1").arg(adim));
+    return gorunum;
 }
 
 }  // namespace sakvel

@@ -86,7 +86,8 @@ TEST_F(SihirbazTesti, AdimDegisinceYeniGorunum) {
         u->setDil(i % 2 ? QStringLiteral("en") : QStringLiteral("tr"));
     }
     olaylariIsle();
-    EXPECT_EQ(Yenileyici::toplam() - once, 1);
+    // The frame once, and the new step's view its first drawing when it is made.
+    EXPECT_EQ(Yenileyici::toplam() - once, 2);
 }
 
 TEST_F(SihirbazTesti, EkranGoruntuleri) {
