@@ -1,5 +1,6 @@
-# Sourced by .ci/run and scripts/test: starts a virtual X server for the gui tests when
-# no display is set, exports DISPLAY, and stops the server when the calling shell exits.
+# Sourced by .ci/run and scripts/test: starts a virtual X server with a tray host for the
+# gui tests when no display is set, exports DISPLAY, and stops both when the calling
+# shell exits.
 sanal_ekran_baslat() {
     if [[ -n "${DISPLAY:-}" ]] || ! command -v Xvfb >/dev/null; then
         return 0
@@ -19,6 +20,13 @@ sanal_ekran_baslat() {
         return 0
     fi
     export DISPLAY=":$numara"
-    trap 'kill "$SANAL_EKRAN_PID" 2>/dev/null || true' EXIT
-    echo "sanal-ekran: Xvfb on $DISPLAY"
+    # A small tray host, so the tray item has somewhere to appear.
+    SANAL_TEPSI_PID=""
+    if command -v trayer >/dev/null; then
+        trayer --edge top --align right --widthtype pixel --width 160 --height 32 \
+            --SetDockType true >/dev/null 2>&1 &
+        SANAL_TEPSI_PID=$!
+    fi
+    trap 'kill $SANAL_TEPSI_PID "$SANAL_EKRAN_PID" 2>/dev/null || true' EXIT
+    echo "sanal-ekran: Xvfb on $DISPLAY${SANAL_TEPSI_PID:+ with a tray}"
 }

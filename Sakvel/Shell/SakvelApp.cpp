@@ -12,21 +12,32 @@
 #include "Sakvel/State/Uygulama.hpp"
 #include "Sakvel/Ui/AnaPencere.hpp"
 #include "Sakvel/Ui/AyarlarPenceresi.hpp"
+#include "Sakvel/Ui/MenuSimgesi.hpp"
 #include "Sakvel/Ui/QtEtkilesim.hpp"
 
 namespace sakvel {
 
 SakvelApp::SakvelApp()
     : u_(std::make_unique<Uygulama>(qtEtkilesimi())), ana_(std::make_unique<AnaPencere>(*u_)) {
-    // The settings window opens with the usual shortcut from the main window.
-    auto* ayarlar = new QShortcut(QKeySequence::Preferences, ana_.get());
+    // The settings window opens with Ctrl+, from the main window.
+    auto* ayarlar = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), ana_.get());
     connect(ayarlar, &QShortcut::activated, this, &SakvelApp::ayarlariAc);
     AnaPencere* ana = ana_.get();
     Temsilci::anaPencereyiAc = [ana] { ana->ac(); };
+    if (MenuSimgesi::tepsiVar()) {
+        simge_ = std::make_unique<MenuSimgesi>(
+            *u_, MenuEylemleri{[ana] { ana->ac(); }, [this] { ayarlariAc(); },
+                               [] { QCoreApplication::quit(); }});
+    } else {
+        // No tray to quit from: the main window is the way in and out.
+        auto* cik = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), ana_.get());
+        connect(cik, &QShortcut::activated, qApp, &QCoreApplication::quit);
+    }
 }
 
 SakvelApp::~SakvelApp() {
     Temsilci::anaPencereyiAc = nullptr;
+    simge_.reset();
     ana_.reset();
     u_.reset();
     baglantiyiBirak(QCoreApplication::applicationPid());

@@ -1,6 +1,6 @@
 #pragma once
 // The application: the one state object for the life of the process, the main window
-// "ana", the settings window (made on first use) and, later, the menu-bar item. Closing
+// "ana", the settings window (made on first use) and the tray item. Closing
 // a window never ends the application. On a normal quit the connection file is removed
 // when it still names this process, so the plug-in does not knock on a closed port.
 
@@ -10,6 +10,7 @@
 namespace sakvel {
 
 class AnaPencere;
+class MenuSimgesi;
 class Uygulama;
 
 class SakvelApp : public QObject {
@@ -28,6 +29,8 @@ public:
 
     Uygulama& uygulama() const { return *u_; }
     AnaPencere& anaPencere() const { return *ana_; }
+    // The tray item; none when the desktop has no tray.
+    MenuSimgesi* menuSimgesi() const { return simge_.get(); }
 
     // Removes the connection file when it names process `pid`.
     static void baglantiyiBirak(qint64 pid);
@@ -35,6 +38,7 @@ public:
 private:
     std::unique_ptr<Uygulama> u_;
     std::unique_ptr<AnaPencere> ana_;
+    std::unique_ptr<MenuSimgesi> simge_;
 };
 
 }  // namespace sakvel
