@@ -38,13 +38,14 @@ QImage ekran() {
     return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-// The bounding box of the pixels that differ from `zemin`.
-QRect farkliAlan(const QImage& resim, QRgb zemin) {
+// The bounding box of the pixels that differ from `zemin`, leaving out `haric` (the tray
+// host's strip, where the application's own tray icon appears too).
+QRect farkliAlan(const QImage& resim, QRgb zemin, const QRect& haric = {}) {
     int x0 = resim.width(), y0 = resim.height(), x1 = -1, y1 = -1;
     for (int y = 0; y < resim.height(); ++y) {
         const auto* satir = reinterpret_cast<const QRgb*>(resim.constScanLine(y));
         for (int x = 0; x < resim.width(); ++x) {
-            if ((satir[x] & 0xFFFFFF) != (zemin & 0xFFFFFF)) {
+            if ((satir[x] & 0xFFFFFF) != (zemin & 0xFFFFFF) && !haric.contains(x, y)) {
                 x0 = std::min(x0, x);
                 y0 = std::min(y0, y);
                 x1 = std::max(x1, x);
@@ -86,7 +87,9 @@ protected:
 TEST_F(GercekEkran, PencereGorunurVeIkinciAcilisOneGetirir) {
     const QImage bos = ekran();
     const QRgb zemin = bos.pixel(0, 0);
-    ASSERT_FALSE(farkliAlan(bos, zemin).isValid()) << "the screen is not empty before the start";
+    // The screen is empty but for the tray host, if one runs.
+    const QRect tepsi = farkliAlan(bos, zemin);
+    ASSERT_LT(tepsi.height(), 100) << "the screen is not empty before the start";
 
     auto ilk = sakvel();
     ilk->start();
@@ -97,7 +100,7 @@ TEST_F(GercekEkran, PencereGorunurVeIkinciAcilisOneGetirir) {
     while (!son.hasExpired()) {
         bekleIsle(200);
         resim = ekran();
-        alan = farkliAlan(resim, zemin);
+        alan = farkliAlan(resim, zemin, tepsi);
         if (alan.size() == QSize(760, 520)) break;
     }
     kaydet(resim, "xvfb-ana");
@@ -126,10 +129,10 @@ TEST_F(GercekEkran, PencereGorunurVeIkinciAcilisOneGetirir) {
     while (!son.hasExpired()) {
         bekleIsle(200);
         resim = ekran();
-        if (farkliAlan(resim, qRgb(255, 0, 255)).size() == QSize(760, 520)) break;
+        if (farkliAlan(resim, qRgb(255, 0, 255), tepsi).size() == QSize(760, 520)) break;
     }
     kaydet(resim, "xvfb-yeniden");
-    EXPECT_EQ(farkliAlan(resim, qRgb(255, 0, 255)).size(), QSize(760, 520))
+    EXPECT_EQ(farkliAlan(resim, qRgb(255, 0, 255), tepsi).size(), QSize(760, 520))
         << "the second launch did not raise the first one's window";
 
     ::kill(static_cast<pid_t>(ilk->processId()), SIGTERM);
