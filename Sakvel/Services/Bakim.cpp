@@ -58,15 +58,9 @@ QString webAdresi() {
     return QStringLiteral("sakvel.app");
 }
 
-QString varsayilanSunucu() {
-    return QStringLiteral("https://indir.sakvel.app/");
-}
-
-QString sunucuAdresi() {
+QString sunucuAdresi(const QString& yerlesik) {
     const QVariant deger = QSettings().value(QStringLiteral("modelAdresi"));
-    if (deger.typeId() == QMetaType::QString && !deger.toString().isEmpty())
-        return deger.toString();
-    return varsayilanSunucu();
+    return deger.isValid() ? deger.toString() : yerlesik;
 }
 
 void saatKaynagi(std::function<QDateTime()> kaynak) {

@@ -28,10 +28,9 @@ namespace sakvel::Bakim {
 QString destekAdresi();
 // The product's web address, without a scheme.
 QString webAdresi();
-// The model download server's built-in base URL.
-QString varsayilanSunucu();
-// The base URL in use: the "modelAdresi" setting when it holds a text, else the built-in one.
-QString sunucuAdresi();
+// The base URL in use: the "modelAdresi" setting when it is present (the model download
+// reads it the same way), else `yerlesik`, the model download server's built-in one.
+QString sunucuAdresi(const QString& yerlesik);
 
 // The clock of the report (default: the current time). Tests fix it; an empty function
 // restores the default.

@@ -8,21 +8,9 @@
 #include "Sakvel/Services/Dil.hpp"
 #include "Sakvel/Services/Lightroom.hpp"
 #include "Sakvel/Services/Sistem.hpp"
+#include "Sakvel/State/ModelArsivleri.hpp"
 
 namespace sakvel::Bakim {
-namespace {
-
-// The five parts of a model folder, in the order the installation checks them.
-const QStringList& modelParcalari() {
-    static const QStringList parcalar = {
-        QStringLiteral("goruntu.mlpackage"), QStringLiteral("metin.mlpackage"),
-        QStringLiteral("tokenizer.json"), QStringLiteral("tokenizer_config.json"),
-        QStringLiteral("special_tokens_map.json")};
-    return parcalar;
-}
-
-}  // namespace
-
 Rapor raporBilgisi(const Uygulama& u) {
     auto& sistem = platform::system();
     Rapor r;
@@ -36,7 +24,7 @@ Rapor raporBilgisi(const Uygulama& u) {
     r.dil = Dil::kod();
     r.model = u.model();
     const QDir modelKlasoru(u.modelKlasoru());
-    for (const QString& parca : modelParcalari())
+    for (const QString& parca : Uygulama::modelParcalari())
         r.modelDosyalari.emplace_back(parca, QFileInfo::exists(modelKlasoru.filePath(parca)));
     r.kayitYeriAdi = u.kayitYeriAdi();
     r.bosGB = Sistem::bosAlanGB(u.kayitYeriYolu());
@@ -61,7 +49,8 @@ void taniRaporu(const Uygulama& u) {
 void guncellemeyiDenetle(Uygulama& u, std::chrono::milliseconds sure) {
     u.setGuncelleme(Dil::metin(QStringLiteral("Checking…"), QStringLiteral("Denetleniyor…")));
     guncellemeDenetle(
-        sunucuAdresi(), &u, [&u](const QString& mesaj) { u.setGuncelleme(mesaj); }, sure);
+        sunucuAdresi(modelSunucusu()), &u, [&u](const QString& mesaj) { u.setGuncelleme(mesaj); },
+        sure);
 }
 
 void herSeyiKaldir(Uygulama& u, std::function<void()> cik) {

@@ -500,11 +500,15 @@ TEST_F(GuncellemeTest, AdresOlmayanTabanVeGidenBaglam) {
 }
 
 TEST_F(BakimTest, SunucuAdresiAyardanYaDaYerlesik) {
-    EXPECT_EQ(Bakim::sunucuAdresi(), Bakim::varsayilanSunucu());
+    const QString yerlesik = "https://sakvel.app/modeller";
+    EXPECT_EQ(Bakim::sunucuAdresi(yerlesik), yerlesik);
     QSettings().setValue("modelAdresi", "http://127.0.0.1:9/deneme/");
-    EXPECT_EQ(Bakim::sunucuAdresi(), "http://127.0.0.1:9/deneme/");
+    EXPECT_EQ(Bakim::sunucuAdresi(yerlesik), "http://127.0.0.1:9/deneme/");
+    // Present but empty: it still overrides (and names no server).
     QSettings().setValue("modelAdresi", "");
-    EXPECT_EQ(Bakim::sunucuAdresi(), Bakim::varsayilanSunucu());
+    EXPECT_EQ(Bakim::sunucuAdresi(yerlesik), "");
+    QSettings().remove("modelAdresi");
+    EXPECT_EQ(Bakim::sunucuAdresi(yerlesik), yerlesik);
 }
 
 // --- Removal -------------------------------------------------------------------------

@@ -322,6 +322,41 @@ TEST_F(AyarlarTesti, ModelVeDiskBosAlanVeYol) {
     EXPECT_EQ(sistem->availableAsked.back(), fs::path(test::ev().toStdString()));
 }
 
+// The buttons call the state object's operations, which ask first: the model switch with
+// an alert, the move with the folder panel. Cancelled, nothing changes.
+TEST_F(AyarlarTesti, ModelVeDiskDugmeleriIslemleriCagirir) {
+    u->setModel("hizli");
+    pencere(Sekme::modelVeDisk);
+    auto* model = sayfa()->findChild<ayarlar::Kutu*>("modelKutusu");
+    EXPECT_EQ(model->baslik()->metin(), "Model: Fast and light (SigLIP 2 Base)");
+    etkilesim->dugmeler = {1};
+    bas("Switch to Best results…");
+    ASSERT_EQ(etkilesim->uyarilar.size(), 1u);
+    EXPECT_EQ(etkilesim->uyarilar[0].mesaj, "Switch to the Best results model?");
+    EXPECT_EQ(u->model(), "hizli");
+    EXPECT_FALSE(u->tasiniyor());
+
+    bas("Move to another disk…");
+    ASSERT_EQ(etkilesim->paneller.size(), 1u);
+    EXPECT_EQ(etkilesim->paneller[0].dugme, "Move here");
+    // The storage folder itself chosen: nothing moves.
+    etkilesim->klasorler = {u->kayitYeriYolu()};
+    bas("Move to another disk…");
+    EXPECT_EQ(etkilesim->paneller.size(), 2u);
+    EXPECT_FALSE(u->tasiniyor());
+    EXPECT_FALSE(u->tasimaDurumu());
+    EXPECT_EQ(u->kayitYeriYolu(), test::ev() + "/Library/Application Support/Sakvel");
+
+    u->setModel("iyi");
+    u->setDil("tr");
+    olaylariIsle();
+    EXPECT_EQ(model->baslik()->metin(), "Model: En iyi sonuç (SigLIP 2 So400m)");
+    etkilesim->dugmeler = {1};
+    bas("Hızlı modele geç…");
+    ASSERT_EQ(etkilesim->uyarilar.size(), 2u);
+    EXPECT_EQ(etkilesim->uyarilar[1].mesaj, "Hızlı modele geçilsin mi?");
+}
+
 TEST_F(AyarlarTesti, TasinirkenDugmelerKapaliDurumSatiriGorunur) {
     pencere(Sekme::modelVeDisk);
     auto* degistir = sayfa()->findChild<Dugme*>("modeliDegistir");
