@@ -659,6 +659,32 @@ TEST_F(KaldirmaTest, OnaylaninceYalnizListelenenlerCopeGider) {
     platform::setSystem(std::move(onceki));
 }
 
+// A listed item that is itself a link (the models folder pointing elsewhere) goes to the
+// Trash as the link; what it points to stays untouched.
+TEST_F(KaldirmaTest, BagOlanOgeBagOlarakGider) {
+    auto onceki = platform::setSystem(std::make_unique<platform::LinuxSystem>());
+    const fs::path harici = ev_ / "Harici/Arsiv";
+    yaz(ev_ / "Disarida/modeller/so400m/goruntu.mlpackage/manifest.json");
+    fs::create_directories(harici);
+    fs::create_symlink(ev_ / "Disarida/modeller", harici / "modeller");
+    // A dangling link is listed too (it exists as an entry).
+    fs::create_symlink(ev_ / "yok", harici / "kataloglar");
+    ASSERT_EQ(Bakim::kaldirilacaklar(q(harici)),
+              (QStringList{q(harici / "modeller"), q(harici / "kataloglar")}));
+    Bakim::herSeyiKaldir(etkilesim_, q(harici), duraklat_, cik_);
+    const fs::path cop = ev_ / ".local/share/Trash/files";
+    EXPECT_TRUE(fs::is_symlink(cop / "modeller"));
+    EXPECT_FALSE(fs::exists(harici / "modeller"));
+    EXPECT_TRUE(fs::exists(ev_ / "Disarida/modeller/so400m/goruntu.mlpackage/manifest.json"));
+    // The Trash takes no dangling link: it stays, is named in the alert, and the removal
+    // still ends.
+    EXPECT_TRUE(fs::is_symlink(harici / "kataloglar"));
+    ASSERT_EQ(etkilesim_.uyarilar.size(), 2u);
+    EXPECT_TRUE(etkilesim_.uyarilar[1].bilgi.endsWith("\n• " + q(harici / "kataloglar")));
+    EXPECT_EQ(olaylar_, (std::vector<std::string>{"duraklat", "cik"}));
+    platform::setSystem(std::move(onceki));
+}
+
 TEST_F(KaldirmaTest, TasinamayanUyaridaAdlanirKalanlarYineGider) {
     SahteSistem sahte;
     sahte.sistem->actionsSucceed = false;
