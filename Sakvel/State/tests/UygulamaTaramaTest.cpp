@@ -461,6 +461,53 @@ TEST_F(UygulamaTaramaTest, TaramaSonuDurumlari) {
     }
 }
 
+// A store deleted after the preparation opened it: the scan's first write fails with
+// the store's message instead of going into the deleted file, the state stays running
+// with the scan to be resumed, and the retry (a new preparation) scans into a new store.
+TEST_F(UygulamaTaramaTest, SilinenDizineYazilmaz) {
+    katalogYaz("A", {{"a", jpeg("a")}, {"b", jpeg("b")}});
+    auto u = yeni();
+    hazirlaVeBekle(*u);
+    for (const char* ek : {"", "-wal", "-shm"}) fs::remove(dizinYolu("A") + ek);
+    u->taramayiBaslat();
+    bitmesiniBekle(*u);
+    ASSERT_TRUE(u->taramaHatasi());
+    EXPECT_EQ(*u->taramaHatasi(),
+              "Dizin yazılamadı: dizin dosyası açıldıktan sonra silinmiş ya da değiştirilmiş");
+    EXPECT_EQ(u->tarama().tur(), Tur::suruyor);
+    EXPECT_TRUE(u->taramaSuruyordu());
+    EXPECT_FALSE(u->ilkTaramaBitti());
+
+    // The scan window's retry.
+    u->setTaramaHatasi(std::nullopt);
+    hazirlaVeBekle(*u);
+    EXPECT_FALSE(u->taramaHatasi());
+    EXPECT_EQ(u->tarama().tur(), Tur::bitti);
+    EXPECT_EQ(Dizin(dizinYolu("A"), "so400m").bitenler().size(), 2u);
+}
+
+// The power source: battery only when it says so; none counts as mains power.
+TEST_F(UygulamaTaramaTest, PildeMi) {
+    sistem().setPower(std::nullopt);
+    EXPECT_FALSE(Uygulama::pildeMi());
+    sistem().setPower(std::string(platform::kAcPower));
+    EXPECT_FALSE(Uygulama::pildeMi());
+    sistem().setPower(std::string(platform::kBatteryPower));
+    EXPECT_TRUE(Uygulama::pildeMi());
+}
+
+// No active catalog: no file is written; with one, the file holds the failed ids.
+TEST_F(UygulamaTaramaTest, OkunamayanlariBildir) {
+    auto u = yeni();
+    Kapi::sorunlular(*u, {{"x/1", "/x", "hata", "r"}});
+    u->okunamayanlariBildir();
+    EXPECT_FALSE(QFile::exists(katalogKlasoru("A") + "/okunamayanlar.json"));
+    const QString klasor = katalogYaz("A", {{"a", eksik("a")}});
+    u->setKatalog(Lightroom::liste("A"));
+    u->okunamayanlariBildir();
+    EXPECT_EQ(oku(klasor + "/okunamayanlar.json"), R"(["x\/1"])");
+}
+
 // Keep-awake: one activity per scan with the reason "Sakvel tarıyor" from start to
 // end; none with the setting off. The unreadable file is written with exact bytes
 // into the catalog folder at every end.
