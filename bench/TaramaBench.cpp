@@ -5,7 +5,7 @@
 // worst event-loop delay (a 1 ms timer's largest gap) during those preparations and
 // during a scan of 500 generated JPEGs with the tiny model.
 //
-//   cmake --build build --target tarama_bench && build/bin/tarama_bench [repetitions]
+//   cmake --build build --target tarama_bench && build/bin/tarama_bench [repetitions, default 5]
 // Files go to the temporary folder ($TMPDIR or /tmp).
 
 #include <QCoreApplication>
@@ -99,22 +99,32 @@ public:
             const qint64 simdi = saat_.nsecsElapsed();
             enBuyuk_ = std::max(enBuyuk_, simdi - son_);
             son_ = simdi;
+            const double islemci = anaIplikSaniye();
+            enBuyukIslemci_ = std::max(enBuyukIslemci_, islemci - sonIslemci_);
+            sonIslemci_ = islemci;
         });
     }
     void baslat() {
         saat_.start();
         son_ = 0;
         enBuyuk_ = 0;
+        sonIslemci_ = anaIplikSaniye();
+        enBuyukIslemci_ = 0;
         zamanlayici_.start(1);
     }
     void durdur() { zamanlayici_.stop(); }
     double enBuyukMs() const { return static_cast<double>(enBuyuk_) * 1e-6; }
+    // The most CPU time the main thread spent between two ticks: its longest stretch of
+    // work, whatever the machine's load.
+    double enBuyukIslemciMs() const { return enBuyukIslemci_ * 1e3; }
 
 private:
     QTimer zamanlayici_;
     QElapsedTimer saat_;
     qint64 son_ = 0;
     qint64 enBuyuk_ = 0;
+    double sonIslemci_ = 0;
+    double enBuyukIslemci_ = 0;
 };
 
 // Runs the event loop (sleeping between events) until no preparation or scan runs.
@@ -204,6 +214,7 @@ int main(int argc, char** argv) {
     std::vector<Sure> taban, hazirlik;
     double hazirlikGecikme = 0;
     double hazirlikAnaIplik = 0;  // the main thread's CPU time over all timed preparations
+    double hazirlikEnUzunIs = 0;  // its longest stretch of work between two timer ticks
     for (int i = 0; i < tekrar; ++i) {
         taban.push_back(olc([&] {
             const std::vector<Kare> liste = sakvel::Liste::oku(a / "liste.jsonl");
@@ -219,6 +230,7 @@ int main(int argc, char** argv) {
         hazirlikAnaIplik += anaIplikSaniye() - a0;
         gecikme.durdur();
         hazirlikGecikme = std::max(hazirlikGecikme, gecikme.enBuyukMs());
+        hazirlikEnUzunIs = std::max(hazirlikEnUzunIs, gecikme.enBuyukIslemciMs());
         if (u.taranacak() != kFoto - kBiten) std::abort();
     }
 
@@ -251,12 +263,13 @@ int main(int argc, char** argv) {
     std::printf("%-46s %12.3f %12.3f   (target <= 1.5)\n", "ratio preparation / baseline",
                 h.gercek / t.gercek, h.islemci / t.islemci);
     std::printf(
-        "\nMain thread: worst event-loop delay (1 ms timer; includes waiting for a core\n"
-        "under load) and its whole CPU time, event loop and timer included\n");
-    std::printf("%-46s %9.2f ms   main thread CPU %.2f ms per preparation\n",
-                "during the preparations", hazirlikGecikme, hazirlikAnaIplik * 1e3 / tekrar);
-    std::printf("%-46s %9.2f ms   main thread CPU %.2f ms (%d photos in %.2f s)\n",
+        "\nMain thread: worst event-loop delay (1 ms timer; includes waiting for a core under\n"
+        "load), its longest stretch of CPU work between two ticks, and its whole CPU time\n");
+    std::printf("%-40s delay %7.2f ms   longest work %6.2f ms   CPU %.2f ms per preparation\n",
+                "during the preparations", hazirlikGecikme, hazirlikEnUzunIs,
+                hazirlikAnaIplik * 1e3 / tekrar);
+    std::printf("%-40s delay %7.2f ms   longest work %6.2f ms   CPU %.2f ms (%d photos, %.2f s)\n",
                 "during a scan of 500 JPEGs (tiny model)", gecikme.enBuyukMs(),
-                taramaAnaIplik * 1e3, kTaranan, tarama.gercek);
+                gecikme.enBuyukIslemciMs(), taramaAnaIplik * 1e3, kTaranan, tarama.gercek);
     return 0;
 }
