@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "Platform/Model/Kernels.hpp"
-#include "Platform/Model/Parallel.hpp"
+#include "Platform/Parallel.hpp"
 
 namespace platform::layers {
 
