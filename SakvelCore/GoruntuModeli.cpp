@@ -1,5 +1,6 @@
 // The image encoder over the model runtime: compile once into the cache folder (never leaving a
-// half-written compiled model there), load, predict one image per call on the calling thread.
+// half-written compiled model there), load, predict one image per call on the calling thread
+// and whatever pool helpers are idle.
 
 #include "SakvelCore/GoruntuModeli.hpp"
 
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <system_error>
 
+#include "Platform/Parallel.hpp"
 #include "SakvelCore/Goruntu.hpp"
 #include "SakvelCore/GoruntuHatasi.hpp"
 
@@ -88,7 +90,9 @@ std::vector<float> GoruntuModeli::vektor(const std::string& dosya) const {
 }
 
 std::vector<float> GoruntuModeli::vektor(const platform::MultiArray& girdi) const {
-    return tahmin(*model_, "pixel_values", girdi, 1);
+    // Idle cores of the compute pool join the prediction; on a busy machine it runs on the
+    // calling thread alone, with the same result.
+    return tahmin(*model_, "pixel_values", girdi, platform::parallel::threads());
 }
 
 std::vector<float> GoruntuModeli::tahmin(const platform::Model& model, const std::string& ozellik,

@@ -4,8 +4,8 @@
 #include "SakvelCore/MetinModeli.hpp"
 
 #include <algorithm>
-#include <thread>
 
+#include "Platform/Parallel.hpp"
 #include "SakvelCore/GoruntuModeli.hpp"
 
 namespace sakvel {
@@ -27,8 +27,7 @@ std::vector<float> MetinModeli::vektor(std::string_view metin) const {
     platform::MultiArray girdi({1, kParcaSayisi}, platform::ElementType::Int32);
     const auto kimlikler = parcalar(metin);
     std::copy(kimlikler.begin(), kimlikler.end(), girdi.values<std::int32_t>().begin());
-    const int cekirdek = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    return GoruntuModeli::tahmin(*model_, "input_ids", girdi, cekirdek);
+    return GoruntuModeli::tahmin(*model_, "input_ids", girdi, platform::parallel::threads());
 }
 
 }  // namespace sakvel

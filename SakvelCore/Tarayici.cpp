@@ -21,6 +21,8 @@
 
 #include <pthread.h>
 
+#include "Platform/Parallel.hpp"
+
 #include "SakvelCore/Goruntu.hpp"
 #include "SakvelCore/GoruntuHatasi.hpp"
 #include "SakvelCore/GoruntuModeli.hpp"
@@ -253,23 +255,15 @@ double Tarayici::olc(const std::vector<Kare>& liste) {
     if (liste.empty()) return 0;
     const Saat::time_point baslangic = Saat::now();
     const Gom& gom = adimlar_.gom;
-    std::atomic<std::size_t> sira{0};
-    auto dongu = [&] {
-        for (std::size_t i = sira.fetch_add(1); i < liste.size(); i = sira.fetch_add(1)) {
-            try {
-                (void)gom(liste[i]);
-            } catch (...) {
-                // Errors do not count against the speed.
-            }
+    // One photo per index of the compute pool: every core embeds photos, and each prediction
+    // runs on the thread that took its photo.
+    platform::parallel::forEach(static_cast<int>(liste.size()), [&](int i) {
+        try {
+            (void)gom(liste[static_cast<std::size_t>(i)]);
+        } catch (...) {
+            // Errors do not count against the speed.
         }
-    };
-    const std::size_t cekirdek = std::max(std::thread::hardware_concurrency(), 1u);
-    {
-        std::vector<std::jthread> isciler;
-        for (std::size_t i = 1; i < std::min(cekirdek, liste.size()); ++i)
-            isciler.emplace_back(dongu);
-        dongu();
-    }
+    });
     return static_cast<double>(liste.size()) / std::max(saniyeSonra(baslangic), 0.001);
 }
 

@@ -1,6 +1,12 @@
 #pragma once
-// The layers both towers are built from: layer norm, multi-head attention, the MLP and the
-// pre-norm encoder layer. Weights point into the memory-mapped compiled model.
+// The layers both towers are built from: layer norm, linear layers, multi-head attention, the
+// MLP and the pre-norm encoder layer. Weights point into the memory-mapped compiled model.
+//
+// Every step is split into pieces that depend only on the shapes, never on the number of
+// threads: products into fixed column blocks of the weight, attention into heads, the MLP into
+// fixed blocks of its hidden layer whose shares of the second product are added in block order.
+// The pieces run on the compute pool (`threads` = the most threads one step may use), so a
+// prediction gives the same bits on one thread, with helpers and on a busy machine.
 
 #include <cstddef>
 
@@ -12,10 +18,12 @@ struct Norm {
 };
 
 struct Linear {
-    const float* W = nullptr;  // [in, out]
+    const float* W = nullptr;  // [in, out], row stride ld (out when 0)
     const float* b = nullptr;  // [out]
     int in = 0;
     int out = 0;
+    int ld = 0;
+    int stride() const { return ld ? ld : out; }
 };
 
 struct EncoderLayer {
@@ -27,7 +35,7 @@ struct EncoderLayer {
     Linear fc2;
 };
 
-// Sizes of one run of the encoder and the threads it may use.
+// Sizes of one run of the encoder and the most threads it may use.
 struct Dims {
     int tokens = 0;
     int width = 0;
@@ -44,35 +52,42 @@ struct Buffers {
     float* qkv;      // [tokens, 3 * width]
     float* attn;     // [tokens, width]
     float* mid;      // [tokens, mlp]
-    float* scores;   // [heads, tokens, tokens] with several threads, else [tokens, tokens]
-    float* partial;  // with several threads: [max(heads, threads), tokens, width] partial products
+    float* scores;   // [heads, tokens, tokens]
+    float* partial;  // [mlpShares(mlp), tokens, width]: the MLP blocks' shares of fc2
 };
 
 std::size_t bufferFloats(const Dims& d);
 // Carves the buffers out of `memory` (bufferFloats(d) floats); returns the first float after.
 float* carve(const Dims& d, float* memory, Buffers& b);
 
+// Number of hidden blocks (and so of partial products) of an MLP with `hidden` units.
+int mlpShares(int hidden);
+
+// y = norm(x) for `rows` rows; y may equal x.
 void norm(const Norm& n, const float* x, float* y, int rows, int width, float eps, int threads);
+// y = x W + b for `rows` rows (row strides in and out).
 void linear(const Linear& l, const float* x, int rows, float* y, int threads);
 
 // Multi-head scaled dot-product attention of `nq` query rows over `nk` key/value rows;
 // q, k, v and out have `width` columns split into `heads` heads, row strides as given.
-// `scores` holds min(heads, threads) * nq * nk floats.
+// `scores` holds heads * nq * nk floats.
 void attention(const float* q, int ldq, int nq, const float* k, int ldk, const float* v, int ldv,
                int nk, int width, int heads, float* scores, float* out, int ldo, int threads);
 
-// y = fc2(gelu(fc1(x))) for `rows` rows; mid holds rows * fc1.out floats.
-void mlp(const Linear& fc1, const Linear& fc2, const float* x, int rows, float* mid, float* y,
-         int threads);
+// The MLP's shares: for each hidden block j, partial[j] = gelu(x fc1_j) fc2_j ([rows, fc2.out]
+// at `stride` floats apart); mid holds rows * fc1.out floats. Returns the number of shares.
+int mlp(const Linear& fc1, const Linear& fc2, const float* x, int rows, float* mid, float* partial,
+        std::size_t stride, int threads);
 
-// One pre-norm encoder layer on b.x in place.
-void encoderLayer(const EncoderLayer& w, const Dims& d, const Buffers& b);
-// `count` encoder layers on b.x in place, spread over d.threads threads in six parallel loops
-// per layer: qkv (column blocks); attention (per head); output projection (column blocks); sum
-// with the residual and the second norm (row blocks); per block of the MLP's hidden layer fc1,
-// GELU and that block's share of fc2 (so fc2 needs no block to repack the whole hidden layer);
-// sum of the shares with the residual and the next layer's first norm (row blocks).
-void encoderLayersParallel(const EncoderLayer* layers, int count, const Dims& d, const Buffers& b);
+// For rows [r0, r1) of x (`width` wide): y = bias (or 0) + partial[0] + ... + partial[parts-1]
+// in that order, x += y; then h = norm(x) when `next` is given (h holds y otherwise).
+void residual(float* x, float* h, const float* partial, std::size_t stride, int parts,
+              const float* bias, int r0, int r1, int width, const Norm* next, float eps);
+
+// `count` pre-norm encoder layers on b.x in place:
+//   x += proj(attention(qkv(norm1(x))));  x += fc2(gelu(fc1(norm2(x))))
+// each norm fused with the residual sum before it.
+void encoderLayers(const EncoderLayer* layers, int count, const Dims& d, const Buffers& b);
 // The same layer computed for the last row of b.x only (its keys and values still come from
 // every row): for a last layer whose other rows nobody reads.
 void encoderLayerLastRow(const EncoderLayer& w, const Dims& d, const Buffers& b);

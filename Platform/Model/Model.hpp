@@ -82,9 +82,11 @@ public:
     const ModelDescription& description() const noexcept;
 
     // Runs the model. `inputs` must hold every input of the description with its exact shape
-    // (float16 or float32 for images, int32 for token ids). `threads` = worker threads for this
-    // one call (1 = the calling thread only). Thread-safe: any number of calls at once, each with
-    // its own Scratch. Throws ModelError on a missing or mismatched input.
+    // (float16 or float32 for images, int32 for token ids). `threads` = the most threads of the
+    // compute pool (platform::parallel) this call may use: the calling thread plus idle helpers;
+    // 1 = the calling thread only. The result is the same bits for any value and any load.
+    // Thread-safe: any number of calls at once, each with its own Scratch. Throws ModelError on
+    // a missing or mismatched input.
     Features predict(const Features& inputs, Scratch& scratch, int threads = 1) const;
     // Same, with the calling thread's own Scratch.
     Features predict(const Features& inputs, int threads = 1) const;

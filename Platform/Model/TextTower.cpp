@@ -4,18 +4,10 @@
 
 #include <string>
 
-#include "Platform/Model/Kernels.hpp"
 #include "Platform/Model/Model.hpp"
 #include "Platform/Model/Towers.hpp"
 
 namespace platform::towers {
-
-namespace {
-layers::Dims dims(const Architecture& a, int n, int threads) {
-    return {n,      a.hiddenSize, a.heads, a.intermediateSize, static_cast<float>(a.layerNormEps),
-            threads};
-}
-}  // namespace
 
 Text::Text(const Architecture& a, int inputLength, const Lookup& w) : arch(a), length(inputLength) {
     const int D = a.hiddenSize;
@@ -54,15 +46,11 @@ void Text::forward(const std::int32_t* ids, float* scratch, int threads, float* 
     }
     // Only the last position is read after the encoder, so the last layer computes that row.
     const int before = static_cast<int>(encoder.size()) - 1;
-    if (threads > 1 && before > 0)
-        layers::encoderLayersParallel(encoder.data(), before, d, b);
-    else
-        for (int l = 0; l < before; ++l)
-            layers::encoderLayer(encoder[static_cast<std::size_t>(l)], d, b);
+    layers::encoderLayers(encoder.data(), before, d, b);
     layers::encoderLayerLastRow(encoder.back(), d, b);
     const float* last = b.x + static_cast<std::size_t>(n - 1) * D;
     layers::norm(final, last, b.h, 1, D, d.eps, 1);
-    kernels::linear(1, D, head.out, b.h, D, head.W, head.out, head.b, out, head.out);
+    layers::linear(head, b.h, 1, out, threads);
 }
 
 }  // namespace platform::towers

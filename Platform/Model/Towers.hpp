@@ -1,5 +1,5 @@
 #pragma once
-// The two towers' forward passes over weights held by name.
+// The two towers' forward passes over weights held by name, and what they share (Towers.cpp).
 
 #include <cstddef>
 #include <cstdint>
@@ -22,8 +22,9 @@ struct Vision {
     const float* position;  // [patches, width]
     std::vector<layers::EncoderLayer> encoder;
     layers::Norm post;
-    const float* probe;     // [width]
-    layers::Linear inProj;  // [width, 3 * width]: q, k, v columns
+    const float* probe;       // [width]
+    layers::Linear query;     // the q columns of the head's [width, 3 * width] in-projection
+    layers::Linear keyValue;  // its k and v columns
     layers::Linear outProj;
     layers::Norm headNorm;
     layers::Linear fc1, fc2;
@@ -55,5 +56,7 @@ struct Text {
 std::vector<layers::EncoderLayer> encoderLayers(const Architecture& a, const std::string& prefix,
                                                 const Lookup& w);
 double encoderFlops(const Architecture& a, int tokens);
+// The encoder's sizes for `tokens` rows on at most `threads` threads.
+layers::Dims dims(const Architecture& a, int tokens, int threads);
 
 }  // namespace platform::towers

@@ -1,6 +1,6 @@
 // Compiling, loading and running models: faulty packages and compiled models are refused with
-// a message naming the fault and leave nothing behind; inputs are checked; predictions agree
-// between thread counts and between concurrent callers.
+// a message naming the fault and leave nothing behind; inputs are checked; predictions are
+// bit-identical between thread counts and between concurrent callers.
 
 #include "Platform/Model/Model.hpp"
 
@@ -14,8 +14,9 @@
 #include "Platform/Model/Checkpoint.hpp"
 #include "Platform/Model/Manifest.hpp"
 #include "Platform/Model/SafeTensors.hpp"
-#include "Platform/testing/TempFolder.hpp"
 #include "Platform/Model/testing/TinyModel.hpp"
+#include "Platform/Parallel.hpp"
+#include "Platform/testing/TempFolder.hpp"
 
 namespace platform {
 namespace {
@@ -257,9 +258,16 @@ TEST_F(ModelTest, InputsAreChecked) {
     fails(*text, "input_ids", ids({-1}), "outside the vocabulary");
 }
 
-TEST_F(ModelTest, ThreadCountsAndConcurrentCallersAgree) {
-    Model::compile(model() / "goruntu.mlpackage", work_ / "g.mlmodelc");
-    Model::compile(model() / "metin.mlpackage", work_ / "m.mlmodelc");
+// A prediction gives the same bits alone, with helpers and under a busy pool: the tower is wide
+// enough that every product, the attention and the MLP are split into several pieces.
+TEST_F(ModelTest, PredictionsAreBitIdenticalOnAnyNumberOfThreadsAndUnderLoad) {
+    testing::TinyOptions o;
+    o.width = 256;
+    o.mlp = 1024;
+    o.heads = 4;
+    testing::writeTinyModelFolder(work_ / "wide", o);
+    Model::compile(work_ / "wide" / "goruntu.mlpackage", work_ / "g.mlmodelc");
+    Model::compile(work_ / "wide" / "metin.mlpackage", work_ / "m.mlmodelc");
     const auto vision = Model::load(work_ / "g.mlmodelc");
     const auto text = Model::load(work_ / "m.mlmodelc");
     std::vector<std::vector<float>> expected;
@@ -267,26 +275,35 @@ TEST_F(ModelTest, ThreadCountsAndConcurrentCallersAgree) {
         expected.push_back(run(*vision, "pixel_values", pixels(32, i)));
     const auto textExpected = run(*text, "input_ids", ids({300, 301, 1}));
 
-    for (int threads : {2, 4}) {
-        const auto v = run(*vision, "pixel_values", pixels(32, 0), threads);
-        const auto t = run(*text, "input_ids", ids({300, 301, 1}), threads);
-        for (std::size_t k = 0; k < v.size(); ++k) EXPECT_NEAR(v[k], expected[0][k], 1e-5f);
-        for (std::size_t k = 0; k < t.size(); ++k) EXPECT_NEAR(t[k], textExpected[k], 1e-5f);
+    for (int threads : {2, 3, 4, parallel::threads()}) {
+        EXPECT_EQ(run(*vision, "pixel_values", pixels(32, 0), threads), expected[0])
+            << threads << " threads";
+        EXPECT_EQ(run(*text, "input_ids", ids({300, 301, 1}), threads), textExpected)
+            << threads << " threads";
     }
 
+    // Six callers at once, each allowed every helper, plus text queries: the helpers join
+    // whichever loop they find, so each prediction runs on a varying number of threads.
     std::vector<std::thread> workers;
-    std::vector<int> mismatches(6, 0);
+    std::vector<int> mismatches(7, 0);
     for (int w = 0; w < 6; ++w)
         workers.emplace_back([&, w] {
             for (int r = 0; r < 5; ++r) {
                 const int i = (w + r) % 6;
-                if (run(*vision, "pixel_values", pixels(32, static_cast<std::uint32_t>(i))) !=
-                    expected[i])
-                    ++mismatches[w];
+                const int threads = r % 2 ? parallel::threads() : 1;
+                if (run(*vision, "pixel_values", pixels(32, static_cast<std::uint32_t>(i)),
+                        threads) != expected[static_cast<std::size_t>(i)])
+                    ++mismatches[static_cast<std::size_t>(w)];
             }
         });
+    workers.emplace_back([&] {
+        for (int r = 0; r < 10; ++r)
+            if (run(*text, "input_ids", ids({300, 301, 1}), parallel::threads()) != textExpected)
+                ++mismatches[6];
+    });
     for (auto& t : workers) t.join();
-    for (int w = 0; w < 6; ++w) EXPECT_EQ(mismatches[w], 0) << "worker " << w;
+    for (int w = 0; w < 7; ++w)
+        EXPECT_EQ(mismatches[static_cast<std::size_t>(w)], 0) << "caller " << w;
 }
 
 }  // namespace
