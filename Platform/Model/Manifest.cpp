@@ -138,9 +138,10 @@ void Manifest::validate(const std::string& where) const {
     if (A.activation != "gelu_pytorch_tanh") fail(where, "unsupported activation " + A.activation);
     if (!(A.layerNormEps > 0)) fail(where, "layerNormEps must be positive");
     if (A.tower == "vision") {
-        if (A.patchSize <= 0 || A.imageSize <= 0 || A.imageSize % A.patchSize != 0 ||
-            A.channels != 3)
-            fail(where, "the image size must be a multiple of the patch size, with 3 channels");
+        // A remainder is allowed: the patch convolution (stride = patch, no padding) leaves the
+        // last image size % patch size rows and columns out.
+        if (A.patchSize <= 0 || A.imageSize < A.patchSize || A.channels != 3)
+            fail(where, "the image must hold at least one patch, with 3 channels");
         const std::vector<std::int64_t> want{1, 3, A.imageSize, A.imageSize};
         if (input.shape != want || input.type == ElementType::Int32)
             fail(where,

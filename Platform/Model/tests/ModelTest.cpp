@@ -161,6 +161,8 @@ TEST_F(ModelTest, FaultyPackagesFailToCompileNamingTheFault) {
          "out of range"},
         {"other activation", "metin.mlpackage", editManifest("gelu_pytorch_tanh", "relu"),
          "unsupported activation relu"},
+        {"patch larger than the image", "goruntu.mlpackage",
+         editManifest("\"patchSize\": 8", "\"patchSize\": 40"), "at least one patch"},
         {"input of the wrong size", "goruntu.mlpackage",
          editManifest("[1, 3, 32, 32]", "[1, 3, 64, 64]"), "pixel_values must be"},
         {"weights escape the package", "goruntu.mlpackage",

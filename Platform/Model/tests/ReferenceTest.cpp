@@ -10,8 +10,8 @@
 
 #include "Platform/Model/Checkpoint.hpp"
 #include "Platform/Model/Model.hpp"
-#include "Platform/testing/TempFolder.hpp"
 #include "Platform/Model/testing/TinyModel.hpp"
+#include "Platform/testing/TempFolder.hpp"
 
 namespace platform {
 namespace {
@@ -63,8 +63,11 @@ TEST(Reference, BothTowersAgreeWithTorch) {
         safetensors::DType type;
         int imageSize, patch, width, heads, mlp;
     };
-    // Sizes that are not powers of two and a head width of 12 catch stride and layout faults.
+    // Sizes that are not powers of two and a head width of 12 catch stride and layout faults;
+    // an image of 30 with patch 14 leaves 2 rows and columns out of its 2 x 2 patches, as the
+    // best model's 384 with patch 14 does (27 x 27 patches, 6 left out).
     const Case cases[] = {{safetensors::DType::F32, 48, 16, 48, 4, 96},
+                          {safetensors::DType::F32, 30, 14, 48, 4, 96},
                           {safetensors::DType::BF16, 36, 6, 40, 5, 72},
                           {safetensors::DType::F16, 32, 8, 32, 2, 64}};
     for (const auto& c : cases) {
