@@ -13,17 +13,7 @@ namespace fs = std::filesystem;
 namespace {
 
 Architecture towerConfig(simdjson::dom::element root, const char* key, const std::string& tower) {
-    Architecture a;
-    a.tower = tower;
-    a.hiddenSize = 768;
-    a.intermediateSize = 3072;
-    a.layers = 12;
-    a.heads = 12;
-    a.imageSize = 224;
-    a.patchSize = 16;
-    a.channels = 3;
-    a.vocabSize = 32000;
-    a.maxPositions = 64;
+    Architecture a = defaultArchitecture(tower);
     simdjson::dom::object c;
     if (root[key].get_object().get(c)) return a;
     auto num = [&](const char* k, int& out) {
@@ -66,6 +56,21 @@ void writeText(const fs::path& path, const std::string& text) {
 }
 
 }  // namespace
+
+Architecture defaultArchitecture(const std::string& tower) {
+    Architecture a;
+    a.tower = tower;
+    a.hiddenSize = 768;
+    a.intermediateSize = 3072;
+    a.layers = 12;
+    a.heads = 12;
+    a.imageSize = 224;
+    a.patchSize = 16;
+    a.channels = 3;
+    a.vocabSize = 32000;
+    a.maxPositions = 64;
+    return a;
+}
 
 std::pair<Architecture, Architecture> readConfig(const fs::path& folder) {
     const fs::path path = folder / "config.json";

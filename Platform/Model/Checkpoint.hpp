@@ -14,6 +14,10 @@ namespace platform::checkpoint {
 
 inline constexpr int kTextLength = 64;
 
+// SigLIP's default sizes (the base model: 224 pixels, patch 16, 768 wide, 12 layers, 12 heads,
+// MLP 3072, vocabulary 32000, 64 positions) for a tower, `tower` "vision" or "text".
+Architecture defaultArchitecture(const std::string& tower);
+
 // The two towers' architectures from config.json, with the library's defaults for absent keys.
 // Throws ModelError.
 std::pair<Architecture, Architecture> readConfig(const std::filesystem::path& folder);

@@ -133,13 +133,14 @@ void writeText(const fs::path& path, const std::string& text) {
 }  // namespace
 
 TinyOptions TinyOptions::base() {
+    const Architecture a = checkpoint::defaultArchitecture("vision");
     TinyOptions o;
-    o.imageSize = 224;
-    o.patchSize = 16;
-    o.width = 768;
-    o.layers = 12;
-    o.heads = 12;
-    o.mlp = 3072;
+    o.imageSize = a.imageSize;
+    o.patchSize = a.patchSize;
+    o.width = a.hiddenSize;
+    o.layers = a.layers;
+    o.heads = a.heads;
+    o.mlp = a.intermediateSize;
     return o;
 }
 
