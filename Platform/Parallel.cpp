@@ -16,6 +16,7 @@
 #include "Platform/Parallel.hpp"
 
 #include <omp.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <array>
@@ -94,8 +95,17 @@ public:
     }
 
 private:
-    Pool() : cores_(static_cast<int>(std::max(2u, std::thread::hardware_concurrency()))) {
+    Pool() : cores_(cores()) {
         for (int i = 0; i + 1 < cores_; ++i) std::thread([this, i] { helper(i); }).detach();
+    }
+
+    // The cores this process may run on (its affinity mask, as `taskset` sets it), at least 2.
+    static int cores() {
+        int n = static_cast<int>(std::thread::hardware_concurrency());
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof set, &set) == 0) n = CPU_COUNT(&set);
+        return std::max(2, n);
     }
 
     Slot* acquire() {

@@ -23,8 +23,8 @@
 
 namespace platform::parallel {
 
-// The pool's threads: its helpers plus one caller, which is the machine's logical cores
-// (at least 2).
+// The pool's threads: its helpers plus one caller, which is the logical cores the process may
+// run on (at least 2).
 int threads();
 
 // Calls body(i) for every i in [0, count) on the caller and at most threads - 1 helpers at a

@@ -150,8 +150,10 @@ struct Olcum {
     double islemciFoto = 0;
 };
 
-// The encoder alone: `esZamanli` threads sharing `adet` predictions from a ready tensor. The
-// threads are new, as a scan's workers are, so both pay for their first prediction's memory.
+// The encoder alone: `esZamanli` threads sharing `adet` predictions from a ready tensor, each
+// prediction on its own thread only (no pool helpers: six of them hold six cores, the fixed
+// reference of the scan's ratio). The threads are new, as a scan's workers are, so both pay for
+// their first prediction's memory.
 Olcum kodlayici(int esZamanli, int adet) {
     Ortam& o = ortam();
     std::atomic<int> sira{0};
@@ -162,7 +164,8 @@ Olcum kodlayici(int esZamanli, int adet) {
         for (int t = 0; t < esZamanli; ++t)
             isciler.emplace_back([&] {
                 for (int i = sira++; i < adet; i = sira++)
-                    benchmark::DoNotOptimize(o.model->vektor(o.girdi));
+                    benchmark::DoNotOptimize(sakvel::GoruntuModeli::tahmin(
+                        *o.model->model(), "pixel_values", o.girdi, 1));
             });
     }
     return {adet / saniye(baslangic), (islemciSaniyesi() - islemci) / adet};
