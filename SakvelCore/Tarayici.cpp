@@ -255,15 +255,26 @@ double Tarayici::olc(const std::vector<Kare>& liste) {
     if (liste.empty()) return 0;
     const Saat::time_point baslangic = Saat::now();
     const Gom& gom = adimlar_.gom;
-    // One photo per index of the compute pool: every core embeds photos, and each prediction
-    // runs on the thread that took its photo.
-    platform::parallel::forEach(static_cast<int>(liste.size()), [&](int i) {
-        try {
-            (void)gom(liste[static_cast<std::size_t>(i)]);
-        } catch (...) {
-            // Errors do not count against the speed.
+    // As in a scan: photos are opened and decoded on threads of their own (one per core of the
+    // compute pool), and each prediction is a caller of the pool, joined by whatever helpers
+    // are idle. Decoding waits on files, so it stays off the pool's helpers.
+    std::atomic<std::size_t> sira{0};
+    auto dongu = [&] {
+        for (std::size_t i = sira.fetch_add(1); i < liste.size(); i = sira.fetch_add(1)) {
+            try {
+                (void)gom(liste[i]);
+            } catch (...) {
+                // Errors do not count against the speed.
+            }
         }
-    });
+    };
+    const auto cekirdek = static_cast<std::size_t>(platform::parallel::threads());
+    {
+        std::vector<std::jthread> isciler;
+        for (std::size_t i = 1; i < std::min(cekirdek, liste.size()); ++i)
+            isciler.emplace_back(dongu);
+        dongu();
+    }
     return static_cast<double>(liste.size()) / std::max(saniyeSonra(baslangic), 0.001);
 }
 

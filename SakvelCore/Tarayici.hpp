@@ -85,8 +85,8 @@ public:
     // whatever `bildir` throws.
     void tara(const std::vector<Kare>& liste, const Bildir& bildir);
 
-    // Photos per second: embeds every photo of `liste` on the compute pool (one photo
-    // per thread, every core), ignoring errors, divided by the elapsed time (at least 0.001 s). 0 for an empty
+    // Photos per second: embeds every photo of `liste` on one thread per core of the
+    // compute pool, ignoring errors, divided by the elapsed time (at least 0.001 s). 0 for an empty
     // list.
     double olc(const std::vector<Kare>& liste);
 
