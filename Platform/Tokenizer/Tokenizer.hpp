@@ -37,7 +37,8 @@ public:
     Tokenizer& operator=(const Tokenizer&) = delete;
     ~Tokenizer();
 
-    // Token ids of `text` (UTF-8; invalid sequences are replaced by U+FFFD), with the special
+    // Token ids of `text` (UTF-8; each maximal invalid subpart is read as one U+FFFD, as WHATWG
+    // decoders do), with the special
     // tokens of the post-processor when `addSpecialTokens`. Thread-safe. Throws TokenizerError
     // only when the text needs an unknown token that the file does not define (never for files
     // with byte fallback, such as the Gemma ones).
@@ -57,6 +58,7 @@ private:
 };
 
 // Default Unicode lower-casing, full case mapping, root locale ("İ" -> "i" + U+0307, "I" -> "i").
+// Invalid UTF-8 is read as encode reads it.
 std::string lowercase(std::string_view utf8);
 
 }  // namespace platform

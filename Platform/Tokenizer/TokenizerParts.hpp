@@ -19,7 +19,7 @@ namespace platform::tok {
 // Decodes the code point at `i` of valid UTF-8; `len` receives its byte length.
 char32_t decodeAt(std::string_view s, std::size_t i, std::size_t& len);
 void appendUtf8(std::string& out, char32_t c);
-// Valid UTF-8 copy of `s`, each invalid sequence replaced by U+FFFD.
+// Valid UTF-8 copy of `s`, each maximal invalid subpart replaced by one U+FFFD (the WHATWG rule).
 std::string sanitizeUtf8(std::string_view s);
 
 bool isWhitespace(char32_t c);     // White_Space property

@@ -60,53 +60,48 @@ void appendUtf8(std::string& out, char32_t c) {
     }
 }
 
+// The WHATWG (and Unicode "best practice") rule: one U+FFFD for each maximal subpart of
+// an ill-formed sequence, that is, a lead byte followed by as many continuation bytes as
+// are still allowed after it; the byte that breaks the sequence starts over. So
+// "ED A0 80" (a surrogate) gives three U+FFFD and a truncated "E2 82" one.
 std::string sanitizeUtf8(std::string_view s) {
     std::string out;
     out.reserve(s.size());
     std::size_t i = 0;
     while (i < s.size()) {
-        auto b = static_cast<unsigned char>(s[i]);
-        std::size_t need = 0;
-        char32_t min = 0;
+        const auto b = static_cast<unsigned char>(s[i]);
         if (b < 0x80) {
             out += static_cast<char>(b);
             ++i;
             continue;
-        } else if (b >= 0xC2 && b < 0xE0) {
-            need = 1;
-            min = 0x80;
-        } else if (b >= 0xE0 && b < 0xF0) {
-            need = 2;
-            min = 0x800;
-        } else if (b >= 0xF0 && b < 0xF5) {
-            need = 3;
-            min = 0x10000;
         }
-        bool ok = need > 0 && i + need < s.size();
-        if (ok) {
-            for (std::size_t k = 1; k <= need; ++k) {
-                if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) {
-                    ok = false;
-                    break;
-                }
-            }
+        std::size_t gereken = 0;               // continuation bytes after the lead
+        unsigned char alt = 0x80, ust = 0xBF;  // the range allowed for the first of them
+        if (b >= 0xC2 && b <= 0xDF) {
+            gereken = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            gereken = 2;
+            if (b == 0xE0) alt = 0xA0;  // no overlong form
+            if (b == 0xED) ust = 0x9F;  // no surrogate
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            gereken = 3;
+            if (b == 0xF0) alt = 0x90;  // no overlong form
+            if (b == 0xF4) ust = 0x8F;  // nothing above U+10FFFF
         }
-        if (ok) {
-            std::size_t len = 0;
-            char32_t c = decodeAt(s, i, len);
-            ok = c >= min && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
+        std::size_t n = 1;  // bytes of the sequence that fit so far
+        while (n <= gereken && i + n < s.size()) {
+            const auto c = static_cast<unsigned char>(s[i + n]);
+            if (c < alt || c > ust) break;
+            alt = 0x80;
+            ust = 0xBF;
+            ++n;
         }
-        if (ok) {
-            out.append(s.substr(i, need + 1));
-            i += need + 1;
+        if (gereken > 0 && n == gereken + 1) {
+            out.append(s.substr(i, n));
         } else {
             appendUtf8(out, 0xFFFD);
-            ++i;
-            while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80 && need > 0) {
-                ++i;
-                --need;
-            }
         }
+        i += n;
     }
     return out;
 }

@@ -291,4 +291,37 @@ TEST(Lowercase, DefaultFullCaseMappingInTheRootLocale) {
     for (const Case& c : cases) EXPECT_EQ(platform::lowercase(c.text), c.lower) << c.text;
 }
 
+// Invalid UTF-8 is read as WHATWG decoders (and Python's and Rust's lossy decoding) read
+// it: one U+FFFD for each maximal subpart, that is, a lead byte with the continuation
+// bytes still allowed after it; the byte that breaks a sequence starts over.
+TEST(Utf8, InvalidBytesBecomeOneReplacementPerMaximalSubpart) {
+    const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string read;
+    };
+    const Case cases[] = {
+        {"overlong slash, 2 bytes", "\xC0\xAF", r + r},
+        {"overlong slash, 3 bytes", "\xE0\x80\xAF", r + r + r},
+        {"overlong slash, 4 bytes", "\xF0\x80\x80\xAF", r + r + r + r},
+        {"first surrogate", "\xED\xA0\x80", r + r + r},
+        {"last surrogate", "\xED\xBF\xBF", r + r + r},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", r + r + r + r},
+        {"lead byte F5", "\xF5\x80\x80\x80", r + r + r + r},
+        {"FE and FF", "\xFE\xFF", r + r},
+        {"lone continuation bytes",
+         "a\x80\xBF"
+         "b",
+         "a" + r + r + "b"},
+        {"3-byte sequence cut at the end", "a\xE2\x82", "a" + r},
+        {"4-byte sequence cut by a letter", "\xF0\x9F\x98z", r + "z"},
+        {"2-byte lead before a lead", "\xC3\xC3\xA7", r + "\xC3\xA7"},
+        // Valid sequences at the edges stay as they are.
+        {"edges of the valid ranges", "\xC2\x80\xED\x9F\xBF\xEE\x80\x80\xF4\x8F\xBF\xBF",
+         "\xC2\x80\xED\x9F\xBF\xEE\x80\x80\xF4\x8F\xBF\xBF"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(platform::lowercase(c.bytes), c.read) << c.what;
+}
+
 }  // namespace
