@@ -1,5 +1,6 @@
 // The model runtime on a base-sized image tower (224 pixels, patch 16, 768 wide, 12 layers) and
-// text tower with random weights, against baselines measured in the same run:
+// text tower with random weights (and, with SAKVEL_BENCH_SO400M=1, the so400m image tower at 384
+// pixels, patch 14), against baselines measured in the same run:
 //   - the FLOP bound: the forward's FLOPs divided by the GEMM engine's measured sgemm rate
 //     (oneDNN, with OpenBLAS measured beside it as the engine we did not pick);
 //   - PyTorch (Debian's python3-torch, with the OpenMP build of OpenBLAS) on the same weights;
@@ -168,9 +169,9 @@ BENCHMARK(BM_Load)->Iterations(20)->Unit(benchmark::kMillisecond);
 // `concurrent` predictions at once, each on `threads` threads, for about `secs` seconds.
 // `perCpuSecond` receives the images per second of processor time of the calling threads
 // (meaningful with one thread per prediction: it does not move with the machine's load).
-double imagesPerSecond(int concurrent, int threads, double secs, double* perCpuSecond = nullptr) {
-    const auto m = model("goruntu");
-    const auto input = imageInput();
+double imagesPerSecond(const std::shared_ptr<const platform::Model>& m,
+                       const platform::Features& input, int concurrent, int threads, double secs,
+                       double* perCpuSecond = nullptr) {
     std::vector<std::thread> workers;
     std::vector<int> counts(static_cast<std::size_t>(concurrent), 0);
     std::vector<double> cpu(static_cast<std::size_t>(concurrent), 0.0);
@@ -199,9 +200,10 @@ void BM_ImageVector(benchmark::State& state) {
     const int concurrent = static_cast<int>(state.range(0)),
               threads = static_cast<int>(state.range(1));
     const auto m = model("goruntu");
-    imagesPerSecond(concurrent, threads, 0.5);  // warm: page in the weights, grow the scratch
+    const auto input = imageInput();
+    imagesPerSecond(m, input, concurrent, threads, 0.5);  // warm: page in the weights, the scratch
     double rate = 0, perCpu = 0;
-    for (auto _ : state) rate = imagesPerSecond(concurrent, threads, 6.0, &perCpu);
+    for (auto _ : state) rate = imagesPerSecond(m, input, concurrent, threads, 6.0, &perCpu);
     state.counters["images/s"] = rate;
     if (threads == 1) {
         state.counters["images/cpu_s"] = perCpu;
@@ -222,6 +224,65 @@ BENCHMARK(BM_ImageVector)
     ->Args({1, 6})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
+
+// ---- the best model's shape: so400m at 384 pixels, patch 14 (27 x 27 patches, 6 pixels left) ----
+// Random weights made by the benchmark, only when SAKVEL_BENCH_SO400M=1: the checkpoint, the
+// packages and the compiled image model take about 5 GB in the build folder.
+
+bool so400mWanted() {
+    const char* v = std::getenv("SAKVEL_BENCH_SO400M");
+    return v && std::string(v) == "1";
+}
+
+std::shared_ptr<const platform::Model> so400m() {
+    static std::shared_ptr<const platform::Model> m = [] {
+        const fs::path dir = kData.parent_path() / "so400m";
+        platform::testing::TinyOptions o;
+        o.imageSize = 384;
+        o.patchSize = 14;
+        o.width = 1152;
+        o.layers = 27;
+        o.heads = 16;
+        o.mlp = 4304;
+        o.checkpointType = o.packageType = platform::safetensors::DType::BF16;
+        if (!fs::exists(dir / "model" / "goruntu.mlpackage" / "manifest.json")) {
+            std::fprintf(stderr, "model_bench: writing a so400m-sized random checkpoint to %s\n",
+                         dir.c_str());
+            platform::testing::writeTinyModelFolder(dir / "model", o);
+        }
+        fs::remove_all(dir / "goruntu.mlmodelc");
+        platform::Model::compile(dir / "model" / "goruntu.mlpackage", dir / "goruntu.mlmodelc");
+        return platform::Model::load(dir / "goruntu.mlmodelc");
+    }();
+    return m;
+}
+
+void BM_So400mImageVector(benchmark::State& state) {
+    if (!so400mWanted()) {
+        state.SkipWithError("set SAKVEL_BENCH_SO400M=1 to measure the so400m shape");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    const int concurrent = static_cast<int>(state.range(0));
+    const auto m = so400m();
+    platform::MultiArray a({1, 3, 384, 384}, platform::ElementType::Float16);
+    auto v = a.values<std::uint16_t>();
+    for (std::size_t i = 0; i < v.size(); ++i)
+        v[i] = platform::halfBits(static_cast<float>(i % 251) / 125.0f - 1.0f);
+    platform::Features input;
+    input.emplace("pixel_values", std::move(a));
+    imagesPerSecond(m, input, concurrent, 1, 1.0);  // warm
+    double rate = 0, perCpu = 0;
+    for (auto _ : state) rate = imagesPerSecond(m, input, concurrent, 1, 20.0, &perCpu);
+    state.counters["images/s"] = rate;
+    state.counters["images/cpu_s"] = perCpu;
+    results["so400m_gflop"] = m->flops() / 1e9;
+    results["so400m_" + std::to_string(concurrent)] = rate;
+    results["so400m_cpu_" + std::to_string(concurrent)] = perCpu;
+    state.SetLabel(std::to_string(concurrent) + " at once x 1 thread each");
+}
+BENCHMARK(BM_So400mImageVector)->Arg(1)->Arg(6)->Iterations(1)->Unit(benchmark::kSecond);
 
 // ---- text vector latency ----
 
@@ -395,6 +456,13 @@ int main(int argc, char** argv) {
     ratio("6x1 layout vs 3x2", get("image_6x1"), get("image_3x2"));
     ratio("6x1 layout vs 2x3", get("image_6x1"), get("image_2x3"));
     ratio("6x1 layout vs 1x6 (one at a time on 6 threads)", get("image_6x1"), get("image_1x6"));
+    const double boundSo = sgemm > 0 && get("so400m_gflop") > 0 ? sgemm / get("so400m_gflop") : 0;
+    ratio("so400m-384 image/s 1 thread vs FLOP bound", get("so400m_1"), boundSo);
+    ratio("so400m-384 image/s 6 at once vs FLOP bound (6 cores)", get("so400m_6"), 6 * boundSo);
+    ratio("so400m-384 images per CPU-second, 1 thread, vs FLOP bound", get("so400m_cpu_1"),
+          boundSo);
+    ratio("so400m-384 images per CPU-second, 6 at once, vs FLOP bound", get("so400m_cpu_6"),
+          boundSo);
     ratio("oneDNN sgemm vs OpenBLAS sgemm (1 core)", sgemm, get("sgemm_openblas_gflops"));
     ratio("text latency: PyTorch 8 threads / ours 8 threads", get("torch_text_8threads_ms"),
           get("text_ms_8"));
