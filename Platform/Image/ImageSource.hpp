@@ -8,7 +8,7 @@
 // page of a TIFF, the thumbnail item of a HEIF file) or one made from the full image
 // with shrink-on-load. Colours always end in sRGB at 8 bits per channel.
 //
-// Formats: JPEG, PNG, TIFF (8/16 bit, grey, RGB, CMYK), WebP, HEIF/HEIC/AVIF, GIF,
+// Formats: JPEG, PNG, TIFF and BigTIFF (8/16 bit, grey, RGB, CMYK), WebP, HEIF/HEIC/AVIF, GIF,
 // and camera raw files (DNG, CR2, CR3, NEF, ARW, RAF, ORF, RW2, ...).
 //
 // Every call is independent: sources may be used from many threads at once (one
