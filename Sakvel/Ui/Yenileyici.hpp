@@ -23,6 +23,8 @@ public:
 
     // Rebuilds of every view since the process started.
     static std::int64_t toplam();
+    // The longest rebuild since the last call, in nanoseconds (and starts a new count).
+    static std::int64_t enUzunNs();
 
 private:
     std::function<void()> yenile_;
