@@ -46,6 +46,7 @@ TEST_F(AnaPencereTesti, IcerikAdimlaYerindeDegisir) {
     olaylariIsle();
     EXPECT_NE(p->sihirbaz(), nullptr);
     EXPECT_EQ(p->size(), QSize(760, 520));
+    indirmeyiBekle();
 }
 
 // `kurulumBitti` × scan state → preparations at one showing; again after closing and
@@ -67,8 +68,7 @@ TEST_F(AnaPencereTesti, GorunceHazirlar) {
     };
     for (const Satir& s : satirlar) {
         SCOPED_TRACE(std::to_string(s.kurulumBitti) + " " + s.tarama().metin().toStdString());
-        test::temizle();
-        u = std::make_unique<Uygulama>();
+        yeniUygulama();
         u->setKurulumBitti(s.kurulumBitti);
         if (s.kurulumBitti) u->setAdim(6);
         K::tarama(*u, s.tarama());
@@ -89,6 +89,7 @@ TEST_F(AnaPencereTesti, GorunceHazirlar) {
         olaylariIsle();
         EXPECT_EQ(hazirliklar, 2 * s.beklenen);
     }
+    indirmeyiBekle();
 }
 
 TEST_F(AnaPencereTesti, KapatmakUygulamayiBitirmez) {

@@ -175,11 +175,31 @@ QStringList gorunenYazilar(QWidget* kok) {
 }
 
 void ArayuzTesti::SetUp() {
-    temizle();
     Gorunum::uygulamayiHazirla();
     Gorunum::sistemKaynagi([] { return false; });
+    yeniUygulama();
+}
+
+void ArayuzTesti::yeniUygulama() {
+    indirmeyiBekle();
+    u.reset();
+    temizle();
+    // The download step starts a model download when shown: it meets a closed local port.
+    QSettings().setValue(QStringLiteral("modelAdresi"), QStringLiteral("http://127.0.0.1:9/"));
     u = std::make_unique<Uygulama>();
     u->setDil(QStringLiteral("en"));
+    indirmeAdimi_ = false;
+    QObject::connect(u.get(), &Uygulama::adimDegisti, u.get(), [this] {
+        if (u && u->adim() == 5) indirmeAdimi_ = true;
+    });
+}
+
+void ArayuzTesti::indirmeyiBekle() {
+    if (!u || !indirmeAdimi_) return;
+    indirmeAdimi_ = false;
+    if (u->modelHazir() || u->modelHatasi()) return;
+    EXPECT_TRUE(bekle([this] { return u->modelHazir() || u->modelHatasi().has_value(); }, 30000))
+        << "the download step's model download did not end";
 }
 
 void ArayuzTesti::TearDown() {

@@ -72,8 +72,15 @@ protected:
 
     // Sets the language and forces the appearance through the setting.
     void gorunusKur(const Gorunus& g);
+    // Replaces `u` by a fresh state object on fresh settings (English), after the old
+    // one's model download (started by the download step) has ended.
+    void yeniUygulama();
+    // Waits for a model download the download step started to end (tests that show the
+    // download step call it before they end).
+    void indirmeyiBekle();
 
     std::unique_ptr<Uygulama> u;
+    bool indirmeAdimi_ = false;
 };
 
 }  // namespace test

@@ -62,6 +62,7 @@ TEST_F(SihirbazTesti, KenarSatirlari) {
     EXPECT_EQ(sihirbaz->satirlar()[0].ad, "Hoş geldiniz");
     EXPECT_EQ(sihirbaz->satirlar()[6].ad, "Tarama");
     EXPECT_EQ(u->adim(), 5) << "switching the language stays on the step";
+    indirmeyiBekle();
 }
 
 // A change of step gives a fresh step view; any other change keeps it. Many changes in one

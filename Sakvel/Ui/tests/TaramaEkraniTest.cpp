@@ -204,9 +204,7 @@ TEST_F(TaramaEkraniTesti, YuzlerDugmelerVeIslemler) {
     };
     for (const Satir& s : satirlar) {
         SCOPED_TRACE(s.ad);
-        test::temizle();
-        u = std::make_unique<Uygulama>();
-        u->setDil("en");
+        yeniUygulama();
         cagrilar.clear();
         s.durum(*u);
         auto p = pencere();
@@ -459,8 +457,7 @@ TEST_F(TaramaEkraniTesti, EkranGoruntuleri) {
     };
     for (const auto& g : test::kGorunusler) {
         for (const Yuz& y : yuzler) {
-            test::temizle();
-            u = std::make_unique<Uygulama>();
+            yeniUygulama();
             u->setDil(g.dil);
             y.durum(*u);
             auto p = pencere();
