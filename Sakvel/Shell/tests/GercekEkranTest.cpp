@@ -8,15 +8,25 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
+#include <QSettings>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QWidget>
 #include <csignal>
 #include <memory>
 #include <optional>
+#include <string>
+
+#include "Platform/Model/testing/TinyModel.hpp"
 
 namespace {
 
@@ -35,7 +45,8 @@ void bekleIsle(int ms) {
 }
 
 QImage ekran() {
-    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(
+        QImage::Format_RGB32);
 }
 
 // The bounding box of the pixels that differ from `zemin`, leaving out `haric` (the tray
@@ -62,8 +73,8 @@ protected:
         if (!ekranVar()) GTEST_SKIP() << "no X display (DISPLAY is not set)";
         ASSERT_TRUE(ev.isValid());
         QDir().mkpath(ev.path() + "/run");
-        QFile::setPermissions(ev.path() + "/run",
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(ev.path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                      QFileDevice::ExeOwner);
     }
     std::unique_ptr<QProcess> sakvel() {
         auto p = std::make_unique<QProcess>();
@@ -119,7 +130,8 @@ TEST_F(GercekEkran, PencereGorunurVeIkinciAcilisOneGetirir) {
     ortu.setGeometry(QGuiApplication::primaryScreen()->geometry());
     ortu.show();
     bekleIsle(500);
-    EXPECT_FALSE(farkliAlan(ekran(), qRgb(255, 0, 255)).isValid()) << "the cover does not cover the screen";
+    EXPECT_FALSE(farkliAlan(ekran(), qRgb(255, 0, 255)).isValid())
+        << "the cover does not cover the screen";
 
     auto ikinci = sakvel();
     ikinci->start();
@@ -138,6 +150,123 @@ TEST_F(GercekEkran, PencereGorunurVeIkinciAcilisOneGetirir) {
     ::kill(static_cast<pid_t>(ilk->processId()), SIGTERM);
     EXPECT_TRUE(ilk->waitForFinished(15000));
     EXPECT_EQ(ilk->exitCode(), 0);
+}
+
+// One request to the running application, as the plug-in sends it.
+QJsonObject iste(quint16 kapi, const QByteArray& yol, const QJsonObject& govde) {
+    QTcpSocket soket;
+    soket.connectToHost(QStringLiteral("127.0.0.1"), kapi);
+    if (!soket.waitForConnected(5000)) return {};
+    const QByteArray icerik = QJsonDocument(govde).toJson(QJsonDocument::Compact);
+    soket.write("POST " + yol +
+                " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" +
+                "Content-Length: " + QByteArray::number(icerik.size()) + "\r\n\r\n" + icerik);
+    QByteArray yanit;
+    QDeadlineTimer son(60000);
+    while (soket.state() == QAbstractSocket::ConnectedState && !son.hasExpired()) {
+        if (soket.waitForReadyRead(200)) yanit += soket.readAll();
+    }
+    yanit += soket.readAll();
+    const qsizetype govdeBasi = yanit.indexOf("\r\n\r\n");
+    if (!yanit.startsWith("HTTP/1.1 200 OK") || govdeBasi < 0) return {};
+    return QJsonDocument::fromJson(yanit.mid(govdeBasi + 4)).object();
+}
+
+// Setup finished and a scan that should run, the tiny model installed, a catalog of real
+// JPEGs: the executable shows the scan window, scans to the finished face, and answers
+// the plug-in's searches.
+TEST_F(GercekEkran, UctanUcaTaramaVeArama) {
+    const QString destek = ev.path() + "/Library/Application Support/Sakvel";
+    platform::testing::writeTinyModelFolder((destek + "/modeller/so400m").toStdString());
+    const QString katalog = destek + "/kataloglar/E2E";
+    QDir().mkpath(katalog);
+    QDir().mkpath(ev.path() + "/foto");
+    QByteArray liste;
+    constexpr int kFoto = 24;
+    for (int i = 0; i < kFoto; ++i) {
+        QImage resim(640, 480, QImage::Format_RGB32);
+        QPainter p(&resim);
+        QLinearGradient g(0, 0, 640, 480);
+        g.setColorAt(0, QColor::fromHsv((i * 47) % 360, 200, 230));
+        g.setColorAt(1, QColor::fromHsv((i * 13) % 360, 90, 40));
+        p.fillRect(resim.rect(), g);
+        p.end();
+        const QString yol = ev.path() + "/foto/" + QString::number(i) + ".jpg";
+        ASSERT_TRUE(resim.save(yol, "JPG", 90));
+        liste += QJsonDocument(QJsonObject{{"uuid", "e" + QString::number(i)},
+                                           {"yol", yol},
+                                           {"bicim", "JPG"},
+                                           {"sanal", false},
+                                           {"yerel", i + 1}})
+                     .toJson(QJsonDocument::Compact) +
+                 "\n";
+    }
+    QFile listeDosyasi(katalog + "/liste.jsonl");
+    ASSERT_TRUE(listeDosyasi.open(QIODevice::WriteOnly));
+    listeDosyasi.write(liste);
+    listeDosyasi.close();
+    QFile ozet(katalog + "/liste.json");
+    ASSERT_TRUE(ozet.open(QIODevice::WriteOnly));
+    ozet.write(R"({"katalog":"/Users/f/E2E.lrcat","toplam":24,"asil":24,"sanal":0,"video":0})");
+    ozet.close();
+    {
+        QSettings ayarlar(ev.path() + "/.config/Sakvel/Sakvel.conf", QSettings::IniFormat);
+        ayarlar.setValue("kurulumBitti", true);
+        ayarlar.setValue("taramaSuruyordu", true);
+        ayarlar.setValue("aktifKatalog", "E2E");
+        ayarlar.setValue("dil", "en");
+    }
+
+    const QImage bos = ekran();
+    auto sakvelSureci = sakvel();
+    sakvelSureci->start();
+    ASSERT_TRUE(sakvelSureci->waitForStarted(5000));
+    // The finished face: its green check (the palette's green) at the window's top left.
+    const QColor yesil(0x2E, 0x7D, 0x4F);
+    const auto bittiMi = [&](const QImage& resim) {
+        for (int y = 20; y < 110; ++y) {
+            for (int x = 30; x < 100; ++x) {
+                if (QColor(resim.pixel(x, y)) == yesil) return true;
+            }
+        }
+        return false;
+    };
+    QImage resim;
+    QDeadlineTimer son(120000);
+    while (!son.hasExpired()) {
+        bekleIsle(300);
+        resim = ekran();
+        if (bittiMi(resim)) break;
+    }
+    kaydet(resim, "xvfb-bitti");
+    ASSERT_TRUE(bittiMi(resim)) << "the scan window did not reach its finished face";
+
+    QFile baglanti(destek + "/baglanti.json");
+    ASSERT_TRUE(baglanti.open(QIODevice::ReadOnly));
+    const auto kapi = static_cast<quint16>(
+        QJsonDocument::fromJson(baglanti.readAll()).object().value("kapi").toInt());
+    ASSERT_NE(kapi, 0);
+
+    const QJsonObject ara =
+        iste(kapi, "/ara", {{"katalog", "E2E"}, {"metin", "a colourful photo"}});
+    EXPECT_FALSE(ara.contains("hata")) << QJsonDocument(ara).toJson().toStdString();
+    const QJsonArray bulunan = ara.value("sonuc").toArray();
+    EXPECT_FALSE(bulunan.isEmpty()) << QJsonDocument(ara).toJson().toStdString();
+
+    const QJsonObject benzer = iste(kapi, "/benzer", {{"katalog", "E2E"}, {"uuid", "e3"}});
+    EXPECT_FALSE(benzer.contains("hata")) << QJsonDocument(benzer).toJson().toStdString();
+    const QJsonArray benzerler = benzer.value("sonuc").toArray();
+    EXPECT_FALSE(benzerler.isEmpty());
+    EXPECT_FALSE(benzerler.contains(QJsonValue("e3"))) << "the chosen photo is left out";
+
+    const QJsonObject gruplar = iste(kapi, "/gruplar", {{"katalog", "E2E"}});
+    EXPECT_FALSE(gruplar.contains("hata")) << QJsonDocument(gruplar).toJson().toStdString();
+    EXPECT_TRUE(gruplar.value("gruplar").isArray())
+        << QJsonDocument(gruplar).toJson().toStdString();
+
+    ::kill(static_cast<pid_t>(sakvelSureci->processId()), SIGTERM);
+    EXPECT_TRUE(sakvelSureci->waitForFinished(15000));
+    Q_UNUSED(bos);
 }
 
 }  // namespace

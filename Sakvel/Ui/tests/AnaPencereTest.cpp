@@ -28,6 +28,7 @@ protected:
 };
 
 TEST_F(AnaPencereTesti, IcerikAdimlaYerindeDegisir) {
+    indirmeAdresiniKapat();
     u->setAdim(5);
     auto p = pencere();
     p->show();
@@ -52,6 +53,7 @@ TEST_F(AnaPencereTesti, IcerikAdimlaYerindeDegisir) {
 // `kurulumBitti` × scan state → preparations at one showing; again after closing and
 // reopening; never while a scan runs; not again while the window stays open.
 TEST_F(AnaPencereTesti, GorunceHazirlar) {
+    indirmeAdresiniKapat();
     struct Satir {
         bool kurulumBitti;
         std::function<TaramaDurumu()> tarama;

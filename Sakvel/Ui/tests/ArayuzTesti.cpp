@@ -184,14 +184,18 @@ void ArayuzTesti::yeniUygulama() {
     indirmeyiBekle();
     u.reset();
     temizle();
-    // The download step starts a model download when shown: it meets a closed local port.
-    QSettings().setValue(QStringLiteral("modelAdresi"), QStringLiteral("http://127.0.0.1:9/"));
+    if (kapaliAdres_) indirmeAdresiniKapat();
     u = std::make_unique<Uygulama>();
     u->setDil(QStringLiteral("en"));
     indirmeAdimi_ = false;
     QObject::connect(u.get(), &Uygulama::adimDegisti, u.get(), [this] {
         if (u && u->adim() == 5) indirmeAdimi_ = true;
     });
+}
+
+void ArayuzTesti::indirmeAdresiniKapat() {
+    kapaliAdres_ = true;
+    QSettings().setValue(QStringLiteral("modelAdresi"), QStringLiteral("http://127.0.0.1:9/"));
 }
 
 void ArayuzTesti::indirmeyiBekle() {

@@ -75,12 +75,16 @@ protected:
     // Replaces `u` by a fresh state object on fresh settings (English), after the old
     // one's model download (started by the download step) has ended.
     void yeniUygulama();
+    // The download step starts a model download when shown: from here on (also for the
+    // objects `yeniUygulama` makes) it meets a closed local port, never the internet.
+    void indirmeAdresiniKapat();
     // Waits for a model download the download step started to end (tests that show the
     // download step call it before they end).
     void indirmeyiBekle();
 
     std::unique_ptr<Uygulama> u;
     bool indirmeAdimi_ = false;
+    bool kapaliAdres_ = false;
 };
 
 }  // namespace test

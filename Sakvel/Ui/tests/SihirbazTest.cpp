@@ -33,6 +33,7 @@ protected:
 using Durum = Sihirbaz::AdimDurumu;
 
 TEST_F(SihirbazTesti, KenarSatirlari) {
+    indirmeAdresiniKapat();
     auto p = pencere();
     struct Satir {
         int adim;
