@@ -4,9 +4,10 @@
 //
 // Loading keeps a row only when it has an id and a vector of the index's width (the
 // value count of the first row with a vector); a trailing odd byte is ignored. The
-// ranked search scores every row with 8 workers, worker k taking rows k, k + 8, ...
+// ranked search scores every row in 8 stripes on the process's compute pool, stripe k
+// taking rows k, k + 8, ...
 // (kept in tiles of 16 rows, value j of the 16 rows side by side, see PuanlamaBlok.hpp);
-// each worker keeps the best candidates of its own rows and the caller merges them,
+// each stripe keeps the best candidates of its own rows and the caller merges them,
 // which gives the same list as a stable sort of all candidates by falling score.
 
 #include "SakvelCore/AramaDizini.hpp"
@@ -15,10 +16,8 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <bit>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -26,10 +25,10 @@
 #include <mutex>
 #include <new>
 #include <stdexcept>
-#include <system_error>
 #include <thread>
 
 #include "Platform/Float16.hpp"
+#include "Platform/Parallel.hpp"
 #include "SakvelCore/AramaDiziniParalel.hpp"
 #include "SakvelCore/Hata.hpp"
 #include "SakvelCore/Puanlama.hpp"
@@ -49,102 +48,6 @@ struct IfadeBitir {
     void operator()(sqlite3_stmt* st) const noexcept { sqlite3_finalize(st); }
 };
 
-// The items of one parallel loop. Each is claimed once, by whichever thread asks
-// first; an item is done the same whichever thread runs it.
-class Is {
-public:
-    Is(std::size_t sayi, const std::function<void(std::size_t)>& f) : sayi_(sayi), f_(f) {}
-    void yap() {
-        for (std::size_t k; (k = sonraki_.fetch_add(1)) < sayi_;) f_(k);
-    }
-
-private:
-    std::size_t sayi_;
-    const std::function<void(std::size_t)>& f_;
-    std::atomic<std::size_t> sonraki_{0};
-};
-
-// The parallel loop of the index (search stripes, loading): the caller and 7 threads
-// started at the first loop claim the items. The caller never waits for a thread that
-// has not taken an item yet, so on a busy machine, or for a small index, it simply does
-// more items itself. While the pool serves one loop, a loop from another thread runs
-// all its items on its own caller.
-class Havuz {
-public:
-    static Havuz& al() {
-        static Havuz havuz;
-        return havuz;
-    }
-
-    // Returns when every item of `is` is done.
-    void calistir(Is& is) {
-        std::unique_lock<std::mutex> kullanim(kullanim_, std::try_to_lock);
-        if (!kullanim.owns_lock() || iplikler_.empty()) {
-            is.yap();
-            return;
-        }
-        {
-            const std::lock_guard<std::mutex> kilit(m_);
-            is_ = &is;
-            ++nesil_;
-        }
-        uyan_.notify_all();
-        is.yap();
-        std::unique_lock<std::mutex> kilit(m_);
-        is_ = nullptr;
-        bitti_.wait(kilit, [this] { return aktif_ == 0; });
-    }
-
-    ~Havuz() {
-        {
-            const std::lock_guard<std::mutex> kilit(m_);
-            dur_ = true;
-        }
-        uyan_.notify_all();
-        for (auto& t : iplikler_) t.join();
-    }
-
-    Havuz(const Havuz&) = delete;
-    Havuz& operator=(const Havuz&) = delete;
-
-private:
-    Havuz() {
-        for (unsigned k = 1; k < kIsci; ++k) {
-            try {
-                iplikler_.emplace_back([this] { dongu(); });
-            } catch (const std::system_error&) {
-                break;  // fewer threads: the caller claims more items
-            }
-        }
-    }
-
-    void dongu() {
-        std::uint64_t gorulen = 0;
-        std::unique_lock<std::mutex> kilit(m_);
-        for (;;) {
-            uyan_.wait(kilit, [&] { return dur_ || (is_ != nullptr && nesil_ != gorulen); });
-            if (dur_) return;
-            gorulen = nesil_;
-            Is* is = is_;
-            ++aktif_;
-            kilit.unlock();
-            is->yap();
-            kilit.lock();
-            if (--aktif_ == 0) bitti_.notify_all();
-        }
-    }
-
-    std::mutex kullanim_;  // held by the loop the pool serves
-    std::mutex m_;
-    std::condition_variable uyan_;
-    std::condition_variable bitti_;
-    Is* is_ = nullptr;
-    std::uint64_t nesil_ = 0;
-    unsigned aktif_ = 0;
-    bool dur_ = false;
-    std::vector<std::thread> iplikler_;
-};
-
 std::size_t ozet(std::string_view s) noexcept {
     return std::hash<std::string_view>{}(s);
 }
@@ -152,17 +55,17 @@ std::size_t ozet(std::string_view s) noexcept {
 }  // namespace
 
 void arama::paralel(std::size_t sayi, const std::function<void(std::size_t)>& f) {
-    Is is(sayi, f);
-    Havuz::al().calistir(is);
+    platform::parallel::forEach(static_cast<int>(sayi),
+                                [&](int i) { f(static_cast<std::size_t>(i)); });
 }
 
 using arama::paralel;
 
-// Loading goes in rounds of up to kTur rows. In each round one item steps the
-// statement and copies the next rows (ids and vectors) into a staging area while the
-// other items turn the rows of the previous round into tiles and ids, each a group of
-// 128 rows. So the stepping thread does little beside SQLite's own work, and the first
-// touch of the index's memory is spread over the pool.
+// Loading goes in rounds of up to kTur rows. In each round the calling thread steps
+// the statement and copies the next rows (ids and vectors) into a staging area while the
+// compute pool turns the rows of the previous round into tiles and ids, a group of 128
+// rows per item. So the stepping thread does little beside SQLite's own work, and the
+// first touch of the index's memory is spread over the pool.
 namespace {
 
 constexpr std::size_t kTur = 16 * puanlama::kGrup;  // rows per round
@@ -266,6 +169,7 @@ AramaDizini::AramaDizini(const std::filesystem::path& dosya)
     };
 
     std::array<Sahne, 2> sahneler;
+    const std::thread::id cagiran = std::this_thread::get_id();
     std::exception_ptr hata;
     std::mutex hataKilidi;
     for (std::size_t tur = 0;; ++tur) {
@@ -274,16 +178,19 @@ AramaDizini::AramaDizini(const std::filesystem::path& dosya)
         const std::size_t grup = tur == 0 ? 0 : puanlama::Blok::grupSayisi(onceki.satir);
         if (bitti && grup == 0) break;
         const bool oku = !bitti;
-        paralel(1 + grup, [&](std::size_t i) {
+        // The caller steps SQLite, inside the first group it converts, or alone when the
+        // pool's helpers took every group.
+        bool adimlandi = false;  // read and written by the caller only
+        paralel(grup, [&](std::size_t g) {
             try {
-                if (i == 0) {
-                    if (oku) adimla(yeni);
-                    return;
+                if (oku && std::this_thread::get_id() == cagiran && !adimlandi) {
+                    adimlandi = true;
+                    adimla(yeni);
                 }
-                // Group i - 1 of the previous round.
-                const std::size_t r0 = (i - 1) * puanlama::kGrup;
+                // Group g of the previous round.
+                const std::size_t r0 = g * puanlama::kGrup;
                 const std::size_t dolu = std::min(puanlama::kGrup, onceki.satir - r0);
-                vektorler_->grupDoldur(onceki.ilk / puanlama::kGrup + i - 1,
+                vektorler_->grupDoldur(onceki.ilk / puanlama::kGrup + g,
                                        onceki.vektorler.data() + r0 * vektorler_->boyut(), dolu);
                 for (std::size_t r = r0; r < r0 + dolu; ++r) {
                     const std::size_t bas = r == 0 ? 0 : onceki.sonlar[r - 1];
@@ -294,6 +201,7 @@ AramaDizini::AramaDizini(const std::filesystem::path& dosya)
                 if (!hata) hata = std::current_exception();
             }
         });
+        if (!hata && oku && !adimlandi) adimla(yeni);
         if (hata) std::rethrow_exception(hata);
         if (!oku) yeni.satir = 0;
         // Room for the rows just read, made while no group is being filled.

@@ -33,8 +33,9 @@ bool isWordChar(char32_t c);       // what a regex \w matches
 // Lower-cases each code point alone (no context), full mappings.
 std::string lowercaseEachChar(std::string_view s);
 
-// Calls work(begin, end) on up to 8 threads (the calling one included) for consecutive parts of
-// [0, count); one thread when count is below `minPerThread`.
+// Calls work(begin, end) for consecutive parts of [0, count), each of at least `minPerThread`
+// items, on the process's compute pool (the calling thread included); one part when count is
+// below `minPerThread`.
 void parallelFor(std::size_t count, std::size_t minPerThread,
                  const std::function<void(std::size_t, std::size_t)>& work);
 

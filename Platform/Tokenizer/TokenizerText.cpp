@@ -11,8 +11,8 @@
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
-#include <thread>
 
+#include "Platform/Parallel.hpp"
 #include "Platform/Tokenizer/TokenizerParts.hpp"
 
 namespace platform::tok {
@@ -176,15 +176,13 @@ std::string lowercaseEachChar(std::string_view s) {
 
 void parallelFor(std::size_t count, std::size_t minPerThread,
                  const std::function<void(std::size_t, std::size_t)>& work) {
-    std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
-    threads =
-        std::max<std::size_t>(1, std::min(threads, count / std::max<std::size_t>(1, minPerThread)));
-    const std::size_t chunk = (count + threads - 1) / std::max<std::size_t>(1, threads);
-    std::vector<std::thread> workers;
-    for (std::size_t t = 1; t < threads; ++t)
-        workers.emplace_back(work, std::min(count, t * chunk), std::min(count, (t + 1) * chunk));
-    work(0, std::min(count, chunk));
-    for (auto& worker : workers) worker.join();
+    const auto most = static_cast<std::size_t>(platform::parallel::threads());
+    const std::size_t parts =
+        std::clamp<std::size_t>(count / std::max<std::size_t>(1, minPerThread), 1, most);
+    platform::parallel::forEach(static_cast<int>(parts), [&](int p) {
+        const auto part = static_cast<std::size_t>(p);
+        work(count * part / parts, count * (part + 1) / parts);
+    });
 }
 
 // ---- Regex ----
