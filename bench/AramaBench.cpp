@@ -468,6 +468,23 @@ void BM_Sgemm(benchmark::State& state) {
     state.counters["GFLOPS"] = 2.0 * m * n * k / ortanca(ornekler[ad]) / 1e9;
 }
 
+// The same product on one thread (OpenBLAS held to one thread, as gruplar runs it per
+// piece): the CPU-time bound that does not count spinning helper threads.
+void BM_Sgemm1(benchmark::State& state) {
+    const int onceki = openblas_get_num_threads();
+    openblas_set_num_threads(1);
+    const int m = 4096, n = 4096, k = kBoyut;
+    std::vector<float> a(static_cast<std::size_t>(m) * k, 0.01f);
+    std::vector<float> b(static_cast<std::size_t>(n) * k, 0.02f);
+    std::vector<float> c(static_cast<std::size_t>(m) * n);
+    olc(state, "sgemm1_4096x4096", [&] {
+        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, m, n, k, 1.0f, a.data(), k, b.data(),
+                    k, 0.0f, c.data(), n);
+        benchmark::ClobberMemory();
+    });
+    openblas_set_num_threads(onceki);
+}
+
 void ayar(benchmark::internal::Benchmark* b, int tekrar) {
     b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(tekrar);
 }
@@ -481,6 +498,7 @@ BENCHMARK(BM_FaissSqFp16)->Apply([](auto* b) { ayar(b, 11); });
 BENCHMARK(BM_FaissDuzIP)->Apply([](auto* b) { ayar(b, 11); });
 BENCHMARK(BM_SkalerTekIplik)->Apply([](auto* b) { ayar(b, 3); });
 BENCHMARK(BM_Gruplar)->Apply([](auto* b) { ayar(b, 3); });
+BENCHMARK(BM_Sgemm1)->Apply([](auto* b) { ayar(b, 3); });
 BENCHMARK(BM_Sgemm)->Args({4096, 4096})->Args({256, 20000})->Apply([](auto* b) { ayar(b, 5); });
 BENCHMARK(BM_Yukle)->Arg(kYukleSatir)->Arg(kYukleBuyuk)->Apply([](auto* b) { ayar(b, 5); });
 BENCHMARK(BM_YukleHamSqlite)->Arg(kYukleSatir)->Arg(kYukleBuyuk)->Apply([](auto* b) {
@@ -589,13 +607,16 @@ int main(int argc, char** argv) {
             std::printf(
                 "  sgemm 256x20000x768 (one block): %.0f GFLOP/s; gruplar / that bound %.2f\n",
                 blokHiz / 1e9, t["gruplar"] / (flop / blokHiz));
-            // The same in CPU time: what gruplar spends beside the products themselves,
-            // whatever else runs on the machine.
-            const double islemciHiz = 2.0 * 4096 * 4096 * kBoyut / t["sgemm_4096x4096_cpu"];
-            std::printf(
-                "  in CPU time: sgemm 4096x4096x768 %.0f GFLOP per CPU-second; gruplar %.0f "
-                "CPU-ms; gruplar / bound %.2f\n",
-                islemciHiz / 1e9, t["gruplar_cpu"] * 1e3, t["gruplar_cpu"] / (flop / islemciHiz));
+            // The same in CPU time against the one-thread product: what gruplar spends
+            // beside the products themselves, whatever else runs on the machine.
+            if (var("sgemm1_4096x4096")) {
+                const double islemciHiz = 2.0 * 4096 * 4096 * kBoyut / t["sgemm1_4096x4096_cpu"];
+                std::printf(
+                    "  in CPU time: sgemm 4096x4096x768 on 1 thread %.0f GFLOP per CPU-second; "
+                    "gruplar %.0f CPU-ms; gruplar / bound %.2f\n",
+                    islemciHiz / 1e9, t["gruplar_cpu"] * 1e3,
+                    t["gruplar_cpu"] / (flop / islemciHiz));
+            }
         }
     }
     if (var("ara")) {
