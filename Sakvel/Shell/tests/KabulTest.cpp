@@ -40,6 +40,13 @@
 namespace sakvel {
 namespace {
 
+// The X platform when there is a display; without one the application object is made on the
+// offscreen platform so the tests can skip themselves instead of aborting.
+const bool platformSecildi = [] {
+    qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
+    return true;
+}();
+
 namespace fs = std::filesystem;
 namespace fx = platform::fixtures;
 

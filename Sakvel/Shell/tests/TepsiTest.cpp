@@ -22,6 +22,13 @@
 namespace sakvel {
 namespace {
 
+// The X platform when there is a display; without one the application object is made on the
+// offscreen platform so the tests can skip themselves instead of aborting.
+const bool platformSecildi = [] {
+    qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
+    return true;
+}();
+
 class Tepsi : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -293,7 +293,8 @@ TEST_F(SihirbazAdimlari, KuruluModelHazirOlurIleriTaramaEkraninaGecer) {
     u->setModel("hizli");
     platform::testing::writeTinyModelFolder((depo + QStringLiteral("/modeller/base")).toStdString());
     std::vector<double> indirmeler;
-    QObject::connect(u.get(), &Uygulama::indirmeDegisti,
+    QObject kayitci;  // the connection ends with this test's scope
+    QObject::connect(u.get(), &Uygulama::indirmeDegisti, &kayitci,
                      [&] { indirmeler.push_back(u->indirme()); });
     u->setAdim(5);
     AnaPencere ana(*u);
