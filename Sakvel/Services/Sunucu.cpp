@@ -1,6 +1,9 @@
 // The loopback HTTP server: listening, one request per connection, parsing and replies.
 #include "Sakvel/Services/Sunucu.hpp"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -8,11 +11,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
+#include <QSocketNotifier>
 #include <QStringDecoder>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <limits>
 
@@ -159,9 +165,7 @@ void Sunucu::baslat() {
             }
             dinleyici_ = dinleyici;
             kapi_ = dinleyici->serverPort();
-            QObject::connect(dinleyici, &QTcpServer::newConnection, dinleyici, [this, dinleyici] {
-                while (QTcpSocket* baglanti = dinleyici->nextPendingConnection()) karsila(baglanti);
-            });
+            kabulEt(dinleyici);
             // The connection file; its problems are ignored.
             const QString dosya = baglantiDosyasi();
             QDir().mkpath(QFileInfo(dosya).absolutePath());
@@ -183,6 +187,49 @@ void Sunucu::baslat() {
         baglam_ = nullptr;
         throw Hata("QAbstractSocket", hataKodu, hata.toStdString());
     }
+}
+
+void Sunucu::kabulEt(QTcpServer* dinleyici) {
+    // Connections are accepted here rather than by the listener itself: when the process
+    // is out of descriptors, accept fails while the connection stays in the backlog and
+    // the listening socket stays readable, so accepting again at once would spin. It
+    // pauses instead, until a connection of this server closes or a moment has passed.
+    dinleyici->pauseAccepting();
+    const auto dinleyen = static_cast<int>(dinleyici->socketDescriptor());
+    auto* bildirici = new QSocketNotifier(dinleyen, QSocketNotifier::Read, dinleyici);
+    auto* bekleme = new QTimer(dinleyici);
+    bekleme->setSingleShot(true);
+    bekleme->setInterval(250);
+    const auto surdur = [bildirici, bekleme] {
+        bekleme->stop();
+        bildirici->setEnabled(true);
+    };
+    QObject::connect(bekleme, &QTimer::timeout, bildirici, surdur);
+    QObject::connect(
+        bildirici, &QSocketNotifier::activated, dinleyici,
+        [this, dinleyici, dinleyen, bildirici, bekleme, surdur] {
+            for (;;) {
+                const int fd = ::accept4(dinleyen, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+                if (fd < 0) {
+                    if (errno == EINTR || errno == ECONNABORTED) continue;
+                    if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+                    bildirici->setEnabled(false);
+                    bekleme->start();
+                    return;
+                }
+                auto* baglanti = new QTcpSocket(dinleyici);
+                if (!baglanti->setSocketDescriptor(fd)) {
+                    ::close(fd);
+                    delete baglanti;
+                    continue;
+                }
+                // A closed connection frees a descriptor: accept again.
+                QObject::connect(baglanti, &QObject::destroyed, bildirici, [bildirici, surdur] {
+                    if (!bildirici->isEnabled()) surdur();
+                });
+                karsila(baglanti);
+            }
+        });
 }
 
 void Sunucu::karsila(QTcpSocket* baglanti) {

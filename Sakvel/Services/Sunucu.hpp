@@ -64,6 +64,7 @@ public:
     static QByteArray yanitBaytlari(const QJsonObject& yanit);
 
 private:
+    void kabulEt(QTcpServer* dinleyici);
     void karsila(QTcpSocket* baglanti);
 
     Isleyici isleyici_;

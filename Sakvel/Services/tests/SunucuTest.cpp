@@ -1,8 +1,10 @@
 // The loopback server: request parsing, the connection file, and real sockets on
 // 127.0.0.1 with the awkward clients the plug-in's side may bring.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -497,6 +499,48 @@ TEST_F(SunucuSoket, IkiYuzEsZamanliIstemci) {
     for (auto& t : istemciler) t.join();
     yanitlayan.join();
     EXPECT_EQ(dogru, kAdet);
+}
+
+// Processor time of the whole process, in seconds.
+double islemciSuresi() {
+    rusage r{};
+    getrusage(RUSAGE_SELF, &r);
+    return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+           static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+}
+
+TEST_F(SunucuSoket, TanimlayicilarBitinceDonmezSonraYineYanitlar) {
+    // The process may open only a few more descriptors; clients then take all of them,
+    // so the server cannot accept the connections waiting for it.
+    rlimit onceki{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &onceki), 0);
+    int acik = 0;
+    for (int fd = 0; fd < 4096; ++fd) acik += fcntl(fd, F_GETFD) != -1;
+    rlimit dar = onceki;
+    dar.rlim_cur = static_cast<rlim_t>(acik + 16);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &dar), 0);
+    std::vector<int> istemciler;
+    sockaddr_in adres{};
+    adres.sin_family = AF_INET;
+    adres.sin_port = htons(kapi());
+    adres.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int i = 0; i < 64; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (fd < 0) break;
+        istemciler.push_back(fd);
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&adres), sizeof adres);
+        std::this_thread::sleep_for(2ms);
+    }
+    std::this_thread::sleep_for(100ms);
+    // Out of descriptors, the server waits instead of spinning.
+    const double once = islemciSuresi();
+    std::this_thread::sleep_for(1s);
+    const double harcanan = islemciSuresi() - once;
+    for (const int fd : istemciler) ::close(fd);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &onceki), 0);
+    EXPECT_LT(harcanan, 0.2) << "seconds of processor time in one second";
+    // Descriptors free again: it accepts and answers.
+    halaCalisiyor();
 }
 
 TEST(SunucuOmur, BekleyenIstekVarkenSunucuGider) {
