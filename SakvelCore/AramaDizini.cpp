@@ -100,6 +100,9 @@ AramaDizini::AramaDizini(const std::filesystem::path& dosya)
         db.reset(ham);  // closed on every path, also when the open failed
         if (rc != SQLITE_OK) throw Hata("Arama", 1, "Dizin açılamadı: " + dosya.string());
     }
+    // Another connection opening or closing the store holds its lock for a moment (the
+    // last one to close checkpoints under an exclusive lock): wait for it.
+    sqlite3_busy_timeout(db.get(), 5000);
     // One read transaction, so that the row count and the rows come from the same
     // state of the file while a scan writes. The count (of every row, from the id
     // index) only sizes the room: loading never relies on it.

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -724,6 +725,54 @@ TEST_F(AramaDiziniGruplar, ThresholdsAtExactSimilaritiesFollowTheDefinition) {
         SCOPED_TRACE(esik);
         EXPECT_EQ(dizin.gruplar(std::nullopt, esik).gruplar, gruplarTanimdan(x, ids, kBoyut, esik));
     }
+}
+
+// Loading while another connection opens and closes the store again and again (the
+// last one to close checkpoints under an exclusive lock): the read-only connection
+// waits for the lock, so every load succeeds and holds every row.
+TEST(AramaDiziniKilit, AcilipKapananDizinYanindaYuklemeBeklerVeTamYukler) {
+    const auto klasor =
+        std::filesystem::temp_directory_path() / ("sakvel-kilit-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(klasor);
+    const auto dosya = klasor / "dizin.sqlite";
+    constexpr int kSatir = 300;
+    {
+        Dizin dizin(dosya, "base");
+        std::vector<std::pair<Kare, Dizin::Sonuc>> satirlar;
+        for (int i = 0; i < kSatir; ++i) {
+            std::vector<float> v(8, 0.0f);
+            v[static_cast<std::size_t>(i % 8)] = 1.0f;
+            satirlar.emplace_back(Kare{"k" + std::to_string(i), "/f", "JPG", false, {}, {}},
+                                  Dizin::Sonuc::tamam(v));
+        }
+        dizin.yaz(satirlar);
+    }
+    std::atomic<bool> bitti{false};
+    std::thread acipKapayan([&] {
+        // The store's own opens may meet a loading reader and fail at once: its rule.
+        for (int i = 0; i < 200; ++i) {
+            try {
+                Dizin d(dosya, "base");
+            } catch (const Hata&) {
+            }
+        }
+        bitti = true;
+    });
+    int yukleme = 0, hata = 0, eksik = 0;
+    while (!bitti) {
+        try {
+            const AramaDizini d(dosya);
+            ++yukleme;
+            if (d.kimlikler().size() != kSatir) ++eksik;
+        } catch (const Hata&) {
+            ++hata;
+        }
+    }
+    acipKapayan.join();
+    std::filesystem::remove_all(klasor);
+    EXPECT_GT(yukleme, 0);
+    EXPECT_EQ(hata, 0);
+    EXPECT_EQ(eksik, 0);
 }
 
 }  // namespace
