@@ -1,0 +1,287 @@
+// The plug-in's requests over real HTTP against the engine alone, in one run:
+// - "/ara" on a store of 1,000,000 photos of width 768 with the base-size text tower
+//   (random weights), the index cached: median and 99th percentile latency against
+//   text encoding + ranked search measured alone (target: at most that sum + 3 ms);
+// - the first "/ara" after the index cache expired, against loading the index alone;
+// - "/gruplar" on 20,000 photos against `gruplar` alone (target: at most 1.05x).
+// The state object runs on a thread of its own with its event loop; the benchmark is
+// its client. The worst delay of that event loop while requests run is reported too.
+//
+//   build/bin/istek_bench [photos=1000000] [repeats=200]
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Platform/Model/testing/TinyModel.hpp"
+#include "Platform/testing/TempFolder.hpp"
+#include "Sakvel/Services/Sunucu.hpp"
+#include "Sakvel/State/Uygulama.hpp"
+#include "Sakvel/testing/UygulamaTestKapisi.hpp"
+#include "SakvelCore/AramaDizini.hpp"
+#include "SakvelCore/Dizin.hpp"
+#include "SakvelCore/MetinModeli.hpp"
+#include "bench/BirimVektor.hpp"
+
+namespace fs = std::filesystem;
+using Saat = std::chrono::steady_clock;
+
+namespace {
+
+constexpr std::size_t kBoyut = 768;
+
+// A store of n random unit vectors of the base model.
+void dizinYaz(const fs::path& dosya, std::size_t n, std::uint64_t tohum) {
+    fs::create_directories(dosya.parent_path());
+    sqlite3* db = nullptr;
+    sqlite3_open(dosya.c_str(), &db);
+    sqlite3_exec(db, sakvel::Dizin::kSema, nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "INSERT OR REPLACE INTO bilgi VALUES ('model', 'base'); BEGIN", nullptr,
+                 nullptr, nullptr);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO kare VALUES (?, ?, 'tamam', NULL, ?, 0)", -1, &s, nullptr);
+    constexpr std::size_t kParca = 100'000;
+    for (std::size_t b = 0; b < n; b += kParca) {
+        const std::size_t m = std::min(kParca, n - b);
+        const auto v = sakvel::olcum::birimVektorler(m, kBoyut, tohum + b);
+        for (std::size_t i = 0; i < m; ++i) {
+            const std::string id = "foto-" + std::to_string(b + i);
+            const std::string yer = "/Fotograflar/" + id + ".jpg";
+            sqlite3_reset(s);
+            sqlite3_bind_text(s, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(s, 2, yer.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_blob(s, 3, v.data() + i * kBoyut, kBoyut * 2, SQLITE_TRANSIENT);
+            sqlite3_step(s);
+        }
+    }
+    sqlite3_finalize(s);
+    sqlite3_exec(db, "COMMIT; PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+// One request on a fresh connection, as the plug-in sends it; the reply's body.
+QJsonObject iste(quint16 kapi, const QByteArray& yol, const QJsonObject& govde) {
+    const QByteArray json = QJsonDocument(govde).toJson(QJsonDocument::Compact);
+    const QByteArray istek = "POST " + yol +
+                             " HTTP/1.1\r\nContent-Length: " + QByteArray::number(json.size()) +
+                             "\r\n\r\n" + json;
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in adres{};
+    adres.sin_family = AF_INET;
+    adres.sin_port = htons(kapi);
+    adres.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&adres), sizeof adres) != 0) {
+        ::close(fd);
+        return {};
+    }
+    ::send(fd, istek.constData(), static_cast<std::size_t>(istek.size()), 0);
+    QByteArray yanit;
+    char tampon[65536];
+    for (ssize_t n; (n = ::recv(fd, tampon, sizeof tampon, 0)) > 0;) yanit.append(tampon, n);
+    ::close(fd);
+    const qsizetype bas = yanit.indexOf("\r\n\r\n");
+    return bas < 0 ? QJsonObject() : QJsonDocument::fromJson(yanit.mid(bas + 4)).object();
+}
+
+double islemciSaniye() {
+    rusage r{};
+    getrusage(RUSAGE_SELF, &r);
+    return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+           static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+}
+
+struct Olcum {
+    std::vector<double> ms;  // wall time of each run
+    double islemci = 0;      // processor seconds of all runs together
+    double ortanca() const { return yuzdelik(0.5); }
+    double yuzdelik(double p) const {
+        std::vector<double> v = ms;
+        std::sort(v.begin(), v.end());
+        const auto i = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+        return v[std::min(i, v.size() - 1)];
+    }
+    double islemciMs() const { return islemci * 1000.0 / static_cast<double>(ms.size()); }
+};
+
+template <class F>
+Olcum olc(int tekrar, F&& f) {
+    Olcum o;
+    const double islemci = islemciSaniye();
+    for (int i = 0; i < tekrar; ++i) {
+        const auto bas = Saat::now();
+        f(i);
+        o.ms.push_back(std::chrono::duration<double, std::milli>(Saat::now() - bas).count());
+    }
+    o.islemci = islemciSaniye() - islemci;
+    return o;
+}
+
+void satir(const char* ad, const Olcum& o) {
+    std::printf("  %-44s median %9.2f ms  p99 %9.2f ms  cpu/run %9.2f ms\n", ad, o.ortanca(),
+                o.yuzdelik(0.99), o.islemciMs());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::size_t fotoSayisi = argc > 1 ? std::stoul(argv[1]) : 1'000'000;
+    const int tekrar = argc > 2 ? std::stoi(argv[2]) : 200;
+    platform::testing::TempFolder ev;
+    qputenv("HOME", ev.path().c_str());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, (ev / ".config").c_str());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, (ev / ".config").c_str());
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName("Sakvel");
+    QCoreApplication::setApplicationName("SakvelIstekBench");
+    QSettings().setValue("model", "hizli");  // the base model
+
+    const fs::path K = ev / "Library/Application Support/Sakvel";
+    const fs::path modelKlasoru = K / "modeller/base";
+    std::printf("writing the base-size model and stores of %zu and 20000 photos...\n", fotoSayisi);
+    std::fflush(stdout);
+    platform::testing::writeTinyModelFolder(modelKlasoru, platform::testing::TinyOptions::base());
+    const fs::path buyuk = K / "kataloglar/Buyuk/dizin-base.sqlite";
+    const fs::path grup = K / "kataloglar/Grup/dizin-base.sqlite";
+    dizinYaz(buyuk, fotoSayisi, 7);
+    dizinYaz(grup, 20'000, 1'000'007);
+
+    // The state object on a thread of its own, with a watch on its event loop.
+    QThread iplik;
+    iplik.start();
+    QObject baglam;
+    baglam.moveToThread(&iplik);
+    sakvel::Uygulama* u = nullptr;
+    std::atomic<std::int64_t> ileri{0};  // ms added to the index cache's clock
+    std::atomic<std::int64_t> enUzunBekleme{0};
+    QTimer* nabiz = nullptr;
+    QMetaObject::invokeMethod(
+        &baglam,
+        [&] {
+            u = new sakvel::Uygulama();
+            sakvel::UygulamaTestKapisi::saat(*u, [&ileri] {
+                return std::chrono::duration_cast<std::chrono::milliseconds>(
+                           Saat::now().time_since_epoch())
+                           .count() +
+                       ileri.load();
+            });
+            u->baslat();
+            nabiz = new QTimer();
+            nabiz->setInterval(2);
+            auto son = std::make_shared<Saat::time_point>(Saat::now());
+            QObject::connect(nabiz, &QTimer::timeout, [son, &enUzunBekleme] {
+                const auto simdi = Saat::now();
+                const auto ms =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(simdi - *son).count();
+                *son = simdi;
+                if (ms > enUzunBekleme) enUzunBekleme = ms;
+            });
+            nabiz->start();
+        },
+        Qt::BlockingQueuedConnection);
+    QFile baglanti(sakvel::Sunucu::baglantiDosyasi());
+    baglanti.open(QIODevice::ReadOnly);
+    const auto kapi =
+        static_cast<quint16>(QJsonDocument::fromJson(baglanti.readAll()).object()["kapi"].toInt());
+
+    const QString metin = QStringLiteral("kırmızı bir araba deniz kenarında");
+    const QJsonObject ara{{"katalog", "Buyuk"}, {"metin", metin}};
+    std::printf("loading through the first request...\n");
+    std::fflush(stdout);
+    const QJsonObject ilk = iste(kapi, "/ara", ara);
+    if (ilk["sonuc"].toArray().size() != 100) {
+        std::printf("unexpected reply: %s\n", QJsonDocument(ilk).toJson().constData());
+        return 1;
+    }
+
+    // The engine alone, in the same run; the state object's event loop idles meanwhile,
+    // so its worst delay here is what the machine's load alone causes.
+    enUzunBekleme = 0;
+    const sakvel::MetinModeli model(modelKlasoru, modelKlasoru / "derlenmis");
+    const sakvel::AramaDizini dizin(buyuk);
+    const std::vector<float> sorgu = model.vektor(metin.toStdString());
+    const Olcum kodlama = olc(tekrar, [&](int) { (void)model.vektor(metin.toStdString()); });
+    const Olcum siralama = olc(tekrar, [&](int) { (void)dizin.ara(sorgu, 100, {}, std::nullopt); });
+    const Olcum yukleme = olc(3, [&](int) { sakvel::AramaDizini d(buyuk); });
+    const sakvel::AramaDizini grupDizini(grup);
+    const Olcum grupYalniz = olc(10, [&](int) { (void)grupDizini.gruplar(std::nullopt, 0.97f); });
+
+    const std::int64_t bostaBekleme = enUzunBekleme;
+
+    // Over HTTP.
+    enUzunBekleme = 0;
+    const Olcum http = olc(tekrar, [&](int) { (void)iste(kapi, "/ara", ara); });
+    const Olcum suresiDolmus = olc(3, [&](int) {
+        ileri += 301'000;
+        (void)iste(kapi, "/ara", ara);
+    });
+    const QJsonObject grupIstegi{{"katalog", "Grup"}};
+    (void)iste(kapi, "/gruplar", grupIstegi);  // loads the index
+    const Olcum grupHttp = olc(10, [&](int) { (void)iste(kapi, "/gruplar", grupIstegi); });
+    const std::int64_t bekleme = enUzunBekleme;
+
+    std::printf("\n%zu photos x %zu, base text tower; %d runs each\n", dizin.kimlikler().size(),
+                kBoyut, tekrar);
+    satir("text encoding alone", kodlama);
+    satir("ranked search alone (adet 100)", siralama);
+    satir("\"/ara\" over HTTP, index cached", http);
+    satir("loading the index alone", yukleme);
+    satir("\"/ara\" over HTTP, cache expired", suresiDolmus);
+    satir("gruplar alone (20,000 photos)", grupYalniz);
+    satir("\"/gruplar\" over HTTP (20,000 photos)", grupHttp);
+    const double toplamOrtanca = kodlama.ortanca() + siralama.ortanca();
+    const double toplamP99 = kodlama.yuzdelik(0.99) + siralama.yuzdelik(0.99);
+    std::printf(
+        "\n\"/ara\" cached: median %.2f ms vs encode+search %.2f ms: +%.2f ms (target <= +3 ms)\n",
+        http.ortanca(), toplamOrtanca, http.ortanca() - toplamOrtanca);
+    std::printf("               p99    %.2f ms vs encode+search %.2f ms: +%.2f ms\n",
+                http.yuzdelik(0.99), toplamP99, http.yuzdelik(0.99) - toplamP99);
+    std::printf("               cpu/run %.2f ms vs %.2f ms: ratio %.3f\n", http.islemciMs(),
+                kodlama.islemciMs() + siralama.islemciMs(),
+                http.islemciMs() / (kodlama.islemciMs() + siralama.islemciMs()));
+    std::printf(
+        "\"/ara\" expired: median %.1f ms vs load alone %.1f ms: ratio %.3f "
+        "(vs load+encode+search %.3f)\n",
+        suresiDolmus.ortanca(), yukleme.ortanca(), suresiDolmus.ortanca() / yukleme.ortanca(),
+        suresiDolmus.ortanca() / (yukleme.ortanca() + toplamOrtanca));
+    std::printf(
+        "\"/gruplar\": median %.2f ms vs %.2f ms alone: ratio %.3f (target <= 1.05); "
+        "cpu ratio %.3f\n",
+        grupHttp.ortanca(), grupYalniz.ortanca(), grupHttp.ortanca() / grupYalniz.ortanca(),
+        grupHttp.islemciMs() / grupYalniz.islemciMs());
+    std::printf(
+        "worst delay of the state object's event loop (2 ms timer): %lld ms during the "
+        "HTTP requests, %lld ms while it idled beside the engine-alone runs\n",
+        static_cast<long long>(bekleme), static_cast<long long>(bostaBekleme));
+
+    QMetaObject::invokeMethod(
+        &baglam,
+        [&] {
+            delete nabiz;
+            delete u;
+        },
+        Qt::BlockingQueuedConnection);
+    iplik.quit();
+    iplik.wait();
+    return 0;
+}
