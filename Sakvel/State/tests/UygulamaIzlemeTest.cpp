@@ -105,7 +105,11 @@ TEST_F(UygulamaIzlemeTest, BaslangicHerSeyiBaslatir) {
         test::bekle([&] { return hazirlanma_ > 0; }, 500);
         EXPECT_EQ(hazirlanma_, s.kurulumBitti ? 1 : 0);
         hazirlanma_ = 0;
-        // Nothing prepares a scan by itself at start-up.
+        // The model check of a finished setup ends before the next round clears the folder.
+        if (s.kurulumBitti) {
+            EXPECT_TRUE(test::bekle([&] { return u_->modelHazir() || u_->modelHatasi(); }, 60000));
+            EXPECT_TRUE(u_->modelHazir()) << u_->modelHatasi().value_or("").toStdString();
+        }
     }
 }
 
@@ -202,9 +206,10 @@ TEST_F(UygulamaIzlemeTest, TakilanDisk) {
     for (const Satir& s : satirlar) {
         SCOPED_TRACE(s.ne);
         test::temizle();
-        QSettings().setValue("kurulumBitti", s.kurulumBitti);
         yeni();
         u_->baslat();
+        // Set after the start-up, which would otherwise check (and fetch) the model.
+        QSettings().setValue("kurulumBitti", s.kurulumBitti);
         Kapi::bekleyenDiskler(*u_, {{"Kart", 2}, {"Arsiv", 1}});
         Kapi::tarama(*u_, durum(s.tur));
         sahte_->mount(s.disk);

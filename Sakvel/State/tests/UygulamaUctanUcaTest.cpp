@@ -91,6 +91,9 @@ TEST(UygulamaUctanUca, EklentininIstekleriGercekSoketlerle) {
     auto u = std::make_unique<Uygulama>();
     u->baslat();
     ASSERT_EQ(u->adim(), 6);
+    // The start-up's model check finds the installed model.
+    ASSERT_TRUE(test::bekle([&] { return u->modelHazir() || u->modelHatasi(); }, 60000));
+    ASSERT_TRUE(u->modelHazir()) << u->modelHatasi().value_or("").toStdString();
     u->taramayaHazirlan();
     ASSERT_TRUE(test::bekle([&] { return u->tarama().tur() == TaramaDurumu::Tur::hazir; }, 60000))
         << u->taramaHatasi().value_or("").toStdString();
