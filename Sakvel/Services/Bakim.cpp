@@ -84,6 +84,7 @@ QString raporMetni(const Rapor& r) {
                     destekAdresi() + QStringLiteral(".");
     satirlar << QString();
     satirlar << QStringLiteral("Sakvel: ") + r.surum.value_or(QStringLiteral("geliştirme"));
+    // The label is the report's fixed text; on Linux the numbers are the kernel's release.
     satirlar << QStringLiteral("macOS: %1.%2.%3")
                     .arg(r.sistem.major)
                     .arg(r.sistem.minor)
