@@ -117,10 +117,25 @@ void Indirici::indir(const QUrl& adres, const QString& hedef, qint64 boyut, cons
                              ilerleme(static_cast<double>(alinan) / static_cast<double>(toplam));
                      });
     QObject::connect(yanit.get(), &QNetworkReply::finished, &dongu, &QEventLoop::quit);
+    QTimer iptalSaati;
+    bool iptalEdildi = false;
+    if (secenekler.iptal) {
+        QObject::connect(&iptalSaati, &QTimer::timeout, [&] {
+            if (!*secenekler.iptal) return;
+            iptalEdildi = true;
+            yanit->abort();
+        });
+        iptalSaati.start(50);
+    }
     sessizlik.start();
     if (!yanit->isFinished()) dongu.exec();
     sessizlik.stop();
 
+    iptalSaati.stop();
+    if (iptalEdildi) {
+        dosya.cancelWriting();
+        throw Hata("QNetworkReply", QNetworkReply::OperationCanceledError, "cancelled");
+    }
     if (fazla) {
         dosya.cancelWriting();
         QFile::remove(hedef);

@@ -24,6 +24,7 @@
 
 #include <QString>
 #include <QUrl>
+#include <atomic>
 #include <chrono>
 #include <functional>
 
@@ -34,6 +35,9 @@ public:
     struct Secenekler {
         // A transfer that receives nothing for this long fails.
         std::chrono::milliseconds sessizlik{std::chrono::seconds(60)};
+        // Set from another thread, it ends the transfer within a moment (the owner is going
+        // away); the call then fails with QNetworkReply::OperationCanceledError.
+        const std::atomic<bool>* iptal = nullptr;
     };
 
     // Downloads `adres` to `hedef`, expecting `boyut` bytes whose SHA-256 digest (lower-case

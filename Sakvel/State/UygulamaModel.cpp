@@ -54,7 +54,10 @@ std::optional<QUrl> arsivAdresi(const QString& dosya) {
 // Steps 4 to 7 of a run, on a background thread; `yayinla` hands a progress value to the
 // main thread. True when the parts were replaced.
 bool kur(const fs::path& klasor, const QUrl& adres, const Uygulama::ModelArsivi& arsiv,
-         const std::function<void(double)>& yayinla) {
+         const std::function<void(double)>& yayinla, const std::atomic<bool>& iptal) {
+    const auto durduMu = [&] {
+        if (iptal) throw Hata("Sakvel", 0, "cancelled");
+    };
     const QStringList& parcalar = Uygulama::modelParcalari();
     bool eksik = false;
     for (const QString& p : parcalar) {
@@ -69,8 +72,12 @@ bool kur(const fs::path& klasor, const QUrl& adres, const Uygulama::ModelArsivi&
         fs::create_directories(klasor, ec);
         if (ec) dosyaHatasi(klasor, ec);
         const fs::path zip = klasor / "indiriliyor.zip";
-        Indirici::indir(adres, QString::fromStdString(zip.string()), arsiv.boyut, arsiv.sha256,
-                        [&](double p) { yayinla(p * 0.85); });
+        Indirici::Secenekler secenekler;
+        secenekler.iptal = &iptal;
+        Indirici::indir(
+            adres, QString::fromStdString(zip.string()), arsiv.boyut, arsiv.sha256,
+            [&](double p) { yayinla(p * 0.85); }, secenekler);
+        durduMu();
         yayinla(0.87);
 
         const fs::path aciliyor = klasor / "aciliyor";
@@ -97,6 +104,7 @@ bool kur(const fs::path& klasor, const QUrl& adres, const Uygulama::ModelArsivi&
         fs::remove_all(aciliyor, ec);
         fs::remove(zip, ec);
     }
+    durduMu();
     yayinla(0.9);
     // Loading proves that the model works and leaves its compiled copy for the scans.
     const GoruntuModeli deneme(klasor / "goruntu.mlpackage", klasor / "derlenmis");
@@ -116,6 +124,15 @@ QString hataMetni(const std::exception_ptr& hata) {
 }
 
 }  // namespace
+
+Uygulama::ModelKurulumu::~ModelKurulumu() {
+    for (const auto& [klasor, kosu] : kosular) kosu->is->iptal = true;
+    for (const auto& [klasor, kosu] : kosular) {
+        std::unique_lock kilit(kosu->is->kilit);
+        kosu->is->bittiSinyali.wait_for(kilit, std::chrono::minutes(2),
+                                        [&] { return kosu->is->bitti; });
+    }
+}
 
 const std::map<QString, Uygulama::ModelArsivi>& Uygulama::modelDosyalari() {
     std::lock_guard kilit(tabloKilidi);
@@ -191,8 +208,17 @@ void Uygulama::modeliKur(std::function<void()> sonra, std::function<void(const Q
     };
     arkadaCalistir(
         this,
-        [klasor, adres = *adres, a = arsiv->second, yayinla] {
-            return kur(yolu(klasor), adres, a, yayinla);
+        [klasor, adres = *adres, a = arsiv->second, yayinla, is = kosu->is] {
+            // Tells a waiting owner that the work has ended, however it ends.
+            struct Son {
+                std::shared_ptr<ModelKurulumu::Kosu::Is> is;
+                ~Son() {
+                    std::lock_guard kilit(is->kilit);
+                    is->bitti = true;
+                    is->bittiSinyali.notify_all();
+                }
+            } son{is};
+            return kur(yolu(klasor), adres, a, yayinla, is->iptal);
         },
         [this, klasor, kosu, onEk](ArkaSonuc<bool>& sonuc) {
             auto& k = modelKurulumu_->kosular;

@@ -337,6 +337,20 @@ TEST_F(UygulamaModelTest, SwitchAsksThenPausesInstallsAndRescans) {
     EXPECT_FALSE(u_->taramaSuruyordu());
 }
 
+TEST_F(UygulamaModelTest, TheObjectGoingEndsARunningDownload) {
+    // A server that sends half the archive and then nothing.
+    sunucu_.ekle("/m/durgun.zip", std::string(100000, 'x'), ArsivSunucusu::Tur::durgun);
+    tablo_["base"] = {"durgun.zip", 100000, QString(64, QLatin1Char('0'))};
+    UygulamaTestKapisi::modelDosyalari(tablo_);
+    u_->modeliIndir();
+    ASSERT_TRUE(test::bekle([&] { return sunucu_.istekSayisi("/m/durgun.zip") == 1; }, 10000));
+    const auto once = std::chrono::steady_clock::now();
+    u_.reset();  // waits for the run, which stops at once instead of after a minute
+    EXPECT_LT(std::chrono::steady_clock::now() - once, std::chrono::seconds(5));
+    EXPECT_FALSE(fs::exists(klasor() / "indiriliyor.zip"));
+    u_ = std::make_unique<Uygulama>(etkilesim_);
+}
+
 TEST_F(UygulamaModelTest, StartUpChecksTheModelOnceSetupIsDone) {
     // First launch: no check.
     u_->baslat();
