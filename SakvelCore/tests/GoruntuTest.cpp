@@ -288,7 +288,8 @@ TEST_F(GoruntuTest, PathWithTurkishLettersAndSpacesDecodes) {
 // ---- files that end or hang a decoder ----------------------------------------------
 
 TEST_F(GoruntuTest, NoFileEndsOrHangsTheProcessAndTheNextPhotoDecodes) {
-    useTestWorkers(std::chrono::milliseconds(800));
+    // Long enough for a normal photo on a loaded 2-core machine or a sanitizer build.
+    useTestWorkers(std::chrono::seconds(5));
     const std::string sonraki = dir.file("sonraki.jpg");
     writeJpeg(solid(300, 200, {10, 200, 30}), sonraki);
     writeFaultFile(dir.file("abort.jpg"), WorkerFault::abort);

@@ -579,7 +579,8 @@ TEST(Tarayici, PhotosThatEndOrHangTheDecoderAreUnreadableAndTheScanGoesOn) {
     // and 3 unreadable; the next scan retries the three and ends the same way.
     namespace fx = platform::fixtures;
     fx::initVips();
-    fx::useTestWorkers(1500ms);
+    // Long enough for a normal photo on a loaded 2-core machine or a sanitizer build.
+    fx::useTestWorkers(5s);
     fx::TempDir tmp;
     platform::testing::writeTinyModelFolder(tmp.path() / "base");
     auto model = std::make_shared<GoruntuModeli>(tmp.path() / "base" / "goruntu.mlpackage",

@@ -112,7 +112,9 @@ TEST_F(ImageWorkersTest, OneWorkerPerPhotoInFlightStartedOnceAndReused) {
 TEST_F(ImageWorkersTest, AWorkerThatAbortsOrOverrunsTheLimitCostsOnlyItsPhoto) {
     writeFaultFile(dir.file("abort.jpg"), WorkerFault::abort);
     writeFaultFile(dir.file("hang.jpg"), WorkerFault::hang);
-    ImageWorkers pool = workers(700ms);
+    // Long enough for a worker to start and decode a small photo on a loaded 2-core machine,
+    // short enough that the hang is cut off quickly.
+    ImageWorkers pool = workers(5s);
     ASSERT_TRUE(pool.decode(request(photo())).has_value());
     for (const char* name : {"abort.jpg", "hang.jpg"}) {
         SCOPED_TRACE(name);
