@@ -473,6 +473,9 @@ void Uygulama::Tarama::hazirligiBaslat(Uygulama& u, std::uint64_t kusak, const Q
                         uy.taramayiBaslat();
                     }
                 }
+            } else if (sonuc.deger) {
+                // A dropped result's store closes before the next preparation opens one.
+                g.birakilacaklar.push_back(std::make_shared<Hazirlik>(std::move(*sonuc.deger)));
             }
             sirayiIsle(uy);
         });

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <atomic>
 #include <random>
 
 #include "Sakvel/State/tests/TaramaOrtami.hpp"
@@ -104,6 +105,27 @@ TEST_F(UygulamaTaramaYarisTest, TaramaBiterkenBaskaKatalogHazirlanir) {
         EXPECT_TRUE(oku(b + "/okunamayanlar.json").contains("\"B-e9\""));
         EXPECT_FALSE(oku(b + "/okunamayanlar.json").contains("\"A-"));
         EXPECT_EQ(sistem().activeKeepAwakes(), 0);
+    }
+}
+
+// Preparations asked for in a row: the running one's result is dropped, only the newest
+// waiting one runs and publishes, and the dropped one's new store is closed before the
+// next opens it (no busy store).
+TEST_F(UygulamaTaramaYarisTest, ArdArdaHazirliklar) {
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        const QString kimlik = QStringLiteral("Y%1").arg(i);
+        katalog(kimlik, 5);
+        auto u = yeni();
+        std::atomic<int> hazirliklar{0};
+        Kapi::olcumGozlemi(*u, [&](std::size_t, std::size_t) { ++hazirliklar; });
+        u->setKatalog(Lightroom::liste(kimlik));
+        for (int j = 0; j < 3; ++j) u->taramayaHazirlan();
+        bitmesiniBekle(*u);
+        ASSERT_FALSE(u->taramaHatasi()) << u->taramaHatasi()->toStdString();
+        EXPECT_EQ(hazirliklar.load(), 2);
+        EXPECT_EQ(u->tarama().tur(), Tur::hazir);
+        EXPECT_EQ(u->taranacak(), 8);
     }
 }
 
