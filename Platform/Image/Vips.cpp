@@ -6,6 +6,8 @@
 #include <cstring>
 #include <mutex>
 
+#include <vips/vector.h>
+
 namespace platform::detail {
 
 bool ensureVips() {
@@ -23,6 +25,10 @@ bool ensureVips() {
         vips_block_untrusted_set(TRUE);
         // Photos are decoded several at a time on the caller's threads.
         vips_concurrency_set(1);
+        // No run-time generated vector code: freeing it while other threads resize
+        // pictures corrupts the heap (seen as crashes inside the vector library's
+        // code-memory release during scans). The plain C paths give the same pictures.
+        vips_vector_set_enabled(FALSE);
         ok = true;
     });
     return ok;

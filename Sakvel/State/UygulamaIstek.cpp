@@ -4,6 +4,7 @@
 // missing), and the encoding, the scoring and the reply's JSON are made in background
 // work too, which answers the connection itself. So no request holds the event loop,
 // whatever the size of the catalog.
+#include "Sakvel/State/HataMetni.hpp"
 #include "Sakvel/State/UygulamaIstek.hpp"
 
 #include <sys/stat.h>
@@ -40,20 +41,6 @@ fs::path yerelYol(const QString& yol) {
 
 QJsonObject hataYaniti(const QString& metin) {
     return {{QStringLiteral("hata"), metin}};
-}
-
-// The text of an error: the description of the application's and the engine's errors,
-// the message of every other one (the platform's and the tokenizer's pass unchanged).
-QString hataMetni(const std::exception_ptr& hata) {
-    try {
-        std::rethrow_exception(hata);
-    } catch (const Hata& h) {
-        return QString::fromStdString(h.aciklama());
-    } catch (const std::exception& h) {
-        return QString::fromUtf8(h.what());
-    } catch (...) {
-        return QStringLiteral("?");
-    }
 }
 
 // A JSON number holding a whole number that fits 64 bits (5 and 5.0 alike).

@@ -17,6 +17,7 @@
 #include "Sakvel/Services/Destek.hpp"
 #include "Sakvel/Services/Dil.hpp"
 #include "Sakvel/Services/SahipIpligi.hpp"
+#include "Sakvel/State/HataMetni.hpp"
 #include "Sakvel/State/UygulamaTarama.hpp"
 #include "SakvelCore/Hata.hpp"
 
@@ -167,18 +168,6 @@ void tasi(const fs::path& eski, const fs::path& yeni, bool yalnizDizinler, bool 
             }
         }
         throw;
-    }
-}
-
-QString hataMetni(const std::exception_ptr& hata) {
-    try {
-        std::rethrow_exception(hata);
-    } catch (const Hata& h) {
-        return QString::fromStdString(h.aciklama());
-    } catch (const std::exception& e) {
-        return QString::fromStdString(e.what());
-    } catch (...) {
-        return QStringLiteral("?");
     }
 }
 

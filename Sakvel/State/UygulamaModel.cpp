@@ -1,6 +1,7 @@
 // Model installation and switch: the five parts of the current model are fetched when any
 // is missing (download, verify, unpack, place), the image model is compiled once, and the
 // switch between the fast and the best model rescans into the new model's store.
+#include "Sakvel/State/HataMetni.hpp"
 #include "Sakvel/State/UygulamaModel.hpp"
 
 #include <QPointer>
@@ -109,18 +110,6 @@ bool kur(const fs::path& klasor, const QUrl& adres, const Uygulama::ModelArsivi&
     // Loading proves that the model works and leaves its compiled copy for the scans.
     const GoruntuModeli deneme(klasor / "goruntu.mlpackage", klasor / "derlenmis");
     return eksik;
-}
-
-QString hataMetni(const std::exception_ptr& hata) {
-    try {
-        std::rethrow_exception(hata);
-    } catch (const Hata& h) {
-        return QString::fromStdString(h.aciklama());
-    } catch (const std::exception& e) {
-        return QString::fromStdString(e.what());
-    } catch (...) {
-        return QStringLiteral("?");
-    }
 }
 
 }  // namespace
