@@ -24,7 +24,6 @@ public:
     static QString indirilen(const QString& model, double indirme);
 
     IkincilDugme* yenidenDugmesi() const { return yeniden_; }
-    IlerlemeCubugu* cubukGostergesi() const { return ilerleme_; }
 
 protected:
     void yenile() override;

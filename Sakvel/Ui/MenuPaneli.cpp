@@ -228,15 +228,6 @@ QStringList MenuPaneli::satirMetinleri() const {
     return metinler;
 }
 
-QWidget* MenuPaneli::satirDugmesi(int sira) const {
-    int gorunen = 0;
-    for (Satir* s : satirlar_) {
-        if (s->isHidden()) continue;
-        if (gorunen++ == sira) return s;
-    }
-    return nullptr;
-}
-
 void MenuPaneli::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setPen(QPen(Renk::cizgi.renk(this), 1));

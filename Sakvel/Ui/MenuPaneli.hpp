@@ -58,7 +58,6 @@ public:
 
     // The rows as shown (tests).
     QStringList satirMetinleri() const;
-    QWidget* satirDugmesi(int sira) const;
 
 protected:
     void paintEvent(QPaintEvent* olay) override;
