@@ -96,7 +96,10 @@ AramaDizini::AramaDizini(const std::filesystem::path& dosya)
     std::unique_ptr<sqlite3, BaglantiKapat> db;
     {
         sqlite3* ham = nullptr;
-        const int rc = sqlite3_open_v2(dosya.c_str(), &ham, SQLITE_OPEN_READONLY, nullptr);
+        // The connection is used by this thread only: SQLite's own locking of every call
+        // is left out.
+        const int rc = sqlite3_open_v2(dosya.c_str(), &ham,
+                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
         db.reset(ham);  // closed on every path, also when the open failed
         if (rc != SQLITE_OK) throw Hata("Arama", 1, "Dizin açılamadı: " + dosya.string());
     }

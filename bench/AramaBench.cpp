@@ -37,8 +37,10 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -191,9 +193,11 @@ double islemciSaniye() {
 // Times each iteration of f on its own and keeps the times, wall clock under `ad` and
 // the process's CPU time under `ad` + "_cpu".
 template <class F>
-void olc(benchmark::State& state, const std::string& ad, F&& f) {
+void olc(benchmark::State& state, const std::string& ad, F&& f,
+         const std::function<void()>& hazirla = [] {}) {
     std::vector<double> sureler, islemci;
     for (auto _ : state) {
+        hazirla();  // untimed
         const double c0 = islemciSaniye();
         const auto t0 = Saat::now();
         f();
@@ -390,11 +394,25 @@ std::string yukleAdi(const char* ad, std::size_t n) {
 void BM_Yukle(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
     const fs::path p = yukleDosyasi(n);
-    olc(state, yukleAdi("yukle", n), [&] {
-        AramaDizini d(p);
-        if (d.kimlikler().size() != n) std::abort();
-        benchmark::DoNotOptimize(d);
-    });
+    // Loading only: the index is released outside the timed part (its release, mostly
+    // giving the vectors' pages back, is timed on its own and reported beside).
+    std::optional<AramaDizini> d;
+    auto& birakma = ornekler[yukleAdi("birak", n)];
+    const auto birak = [&] {
+        if (!d) return;
+        const auto t0 = Saat::now();
+        d.reset();
+        birakma.push_back(std::chrono::duration<double>(Saat::now() - t0).count());
+    };
+    olc(
+        state, yukleAdi("yukle", n),
+        [&] {
+            d.emplace(p);
+            if (d->kimlikler().size() != n) std::abort();
+            benchmark::DoNotOptimize(*d);
+        },
+        birak);
+    birak();
 }
 
 // The least SQLite itself needs: open read-only, step the select, touch each blob.
@@ -591,9 +609,9 @@ int main(int argc, char** argv) {
             const auto r = static_cast<double>(satir);
             std::printf(
                 "loading %zu rows: %.0f rows/s (%.1f ms); bare SQLite select %.0f rows/s "
-                "(%.1f ms); ratio %.2f wall, %.2f CPU\n",
+                "(%.1f ms); ratio %.2f wall, %.2f CPU; releasing the index %.1f ms\n",
                 satir, r / t[yk], t[yk] * 1e3, r / t[hk], t[hk] * 1e3, t[yk] / t[hk],
-                t[yk + "_cpu"] / t[hk + "_cpu"]);
+                t[yk + "_cpu"] / t[hk + "_cpu"], t[yukleAdi("birak", satir)] * 1e3);
         }
         if (var("gruplar") && var("sgemm_4096x4096") && var("sgemm_256x20000")) {
             const double flop = grupFlop(kGrupSatir);
