@@ -7,9 +7,6 @@
 // is walked with the keyboard, the scan started from the scan window and run to its end;
 // then the plug-in's requests over HTTP, the unreadable-photo file, the waiting disk and
 // the tray's state. A screenshot of every screen on the way goes to build/ekran/kabul-*.
-// The image fixtures bring GLib, whose headers must come before Qt's keywords.
-#include "Platform/Image/testing/Fixtures.hpp"
-
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -17,13 +14,10 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QPainter>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
-#include <random>
 
-#include "Platform/Model/testing/TinyModel.hpp"
 #include "Platform/System/System.hpp"
 #include "Sakvel/Services/Destek.hpp"
 #include "Sakvel/Services/Lightroom.hpp"
@@ -35,6 +29,7 @@
 #include "Sakvel/Ui/Sihirbaz.hpp"
 #include "Sakvel/Ui/TaramaEkrani.hpp"
 #include "Sakvel/testing/Istemci.hpp"
+#include "Sakvel/testing/OrnekKatalog.hpp"
 #include "Sakvel/testing/TestOrtami.hpp"
 
 namespace sakvel {
@@ -48,99 +43,9 @@ const bool platformSecildi = [] {
 }();
 
 namespace fs = std::filesystem;
-namespace fx = platform::fixtures;
 
 fs::path yol(const QString& q) {
     return fs::path(QFile::encodeName(q).toStdString());
-}
-
-void yaz(const fs::path& dosya, const std::string& icerik) {
-    fs::create_directories(dosya.parent_path());
-    std::ofstream(dosya, std::ios::binary) << icerik;
-}
-
-// The catalog "Ana" as the plug-in writes it; returns the ids of the copies and of the
-// unreadable photos.
-struct Katalog {
-    std::string kopya1, kopya2;
-    std::vector<std::string> okunamayan;
-};
-
-// A picture of 16-pixel blocks in colours drawn from `tohum`.
-QImage desen(std::uint32_t tohum, int genislik, int yukseklik) {
-    std::mt19937 rastgele(tohum);
-    std::uniform_int_distribution<int> renk(0, 255);
-    QImage resim(genislik, yukseklik, QImage::Format_RGB32);
-    QPainter boya(&resim);
-    for (int y = 0; y < yukseklik; y += 16) {
-        for (int x = 0; x < genislik; x += 16) {
-            boya.fillRect(x, y, 16, 16, QColor(renk(rastgele), renk(rastgele), renk(rastgele)));
-        }
-    }
-    return resim;
-}
-
-void katalogYaz(const fs::path& klasor, const fs::path& fotolar, Katalog& k) {
-    fx::initVips();
-    fs::create_directories(fotolar);
-    std::string liste;
-    const auto satir = [&](const std::string& uuid, const fs::path& dosya, const char* bicim,
-                           int yerel) {
-        liste += R"({"uuid":")" + uuid + R"(","yol":")" + dosya.string() + R"(","bicim":")" + bicim +
-                 R"(","sanal":false,"yerel":)" + std::to_string(yerel) + "}\n";
-    };
-    int yerel = 1;
-    // 287 JPEGs, each a pattern of its own; every tenth carries a stored thumbnail.
-    for (int i = 0; i < 287; ++i) {
-        const fs::path dosya = fotolar / ("foto" + std::to_string(i) + ".jpg");
-        const QImage resim = desen(static_cast<std::uint32_t>(i), 96, 64);
-        ASSERT_TRUE(resim.save(QString::fromStdString(dosya.string()), "JPG", 90));
-        if (i % 10 == 0 && fx::haveExiftool()) {
-            const fs::path kucuk = fotolar / ("kucuk" + std::to_string(i) + ".jpg");
-            resim.scaled(48, 32).save(QString::fromStdString(kucuk.string()), "JPG", 90);
-            fx::embedThumbnail(dosya.string(), kucuk.string());
-        }
-        satir("j" + std::to_string(i), dosya, "JPG", yerel++);
-    }
-    // One byte-identical copy of a JPEG: the pair.
-    k.kopya1 = "j7";
-    k.kopya2 = "kopya";
-    fs::copy_file(fotolar / "foto7.jpg", fotolar / "kopya.jpg");
-    satir(k.kopya2, fotolar / "kopya.jpg", "JPG", yerel++);
-    // PNG, HEIF, DNG.
-    fx::solid(70, 50, {10, 200, 30}).pngsave((fotolar / "foto.png").string().c_str());
-    satir("png", fotolar / "foto.png", "PNG", yerel++);
-    fx::writeJpeg(fx::solid(64, 64, {5, 5, 250}), (fotolar / "heif-kaynak.jpg").string());
-    if (fx::writeHeif((fotolar / "foto.heic").string(), fx::solid(64, 64, {200, 100, 50}),
-                      std::nullopt)) {
-        satir("heic", fotolar / "foto.heic", "HEIC", yerel++);
-    } else {
-        satir("heic", fotolar / "heif-kaynak.jpg", "JPG", yerel++);
-    }
-    fx::writeBytes((fotolar / "foto.dng").string(),
-                   fx::makeDng(fx::withPreview(fx::solid(160, 120, {120, 30, 200}))));
-    satir("dng", fotolar / "foto.dng", "DNG", yerel++);
-    // Two unreadable files.
-    yaz(fotolar / "bozuk.jpg", "this is not a picture");
-    yaz(fotolar / "bos.png", "");
-    satir("bozuk", fotolar / "bozuk.jpg", "JPG", yerel++);
-    satir("bos", fotolar / "bos.png", "PNG", yerel++);
-    k.okunamayan = {"bozuk", "bos"};
-    // Three photos on a disk that is not connected.
-    for (int i = 0; i < 3; ++i) {
-        satir("disk" + std::to_string(i), fs::path("/Volumes/Yok/f" + std::to_string(i) + ".jpg"),
-              "JPG", yerel++);
-    }
-    // 287 + 1 + 3 + 2 + 3 = 296; four more JPEGs make 300.
-    for (int i = 0; i < 4; ++i) {
-        const fs::path dosya = fotolar / ("ek" + std::to_string(i) + ".jpg");
-        ASSERT_TRUE(desen(static_cast<std::uint32_t>(1000 + i), 48, 48)
-                        .save(QString::fromStdString(dosya.string()), "JPG", 90));
-        satir("ek" + std::to_string(i), dosya, "JPG", yerel++);
-    }
-    yaz(klasor / "liste.jsonl", liste);
-    yaz(klasor / "liste.json",
-        R"({"katalog":"/home/fotograf/Ana.lrcat","toplam":300,"asil":300,"sanal":0,"video":0})");
 }
 
 void ekranGoruntusu(QWidget* w, const QString& ad) {
@@ -174,27 +79,16 @@ TEST(Kabul, KurulumdanAramayaKadar) {
     const fs::path ev = yol(test::ev());
 
     // This machine passes the computer check through the facts file.
-    const fs::path lightroom = ev / "Uygulamalar" / "LR.app";
-    yaz(lightroom / "Contents" / "Info.plist",
-        R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict>)"
-        R"(<key>CFBundleShortVersionString</key><string>14.1</string></dict></plist>)");
-    const fs::path gercekler = ev / "gercekler.txt";
-    yaz(gercekler, "processor = Apple M3\narm64 = 1\nos = 14.4\nmemory = 17179869184\n"
-                   "available = 500000000000\napplication com.adobe.LightroomClassicCC7 = " +
-                       lightroom.string() + "\n");
+    const fs::path gercekler = test::gerceklerYaz(ev);
     qputenv("SAKVEL_FACTS_FILE", QByteArray::fromStdString(gercekler.string()));
     auto eski = platform::setSystem(platform::makeDefaultSystem());
 
     // The plug-in runs and has written its catalog; the model's parts are in place.
-    Katalog katalog;
-    katalogYaz(yol(Lightroom::listeler()) / "Ana", ev / "Fotograflar", katalog);
-    ASSERT_FALSE(HasFatalFailure());
-    yaz(yol(destek) / "eklenti.json", "{}");
-    // Larger random weights than the default, so different pictures give clearly different
-    // vectors (the default maps every picture close to one point).
-    platform::testing::TinyOptions secenek;
-    secenek.scale = 3.0f;
-    platform::testing::writeTinyModelFolder(yol(destek) / "modeller" / "so400m", secenek);
+    const test::OrnekKatalog katalog =
+        test::ornekKatalogYaz(yol(Lightroom::listeler()) / "Ana", ev / "Fotograflar");
+    ASSERT_EQ(katalog.toplam, 300);
+    std::ofstream(yol(destek) / "eklenti.json") << "{}";
+    test::ornekModelYerlestir(yol(destek));
     QSettings().setValue("dil", "en");
     // Never the internet: nothing is downloaded here, and the address is a closed port.
     QSettings().setValue("modelAdresi", "http://127.0.0.1:9/");

@@ -1,0 +1,72 @@
+#pragma once
+// The executable itself (build/bin/Sakvel) run as a child process the way a user starts
+// it, in a home folder of its own: HOME and its settings file, a private runtime folder
+// (the one-instance lock), the offscreen platform (no tray there) and, when given, the
+// facts file. Its output goes to `ev`/sakvel.log. Blocking calls only: no event loop is
+// needed in the test.
+
+#include <sys/types.h>
+
+#include <QString>
+#include <QVariant>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace sakvel::test {
+
+class SakvelSureci {
+public:
+    // `program`: the executable; `ev`: its home folder (created when missing).
+    SakvelSureci(std::filesystem::path program, std::filesystem::path ev);
+    // A process still running is killed.
+    ~SakvelSureci();
+    SakvelSureci(const SakvelSureci&) = delete;
+    SakvelSureci& operator=(const SakvelSureci&) = delete;
+
+    const std::filesystem::path& ev() const { return ev_; }
+    // `ev`/Library/Application Support/Sakvel: the support and default storage folder.
+    std::filesystem::path destek() const;
+    // The catalog folders of the plug-in: destek()/kataloglar.
+    std::filesystem::path kataloglar() const;
+
+    // SAKVEL_FACTS_FILE of the next starts.
+    void gercekler(const std::filesystem::path& dosya) { gercekler_ = dosya; }
+    // A setting in the executable's own settings file, read and written anew each time
+    // (the running application writes the same file).
+    void ayarla(const QString& anahtar, const QVariant& deger);
+    QVariant ayar(const QString& anahtar) const;
+    // The settings of a user who has finished setup with the catalog `katalog` active, the
+    // interface in English and no download possible; `taramaSuruyordu` as given.
+    void kurulmusAyarla(const QString& katalog, bool taramaSuruyordu);
+
+    // Starts the executable and waits until its connection file names it; false (and
+    // the reason in the log) when it ended or did not get that far within `sure`.
+    bool baslat(std::chrono::milliseconds sure = std::chrono::seconds(60));
+    bool calisiyor();
+    pid_t pid() const { return pid_; }
+    // The request port of the running process.
+    quint16 kapi() const { return kapi_; }
+    // SIGKILL, then reaps the process.
+    void oldur();
+    // SIGTERM and waits up to `sure` for the end; the exit status (as waitpid gives it),
+    // or -1 when it had to be killed.
+    int durdur(std::chrono::milliseconds sure = std::chrono::seconds(30));
+    // Processes whose parent is the running process (its image workers).
+    std::vector<pid_t> cocuklar() const;
+    // Open descriptors and resident memory (kB) of the running process.
+    int tanimlayicilar() const;
+    long bellekKb() const;
+    // The last lines of the log, for failure messages.
+    std::string gunlukSonu(int satir = 30) const;
+
+private:
+    std::filesystem::path program_;
+    std::filesystem::path ev_;
+    std::filesystem::path gercekler_;
+    pid_t pid_ = -1;
+    quint16 kapi_ = 0;
+};
+
+}  // namespace sakvel::test
