@@ -169,12 +169,14 @@ std::vector<Kare> listeyiOku(const fs::path& klasor) {
 }
 
 // Writes the unreadable-photo file of a catalog folder atomically; failures are ignored
-// and leave the previous file.
+// and leave the previous file. Unbuffered, so a write the disk refuses fails here: a
+// buffered one fails only in commit()'s flush, after which commit() still renames the
+// empty temporary file into place.
 void okunamayanlariYaz(const QString& klasor, const SorunluListesi& sorunlular) {
     QSaveFile dosya(QDir(klasor).filePath(QStringLiteral("okunamayanlar.json")));
-    if (!dosya.open(QIODevice::WriteOnly)) return;
-    dosya.write(okunamayanlarJson(sorunlular));
-    dosya.commit();
+    if (!dosya.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return;
+    const QByteArray json = okunamayanlarJson(sorunlular);
+    if (dosya.write(json) == json.size()) dosya.commit();  // else the temporary file goes
 }
 
 Hazirlik hazirla(const HazirlikGirdisi& g) {

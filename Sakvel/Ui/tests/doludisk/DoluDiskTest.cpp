@@ -1,0 +1,351 @@
+// A storage folder on a small file system that fills during the scan, driven through the
+// real scan window: the store's error shows with its retry, the store stays whole (every
+// row written before the error is still there, unchanged), the plug-in's unreadable-photo
+// file keeps its previous content, a retry while the disk is still full fails again
+// without harm, and once space is freed the retry finishes the scan.
+//
+// The file system is a tmpfs mounted in a private mount namespace of this process alone,
+// which main() below enters before any thread starts; where the machine does not allow
+// one, the test is skipped with the reason.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include "Platform/Model/testing/TinyModel.hpp"
+#include "Platform/System/FakeSystem.hpp"
+#include "Platform/testing/TempFolder.hpp"
+#include "Sakvel/Services/Destek.hpp"
+#include "Sakvel/Services/Lightroom.hpp"
+#include "Sakvel/State/tests/KatalogOrnegi.hpp"
+#include "Sakvel/Ui/Dugme.hpp"
+#include "Sakvel/Ui/Gorunum.hpp"
+#include "Sakvel/Ui/TaramaEkrani.hpp"
+#include "Sakvel/Ui/tests/ArayuzTesti.hpp"
+#include "Sakvel/testing/TestOrtami.hpp"
+
+namespace {
+
+// Set by main(): "1" when this process runs in a private mount namespace of its own,
+// otherwise why it does not.
+constexpr const char* kAlanIsareti = "SAKVEL_OZEL_BAGLAMA_ALANI";
+
+}  // namespace
+
+namespace sakvel {
+namespace {
+
+namespace fs = std::filesystem;
+using K = UygulamaTestKapisi;
+using test::olaylariIsle;
+
+// 640 photos: ten batches of the scanner. The free space left for the scan holds the
+// first batches but not all of them.
+constexpr int kFotoSayisi = 640;
+constexpr std::uint64_t kBosYer = 96 * 1024;
+
+// One stored row as the store file holds it.
+struct Satir {
+    std::string durum;
+    std::string vektor;  // hex of the blob
+    double zaman = 0;
+    bool operator==(const Satir&) const = default;
+};
+
+struct Depo {
+    std::string butunluk;  // PRAGMA integrity_check, its rows joined
+    std::map<std::string, Satir> satirlar;
+};
+
+// Reads the store through a read-only connection of its own, which writes nothing to
+// the full disk.
+Depo depoyuOku(const fs::path& dosya) {
+    Depo d;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(dosya.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        d.butunluk = std::string("cannot open: ") + sqlite3_errmsg(db);
+        sqlite3_close(db);
+        return d;
+    }
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            if (!d.butunluk.empty()) d.butunluk += '\n';
+            d.butunluk += reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        }
+    } else {
+        d.butunluk = sqlite3_errmsg(db);
+    }
+    sqlite3_finalize(s);
+    if (sqlite3_prepare_v2(db, "SELECT uuid, durum, IFNULL(hex(vektor),''), zaman FROM kare", -1,
+                           &s, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            const auto metin = [s](int i) {
+                return std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, i)));
+            };
+            d.satirlar[metin(0)] = {metin(1), metin(2), sqlite3_column_double(s, 3)};
+        }
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return d;
+}
+
+std::string icerik(const QString& dosya) {
+    QFile f(dosya);
+    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : "<none>";
+}
+
+std::uint64_t bosBayt(const fs::path& yer) {
+    struct statvfs v {};
+    if (::statvfs(yer.c_str(), &v) != 0) return 0;
+    return static_cast<std::uint64_t>(v.f_bavail) * v.f_frsize;
+}
+
+class DoluDiskTesti : public test::ArayuzTesti {
+protected:
+    void SetUp() override {
+        const char* alan = std::getenv(kAlanIsareti);
+        if (alan == nullptr || std::string(alan) != "1")
+            GTEST_SKIP() << "no private mount namespace: " << (alan ? alan + 1 : "not entered");
+        ArayuzTesti::SetUp();
+        // The support folder, which is also the default storage folder and holds the
+        // plug-in's catalog folders, on the small disk.
+        disk_ = test::yol(destekKlasoru());
+        fs::create_directories(disk_);
+        if (::mount("sakvel-dolu", disk_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                    "size=8m,mode=0755") != 0) {
+            GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(errno);
+        }
+        bagli_ = true;
+        dolgu_ = disk_ / "dolgu";
+        auto sahte = std::make_unique<platform::FakeSystem>();
+        sahte->setPower(std::string(platform::kAcPower));
+        onceki_ = platform::setSystem(std::move(sahte));
+    }
+
+    void TearDown() override {
+        if (u) test::bekle([this] { return K::bosta(*u); }, 60000);
+        pencere_.reset();
+        if (u) ArayuzTesti::TearDown();
+        if (onceki_) platform::setSystem(std::move(onceki_));
+        if (bagli_) ::umount2(disk_.c_str(), MNT_DETACH);
+    }
+
+    // The scan window with its real operations in a fixed 760 × 520 window.
+    void pencereAc() {
+        pencere_ = std::make_unique<QWidget>();
+        pencere_->setFixedSize(760, 520);
+        auto* yerlesim = new QVBoxLayout(pencere_.get());
+        yerlesim->setContentsMargins(0, 0, 0, 0);
+        ekran_ = new TaramaEkrani(*u);
+        yerlesim->addWidget(ekran_);
+        Gorunum::izle(pencere_.get(), *u);
+        pencere_->show();
+        olaylariIsle();
+    }
+
+    void bas(const QString& metin) {
+        Dugme* d = test::dugme(ekran_, metin);
+        ASSERT_NE(d, nullptr) << metin.toStdString();
+        QTest::mouseClick(d, Qt::LeftButton);
+    }
+
+    // Waits until no preparation or scan runs or waits, then lets the window redraw.
+    void bosta() {
+        ASSERT_TRUE(test::bekle([this] { return K::bosta(*u); }, 120000));
+        olaylariIsle();
+    }
+
+    // Fills the file system up to `kalan` free bytes with one file.
+    void doldur(std::uint64_t kalan) {
+        const std::uint64_t bos = bosBayt(disk_);
+        ASSERT_GT(bos, kalan);
+        std::ofstream dolgu(dolgu_, std::ios::binary);
+        const std::string parca(64 * 1024, '\0');
+        for (std::uint64_t yazilan = 0; yazilan < bos - kalan;) {
+            const std::uint64_t n = std::min<std::uint64_t>(parca.size(), bos - kalan - yazilan);
+            dolgu.write(parca.data(), static_cast<std::streamsize>(n));
+            yazilan += n;
+        }
+        dolgu.close();
+        ASSERT_TRUE(dolgu.good()) << "the filler did not fit";
+        ASSERT_LE(bosBayt(disk_), kalan);
+    }
+
+    platform::testing::TempFolder klasor_;
+    fs::path disk_;  // the mount point
+    fs::path dolgu_;
+    bool bagli_ = false;
+    std::unique_ptr<platform::System> onceki_;
+    std::unique_ptr<QWidget> pencere_;
+    TaramaEkrani* ekran_ = nullptr;
+};
+
+TEST_F(DoluDiskTesti, DepoHatasiYenidenDenemeVeBosYerSonrasiTamamlanma) {
+    // The model and the catalog folder as the plug-in writes it on the small disk; the
+    // photos elsewhere.
+    platform::testing::writeTinyModelFolder(disk_ / "modeller" / "so400m");
+    std::vector<Kare> kareler;
+    QImage resim(64, 48, QImage::Format_RGB32);
+    for (int i = 0; i < kFotoSayisi; ++i) {
+        resim.fill(qRgb(i % 251, (i * 7) % 253, (i * 13) % 255));
+        const std::string foto = klasor_.file("foto-" + std::to_string(i) + ".jpg");
+        ASSERT_TRUE(resim.save(QString::fromStdString(foto), "JPG", 90));
+        kareler.push_back(Kare{"kare-" + std::to_string(i), foto, "JPG", false, {}, {}});
+    }
+    const QString katalog = Lightroom::listeler() + "/Ana";
+    test::listeYaz(katalog, kareler, kFotoSayisi);
+    const fs::path dosya = disk_ / "kataloglar" / "Ana" / "dizin.sqlite";
+    ASSERT_EQ(test::yol(u->dizinDosyasi(QStringLiteral("Ana"))), dosya);
+
+    pencereAc();
+    u->taramayaHazirlan();
+    ASSERT_NO_FATAL_FAILURE(bosta());
+    ASSERT_EQ(TaramaEkrani::yuzTuru(*u), TaramaYuzu::Tur::hazir)
+        << u->taramaHatasi().value_or("").toStdString();
+    ASSERT_EQ(u->taranacak(), kFotoSayisi);
+
+    // An earlier scan's unreadable-photo file for the plug-in.
+    const std::string onceki = R"(["kare-eski"])";
+    {
+        QFile f(katalog + "/okunamayanlar.json");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(onceki.data(), static_cast<qint64>(onceki.size()));
+    }
+
+    // The disk fills during the scan: the store's first batches fit, a later one does not.
+    ASSERT_NO_FATAL_FAILURE(doldur(kBosYer));
+    ASSERT_NO_FATAL_FAILURE(bas(QStringLiteral("Start scan")));
+    ASSERT_NO_FATAL_FAILURE(bosta());
+    ASSERT_TRUE(u->taramaHatasi().has_value()) << "the scan ended without an error on a full disk";
+    const QString hata = *u->taramaHatasi();
+    EXPECT_TRUE(hata.startsWith(QStringLiteral("Dizin "))) << hata.toStdString();
+    EXPECT_TRUE(hata.contains(QStringLiteral("database or disk is full"))) << hata.toStdString();
+    EXPECT_EQ(ekran_->yuz()->tur(), TaramaYuzu::Tur::hata);
+    const QStringList yazilar = test::gorunenYazilar(ekran_);
+    EXPECT_TRUE(yazilar.contains(QStringLiteral("Something went wrong")))
+        << yazilar.join(" | ").toStdString();
+    EXPECT_TRUE(yazilar.contains(hata)) << yazilar.join(" | ").toStdString();
+    EXPECT_EQ(test::dugmeMetinleri(ekran_), QStringList{QStringLiteral("Try again")});
+    // A failed scan stays to be resumed.
+    EXPECT_EQ(u->tarama().tur(), TaramaDurumu::Tur::suruyor);
+    EXPECT_TRUE(u->taramaSuruyordu());
+
+    // The store is whole and holds exactly the batches the scan reported as written.
+    ASSERT_TRUE(u->ilerleme().has_value()) << "no batch was written before the disk was full";
+    const std::int64_t yazilan = u->ilerleme()->biten;
+    const Depo hataSonrasi = depoyuOku(dosya);
+    EXPECT_EQ(hataSonrasi.butunluk, "ok");
+    EXPECT_GT(yazilan, 0);
+    EXPECT_LT(yazilan, kFotoSayisi);
+    EXPECT_EQ(static_cast<std::int64_t>(hataSonrasi.satirlar.size()), yazilan);
+    for (const auto& [uuid, satir] : hataSonrasi.satirlar) {
+        EXPECT_EQ(satir.durum, "tamam") << uuid;
+        EXPECT_EQ(satir.vektor.size(), 2u * 2 * 32) << uuid;  // 32 values, 2 bytes, in hex
+    }
+
+    // The plug-in's unreadable-photo file could not be written on the full disk: the
+    // previous one stays, and the catalog folder holds no half-written file.
+    const QStringList beklenen = {"dizin.sqlite", "dizin.sqlite-shm", "dizin.sqlite-wal",
+                                  "liste.json",   "liste.jsonl",      "okunamayanlar.json"};
+    for (const QString& ad : QDir(katalog).entryList(QDir::Files | QDir::Hidden))
+        EXPECT_TRUE(beklenen.contains(ad)) << ad.toStdString();
+    EXPECT_EQ(icerik(katalog + "/okunamayanlar.json"), onceki);
+
+    for (const test::Gorunus& g : test::kGorunusler) {
+        gorunusKur(g);
+        test::ekranGoruntusu(
+            pencere_.get(), QStringLiteral("dolu-disk-hata-%1").arg(QString::fromStdString(g.ad())),
+            QSize(760, 520));
+    }
+    gorunusKur({"en", false});
+
+    // A retry while the disk is still full fails again and harms nothing.
+    ASSERT_NO_FATAL_FAILURE(bas(QStringLiteral("Try again")));
+    ASSERT_NO_FATAL_FAILURE(bosta());
+    ASSERT_TRUE(u->taramaHatasi().has_value()) << "a retry on a full disk reported no error";
+    EXPECT_TRUE(u->taramaHatasi()->contains(QStringLiteral("database or disk is full")))
+        << u->taramaHatasi()->toStdString();
+    EXPECT_EQ(ekran_->yuz()->tur(), TaramaYuzu::Tur::hata);
+    EXPECT_NE(u->tarama().tur(), TaramaDurumu::Tur::bitti);
+    const Depo yeniHata = depoyuOku(dosya);
+    EXPECT_EQ(yeniHata.butunluk, "ok");
+    for (const auto& [uuid, satir] : hataSonrasi.satirlar) {
+        auto it = yeniHata.satirlar.find(uuid);
+        ASSERT_NE(it, yeniHata.satirlar.end()) << uuid << " was lost";
+        EXPECT_EQ(it->second, satir) << uuid;
+    }
+
+    // Space freed: the retry prepares again, resumes the scan and finishes it.
+    fs::remove(dolgu_);
+    ASSERT_NO_FATAL_FAILURE(bas(QStringLiteral("Try again")));
+    ASSERT_NO_FATAL_FAILURE(bosta());
+    EXPECT_FALSE(u->taramaHatasi().has_value()) << u->taramaHatasi().value_or("").toStdString();
+    ASSERT_EQ(u->tarama().tur(), TaramaDurumu::Tur::bitti);
+    EXPECT_EQ(ekran_->yuz()->tur(), TaramaYuzu::Tur::bitti);
+    EXPECT_FALSE(u->taramaSuruyordu());
+    EXPECT_TRUE(u->ilkTaramaBitti());
+    EXPECT_EQ(u->taranmisSayisi(), kFotoSayisi);
+
+    const Depo son = depoyuOku(dosya);
+    EXPECT_EQ(son.butunluk, "ok");
+    ASSERT_EQ(son.satirlar.size(), static_cast<std::size_t>(kFotoSayisi));
+    for (const Kare& k : kareler) {
+        auto it = son.satirlar.find(k.uuid);
+        ASSERT_NE(it, son.satirlar.end()) << k.uuid;
+        EXPECT_EQ(it->second.durum, "tamam") << k.uuid;
+    }
+    // The rows written before the disk was full were kept, not written again.
+    for (const auto& [uuid, satir] : hataSonrasi.satirlar)
+        EXPECT_EQ(son.satirlar.at(uuid), satir) << uuid;
+    EXPECT_EQ(icerik(katalog + "/okunamayanlar.json"), "[]");
+    test::ekranGoruntusu(pencere_.get(), QStringLiteral("dolu-disk-bitti-en-acik"),
+                         QSize(760, 520));
+}
+
+}  // namespace
+}  // namespace sakvel
+
+// This executable's own main: it moves the process into a private mount namespace before
+// any thread starts, so the tmpfs the test mounts never reaches the machine and goes away
+// with the process. unshare() moves only the calling thread, and libraries may start
+// threads while loading, so the process enters the namespace and re-executes itself there:
+// every thread of the new image lives in it. Where that is refused, the tests run outside
+// and skip with the reason. (It replaces gtest's main, which is then not linked in.)
+int main(int argc, char** argv) {
+    if (std::getenv(kAlanIsareti) == nullptr) {
+        std::string neden;
+        if (::unshare(CLONE_NEWNS) != 0) {
+            neden = std::string("unshare(CLONE_NEWNS): ") + std::strerror(errno);
+        } else if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            neden = std::string("making / private: ") + std::strerror(errno);
+        } else {
+            ::setenv(kAlanIsareti, "1", 1);
+            ::execv("/proc/self/exe", argv);
+            neden = std::string("re-executing: ") + std::strerror(errno);
+        }
+        ::setenv(kAlanIsareti, ("-" + neden).c_str(), 1);
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
