@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <fstream>
@@ -197,6 +198,19 @@ int SakvelSureci::tanimlayicilar() const {
          !hata && it != son; it.increment(hata))
         ++sayi;
     return hata ? -1 : sayi;
+}
+
+std::vector<std::string> SakvelSureci::tanimlayiciHedefleri() const {
+    std::vector<std::string> hedefler;
+    if (pid_ <= 0) return hedefler;
+    std::error_code hata;
+    for (fs::directory_iterator it("/proc/" + std::to_string(pid_) + "/fd", hata), son;
+         !hata && it != son; it.increment(hata)) {
+        std::error_code e;
+        hedefler.push_back(fs::read_symlink(it->path(), e).string());
+    }
+    std::sort(hedefler.begin(), hedefler.end());
+    return hedefler;
 }
 
 long SakvelSureci::bellekKb() const {

@@ -57,6 +57,8 @@ public:
     std::vector<pid_t> cocuklar() const;
     // Open descriptors and resident memory (kB) of the running process.
     int tanimlayicilar() const;
+    // What each open descriptor of the running process refers to ("socket:[…]", a path).
+    std::vector<std::string> tanimlayiciHedefleri() const;
     long bellekKb() const;
     // The last lines of the log, for failure messages.
     std::string gunlukSonu(int satir = 30) const;

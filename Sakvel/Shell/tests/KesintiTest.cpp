@@ -1,0 +1,317 @@
+// The executable killed (SIGKILL) at five random moments of a scan and started again each
+// time, as after a crash or a power cut: every relaunch goes on with the interrupted scan
+// by itself, the store left behind by every kill passes SQLite's integrity check and loses
+// no photo already stored, no image worker outlives its application, and at the end every
+// readable photo is stored exactly once (one row, written once, a unit vector) and the
+// searches find the copy pair. The moments come from a seed printed with the figures;
+// SAKVEL_KESINTI_TOHUMU=<seed> repeats a run.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "Platform/Float16.hpp"
+#include "Sakvel/testing/Istemci.hpp"
+#include "Sakvel/testing/OrnekKatalog.hpp"
+#include "Sakvel/testing/SakvelSureci.hpp"
+#include "Sakvel/testing/TestOrtami.hpp"
+
+namespace sakvel {
+namespace {
+
+namespace fs = std::filesystem;
+using Saat = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// Photos of the catalog: enough batches of 64 for five kills to land in the middle of
+// the scan, few enough for a loaded two-core machine.
+constexpr int kFoto = 2000;
+
+double saniye(Saat::time_point bas) {
+    return std::chrono::duration<double>(Saat::now() - bas).count();
+}
+
+// What a store holds.
+struct DizinDurumu {
+    std::string butunluk;                    // PRAGMA integrity_check's answer
+    std::map<std::string, double> tamamlar;  // id → time of its write, durum "tamam"
+    std::set<std::string> hatalar;           // durum "hata"
+    std::set<std::string> digerleri;         // any other durum
+    int yinelenenYol = 0;                    // paths stored under more than one row
+    int bozukVektor = 0;                     // "tamam" rows whose vector is no unit vector
+};
+
+// Reads the store file `dosya` (with its log) through a connection of its own; when the
+// application may be writing, `saltOkunur` keeps the reader from changing anything.
+DizinDurumu dizinOku(const fs::path& dosya, bool saltOkunur) {
+    DizinDurumu d;
+    sqlite3* db = nullptr;
+    const int bayrak = saltOkunur ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    if (sqlite3_open_v2(dosya.c_str(), &db, bayrak, nullptr) != SQLITE_OK) {
+        d.butunluk = std::string("cannot open: ") + sqlite3_errmsg(db);
+        sqlite3_close(db);
+        return d;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    const auto her = [&](const char* sql, const auto& satir) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) {
+            d.butunluk += std::string(" [") + sql + ": " + sqlite3_errmsg(db) + "]";
+            return;
+        }
+        while (sqlite3_step(s) == SQLITE_ROW) satir(s);
+        sqlite3_finalize(s);
+    };
+    const auto metin = [](sqlite3_stmt* s, int i) {
+        const auto* p = sqlite3_column_text(s, i);
+        return p ? std::string(reinterpret_cast<const char*>(p)) : std::string();
+    };
+    her("PRAGMA integrity_check", [&](sqlite3_stmt* s) {
+        if (!d.butunluk.empty()) d.butunluk += "; ";
+        d.butunluk += metin(s, 0);
+    });
+    her("SELECT uuid, durum, vektor, zaman FROM kare", [&](sqlite3_stmt* s) {
+        const std::string uuid = metin(s, 0);
+        const std::string durum = metin(s, 1);
+        if (durum == "tamam") {
+            d.tamamlar[uuid] = sqlite3_column_double(s, 3);
+            const auto* v = static_cast<const std::byte*>(sqlite3_column_blob(s, 2));
+            const int baytlar = sqlite3_column_bytes(s, 2);
+            double kare = 0;
+            for (int i = 0; v && i + 1 < baytlar; i += 2) {
+                const double x = platform::halfValue(platform::loadHalfLE(v + i));
+                kare += x * x;
+            }
+            if (baytlar == 0 || baytlar % 2 != 0 || std::abs(std::sqrt(kare) - 1.0) > 0.01)
+                ++d.bozukVektor;
+        } else if (durum == "hata") {
+            d.hatalar.insert(uuid);
+        } else {
+            d.digerleri.insert(uuid + " (" + durum + ")");
+        }
+    });
+    her("SELECT count(*) FROM (SELECT yol FROM kare GROUP BY yol HAVING count(*) > 1)",
+        [&](sqlite3_stmt* s) { d.yinelenenYol = sqlite3_column_int(s, 0); });
+    sqlite3_close(db);
+    return d;
+}
+
+// The store as a kill left it: its file and log copied, the copy opened as the next
+// launch opens it (which recovers the log), so the original stays untouched.
+DizinDurumu kalanDizin(const fs::path& dosya, const fs::path& kopyaKlasoru) {
+    fs::remove_all(kopyaKlasoru);
+    fs::create_directories(kopyaKlasoru);
+    const fs::path kopya = kopyaKlasoru / dosya.filename();
+    // A kill before the preparation made the store leaves none: nothing to lose.
+    if (!fs::exists(dosya)) {
+        DizinDurumu yok;
+        yok.butunluk = "ok (no store yet)";
+        return yok;
+    }
+    fs::copy_file(dosya, kopya);
+    const fs::path log = dosya.string() + "-wal";
+    if (fs::exists(log)) fs::copy_file(log, kopya.string() + "-wal");
+    return dizinOku(kopya, false);
+}
+
+// Stored "tamam" rows right now, read beside the running application; -1 when the store
+// cannot be read yet.
+int saklanan(const fs::path& dosya) {
+    if (!fs::exists(dosya)) return 0;
+    sqlite3* db = nullptr;
+    int sayi = -1;
+    if (sqlite3_open_v2(dosya.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 1000);
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM kare WHERE durum = 'tamam'", -1, &s,
+                               nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW)
+            sayi = sqlite3_column_int(s, 0);
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return sayi;
+}
+
+bool sureciVar(pid_t p) {
+    return ::kill(p, 0) == 0 || errno != ESRCH;
+}
+
+QJsonObject iste(quint16 kapi, const QByteArray& yol, const QJsonObject& govde) {
+    const QByteArray json = QJsonDocument(govde).toJson(QJsonDocument::Compact);
+    test::Istemci baglanti(kapi);
+    if (!baglanti.baglandi()) return {};
+    baglanti.gonder("POST " + yol + " HTTP/1.1\r\nContent-Length: " +
+                    QByteArray::number(json.size()) + "\r\n\r\n" + json);
+    return test::yanitGovdesi(baglanti.hepsiniOku());
+}
+
+// One kill: after the relaunch, either `gecikme` ms after the connection file appeared
+// (`hazirlikta`) or once the store holds `hedef` photos, `gecikme` ms later.
+struct Kesinti {
+    bool hazirlikta = false;
+    int hedef = 0;
+    int gecikme = 0;
+};
+
+TEST(Kesinti, OldurulenTaramaYenidenAcilincaSurerVeHerFotoBirKezSaklanir) {
+    const auto bas = Saat::now();
+    const char* verilen = std::getenv("SAKVEL_KESINTI_TOHUMU");
+    const std::uint32_t tohum = verilen
+                                    ? static_cast<std::uint32_t>(std::strtoul(verilen, nullptr, 10))
+                                    : std::random_device{}();
+    std::mt19937 rastgele(tohum);
+
+    const fs::path ev = fs::path(test::ev().toStdString()) / "sakvel";
+    test::SakvelSureci sakvel(SAKVEL_BINARY_DIR "/bin/Sakvel", ev);
+    sakvel.gercekler(test::gerceklerYaz(ev));
+    const test::OrnekKatalog katalog =
+        test::ornekKatalogYaz(sakvel.kataloglar() / "Ana", ev / "Fotograflar", kFoto);
+    test::ornekModelYerlestir(sakvel.destek());
+    // A scan was started and is remembered as running; every launch goes on with it.
+    sakvel.kurulmusAyarla("Ana", true);
+    const fs::path dizin = katalog.klasor / "dizin.sqlite";
+    const int okunabilir = static_cast<int>(katalog.okunabilir.size());
+    std::printf("[ figures ] seed %u, %d photos (%d readable), catalog made in %.1f s\n", tohum,
+                katalog.toplam, okunabilir, saniye(bas));
+
+    // Five moments: one at random in the first 800 ms after a relaunch's server is up
+    // (start-up, preparation, the first batch), four once a random number of further
+    // photos is stored, each a random time into a batch. The targets stay below 90 % of
+    // the readable photos, so every kill meets a running scan.
+    const int hazirlikSirasi = std::uniform_int_distribution<int>(0, 4)(rastgele);
+    const auto rastgeleSayi = [&](int a, int b) {
+        return std::uniform_int_distribution<int>(a, std::max(a, b))(rastgele);
+    };
+    int onceki = 0;                          // photos stored at the previous kill
+    std::map<std::string, double> kalanlar;  // rows stored before a kill, with their write time
+    for (int tur = 0; tur < 5; ++tur) {
+        Kesinti k;
+        if (tur == hazirlikSirasi) {
+            k = {true, 0, rastgeleSayi(0, 800)};
+        } else {
+            const int kalanTur = 4 - tur + (tur < hazirlikSirasi ? 0 : 1);
+            k = {false, onceki + rastgeleSayi(64, (okunabilir * 9 / 10 - onceki) / kalanTur),
+                 rastgeleSayi(0, 300)};
+        }
+        const auto acilis = Saat::now();
+        ASSERT_TRUE(sakvel.baslat()) << "launch " << tur + 1 << " failed:\n" << sakvel.gunlukSonu();
+        const double baslama = saniye(acilis);
+        if (k.hazirlikta) {
+            std::this_thread::sleep_for(milliseconds(k.gecikme));
+        } else {
+            // The scan goes on by itself: nobody starts it.
+            const auto son = Saat::now() + std::chrono::seconds(180);
+            int simdi = 0;
+            while ((simdi = saklanan(dizin)) < k.hedef && Saat::now() < son) {
+                ASSERT_TRUE(sakvel.calisiyor()) << "the application ended:\n"
+                                                << sakvel.gunlukSonu();
+                std::this_thread::sleep_for(milliseconds(20));
+            }
+            ASSERT_GE(simdi, k.hedef) << "launch " << tur + 1 << ": the interrupted scan did "
+                                      << "not go on (" << simdi << " photos stored)\n"
+                                      << sakvel.gunlukSonu();
+            std::this_thread::sleep_for(milliseconds(k.gecikme));
+        }
+        const std::vector<pid_t> isciler = sakvel.cocuklar();
+        const double olum = saniye(acilis);
+        ASSERT_TRUE(sakvel.calisiyor()) << sakvel.gunlukSonu();
+        sakvel.oldur();
+
+        // No image worker outlives its application.
+        const auto son = Saat::now() + std::chrono::seconds(10);
+        auto kalan = [&] { return std::count_if(isciler.begin(), isciler.end(), sureciVar); };
+        while (kalan() > 0 && Saat::now() < son) std::this_thread::sleep_for(milliseconds(20));
+        EXPECT_EQ(kalan(), 0) << "image workers still run after their application was killed";
+
+        // The store as the kill left it: intact, nothing stored before lost, no row twice.
+        const DizinDurumu d = kalanDizin(dizin, ev / "kopya");
+        const int sayi = static_cast<int>(d.tamamlar.size());
+        std::printf(
+            "[ figures ] kill %d: %s %d ms%s, launch %.2f s, killed %.2f s after "
+            "launch with %zu workers; store: %d done (+%d), %zu unreadable, "
+            "integrity \"%s\"\n",
+            tur + 1, k.hazirlikta ? "after start-up," : "at", k.gecikme,
+            k.hazirlikta ? "" : (" after " + std::to_string(k.hedef) + " stored").c_str(), baslama,
+            olum, isciler.size(), sayi, sayi - onceki, d.hatalar.size(), d.butunluk.c_str());
+        EXPECT_TRUE(d.butunluk == "ok" || (d.butunluk == "ok (no store yet)" && onceki == 0))
+            << "kill " << tur + 1 << ": " << d.butunluk;
+        EXPECT_GE(sayi, onceki) << "kill " << tur + 1 << " lost stored photos";
+        EXPECT_EQ(d.yinelenenYol, 0) << "kill " << tur + 1;
+        EXPECT_EQ(d.bozukVektor, 0) << "kill " << tur + 1;
+        EXPECT_TRUE(d.digerleri.empty()) << "kill " << tur + 1;
+        for (const auto& [uuid, zaman] : kalanlar) {
+            const auto it = d.tamamlar.find(uuid);
+            ASSERT_NE(it, d.tamamlar.end()) << uuid << " was stored, and is gone";
+            EXPECT_EQ(it->second, zaman) << uuid << " was stored again after a kill";
+        }
+        kalanlar = d.tamamlar;
+        onceki = sayi;
+        // The interrupted scan is remembered (unless the kill came after its end).
+        const bool bitmisti = sayi == okunabilir && sakvel.ayar("ilkTaramaBitti").toBool();
+        if (bitmisti) std::printf("[ figures ] kill %d came after the scan's end\n", tur + 1);
+        EXPECT_TRUE(bitmisti || sakvel.ayar("taramaSuruyordu").toBool()) << "kill " << tur + 1;
+        if (HasFatalFailure()) return;
+    }
+
+    // The last launch finishes the scan by itself.
+    const auto acilis = Saat::now();
+    ASSERT_TRUE(sakvel.baslat()) << sakvel.gunlukSonu();
+    const auto son = Saat::now() + std::chrono::seconds(300);
+    while (Saat::now() < son &&
+           !(sakvel.ayar("ilkTaramaBitti").toBool() && !sakvel.ayar("taramaSuruyordu").toBool())) {
+        ASSERT_TRUE(sakvel.calisiyor()) << sakvel.gunlukSonu();
+        std::this_thread::sleep_for(milliseconds(50));
+    }
+    ASSERT_TRUE(sakvel.ayar("ilkTaramaBitti").toBool())
+        << "the scan did not finish after the last launch (" << saklanan(dizin)
+        << " photos stored)\n"
+        << sakvel.gunlukSonu();
+    EXPECT_FALSE(sakvel.ayar("taramaSuruyordu").toBool());
+    const double bitis = saniye(acilis);
+
+    // The searches see every photo; the copy's vector is its twin's.
+    const QJsonObject ara =
+        iste(sakvel.kapi(), "/ara", {{"katalog", "Ana"}, {"metin", "a red car"}, {"adet", 3}});
+    EXPECT_EQ(ara.value("taranan").toInt(), okunabilir) << QJsonDocument(ara).toJson().data();
+    const QJsonObject benzer =
+        iste(sakvel.kapi(), "/benzer", {{"katalog", "Ana"}, {"uuid", "j7"}, {"adet", 1}});
+    EXPECT_EQ(benzer.value("sonuc").toArray().first().toString(), "kopya")
+        << QJsonDocument(benzer).toJson().data();
+    EXPECT_EQ(sakvel.durdur(), 0) << sakvel.gunlukSonu();
+
+    const DizinDurumu d = dizinOku(dizin, false);
+    EXPECT_EQ(d.butunluk, "ok");
+    std::set<std::string> beklenen(katalog.okunabilir.begin(), katalog.okunabilir.end());
+    std::set<std::string> saklananlar;
+    for (const auto& [uuid, zaman] : d.tamamlar) saklananlar.insert(uuid);
+    EXPECT_EQ(saklananlar, beklenen) << "every readable photo stored, nothing else";
+    EXPECT_EQ(d.hatalar,
+              std::set<std::string>(katalog.okunamayan.begin(), katalog.okunamayan.end()));
+    EXPECT_TRUE(d.digerleri.empty());
+    EXPECT_EQ(d.yinelenenYol, 0);
+    EXPECT_EQ(d.bozukVektor, 0);
+    for (const auto& [uuid, zaman] : kalanlar)
+        EXPECT_EQ(d.tamamlar.at(uuid), zaman) << uuid << " was stored again after the last kill";
+    std::printf(
+        "[ figures ] last launch finished the scan in %.1f s: %zu done, %zu unreadable, "
+        "integrity \"%s\"; whole test %.1f s\n",
+        bitis, d.tamamlar.size(), d.hatalar.size(), d.butunluk.c_str(), saniye(bas));
+}
+
+}  // namespace
+}  // namespace sakvel
