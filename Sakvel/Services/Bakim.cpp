@@ -9,7 +9,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringDecoder>
@@ -199,11 +198,7 @@ QString postaAdresi(const QString& rapor) {
 
 void raporuGonder(const QString& rapor, const QString& dosya) {
     QDir().mkpath(QFileInfo(dosya).path());
-    QSaveFile cikti(dosya);
-    if (cikti.open(QIODevice::WriteOnly)) {
-        cikti.write(rapor.toUtf8());
-        cikti.commit();
-    }
+    dosyayiDegistir(dosya, rapor.toUtf8());
     auto& sistem = platform::system();
     sistem.revealInFileManager(yolu(dosya));
     sistem.openUrl(postaAdresi(rapor).toStdString());

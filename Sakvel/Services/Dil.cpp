@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <QSettings>
 #include <mutex>
 
@@ -55,10 +54,7 @@ void eklentiyeBildir() {
     QDir().mkpath(QFileInfo(dosya).absolutePath());
     // The code goes in as it is, without escaping: the plug-in reads exactly this shape.
     const QByteArray icerik = "{\"dil\":\"" + kod().toUtf8() + "\"}";
-    QSaveFile f(dosya);
-    if (!f.open(QIODevice::WriteOnly)) return;
-    f.write(icerik);
-    f.commit();
+    dosyayiDegistir(dosya, icerik);
 }
 
 }  // namespace sakvel::Dil

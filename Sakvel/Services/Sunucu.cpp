@@ -10,7 +10,6 @@
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QSocketNotifier>
 #include <QStringDecoder>
 #include <QTcpServer>
@@ -22,8 +21,8 @@
 #include <cmath>
 #include <limits>
 
-#include "Sakvel/Services/SahipIpligi.hpp"
 #include "Sakvel/Services/Destek.hpp"
+#include "Sakvel/Services/SahipIpligi.hpp"
 #include "SakvelCore/Hata.hpp"
 
 namespace sakvel {
@@ -169,11 +168,7 @@ void Sunucu::baslat() {
             // The connection file; its problems are ignored.
             const QString dosya = baglantiDosyasi();
             QDir().mkpath(QFileInfo(dosya).absolutePath());
-            QSaveFile f(dosya);
-            if (f.open(QIODevice::WriteOnly)) {
-                f.write(baglantiMetni(*kapi_, QCoreApplication::applicationPid()));
-                f.commit();
-            }
+            dosyayiDegistir(dosya, baglantiMetni(*kapi_, QCoreApplication::applicationPid()));
         },
         Qt::BlockingQueuedConnection);
 

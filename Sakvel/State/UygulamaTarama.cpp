@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
-#include <QSaveFile>
 #include <QTimer>
 
 #include <algorithm>
@@ -21,6 +20,7 @@
 #include <thread>
 #include <unordered_set>
 
+#include "Sakvel/Services/Destek.hpp"
 #include "Sakvel/Services/Dil.hpp"
 #include "Sakvel/Services/Lightroom.hpp"
 #include "Sakvel/Services/SahipIpligi.hpp"
@@ -169,14 +169,10 @@ std::vector<Kare> listeyiOku(const fs::path& klasor) {
 }
 
 // Writes the unreadable-photo file of a catalog folder atomically; failures are ignored
-// and leave the previous file. Unbuffered, so a write the disk refuses fails here: a
-// buffered one fails only in commit()'s flush, after which commit() still renames the
-// empty temporary file into place.
+// and leave the previous file.
 void okunamayanlariYaz(const QString& klasor, const SorunluListesi& sorunlular) {
-    QSaveFile dosya(QDir(klasor).filePath(QStringLiteral("okunamayanlar.json")));
-    if (!dosya.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return;
-    const QByteArray json = okunamayanlarJson(sorunlular);
-    if (dosya.write(json) == json.size()) dosya.commit();  // else the temporary file goes
+    dosyayiDegistir(QDir(klasor).filePath(QStringLiteral("okunamayanlar.json")),
+                    okunamayanlarJson(sorunlular));
 }
 
 Hazirlik hazirla(const HazirlikGirdisi& g) {

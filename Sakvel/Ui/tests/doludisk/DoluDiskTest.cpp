@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTest>
 #include <QVBoxLayout>
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,7 +37,9 @@
 #include "Platform/System/FakeSystem.hpp"
 #include "Platform/testing/TempFolder.hpp"
 #include "Sakvel/Services/Destek.hpp"
+#include "Sakvel/Services/Dil.hpp"
 #include "Sakvel/Services/Lightroom.hpp"
+#include "Sakvel/Services/Sunucu.hpp"
 #include "Sakvel/State/tests/KatalogOrnegi.hpp"
 #include "Sakvel/Ui/Dugme.hpp"
 #include "Sakvel/Ui/Gorunum.hpp"
@@ -321,6 +325,56 @@ TEST_F(DoluDiskTesti, DepoHatasiYenidenDenemeVeBosYerSonrasiTamamlanma) {
     EXPECT_EQ(icerik(katalog + "/okunamayanlar.json"), "[]");
     test::ekranGoruntusu(pencere_.get(), QStringLiteral("dolu-disk-bitti-en-acik"),
                          QSize(760, 520));
+}
+
+// The files the plug-in reads from the support folder are replaced whole or not at all:
+// on the full disk each keeps its previous content and no temporary file stays beside it;
+// with space each is rewritten.
+TEST_F(DoluDiskTesti, EklentininDosyalariDoluDiskteYerindeKalir) {
+    // Each writes its file and tells what the file then holds and what was written.
+    struct Yazim {
+        std::string tutulan, yazilan;
+    };
+    struct Dosya {
+        const char* ad;
+        QString yol;
+        std::function<Yazim()> yaz;
+    };
+    const Dosya dosyalar[] = {
+        {"language file", Dil::ayarDosyasi(),
+         [] {
+             Dil::eklentiyeBildir();
+             return Yazim{icerik(Dil::ayarDosyasi()), R"({"dil":"en"})"};
+         }},
+        {"connection file", Sunucu::baglantiDosyasi(),
+         [] {
+             Sunucu sunucu([](const QString&, const QJsonObject&, Sunucu::Yanitla) {});
+             sunucu.baslat();
+             return Yazim{icerik(Sunucu::baglantiDosyasi()),
+                          Sunucu::baglantiMetni(sunucu.kapi().value_or(0),
+                                                QCoreApplication::applicationPid())
+                              .toStdString()};
+         }},
+    };
+    const std::string eski = "eski";
+    for (const Dosya& d : dosyalar) {
+        SCOPED_TRACE(d.ad);
+        fs::create_directories(test::yol(d.yol).parent_path());
+        {
+            QFile f(d.yol);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(eski.data(), static_cast<qint64>(eski.size()));
+        }
+        ASSERT_NO_FATAL_FAILURE(doldur(0));
+        const QStringList once =
+            QDir(QFileInfo(d.yol).path()).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_EQ(d.yaz().tutulan, eski);
+        EXPECT_EQ(QDir(QFileInfo(d.yol).path()).entryList(QDir::Files | QDir::Hidden), once);
+        fs::remove(dolgu_);
+        const Yazim y = d.yaz();
+        EXPECT_EQ(y.tutulan, y.yazilan);
+        EXPECT_NE(y.yazilan, eski);
+    }
 }
 
 }  // namespace
