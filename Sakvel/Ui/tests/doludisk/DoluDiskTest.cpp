@@ -2,7 +2,9 @@
 // real scan window: the store's error shows with its retry, the store stays whole (every
 // row written before the error is still there, unchanged), the plug-in's unreadable-photo
 // file keeps its previous content, a retry while the disk is still full fails again
-// without harm, and once space is freed the retry finishes the scan.
+// without harm, and once space is freed the retry finishes the scan. Two sizes: a scan of
+// ten batches, and one long enough for the store's log to be checkpointed into the store
+// file before the disk is full.
 //
 // The file system is a tmpfs mounted in a private mount namespace of this process alone,
 // which main() below enters before any thread starts; where the machine does not allow
@@ -23,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <string>
@@ -62,10 +65,23 @@ namespace fs = std::filesystem;
 using K = UygulamaTestKapisi;
 using test::olaylariIsle;
 
-// 640 photos: ten batches of the scanner. The free space left for the scan holds the
-// first batches but not all of them.
-constexpr int kFotoSayisi = 640;
-constexpr std::uint64_t kBosYer = 96 * 1024;
+// A scan's size and the free space it meets: the free space holds its first batches but
+// not all of them.
+struct Olcek {
+    const char* ad;
+    int fotolar;   // photos in the list
+    int dosyalar;  // distinct photo files (the list repeats them under other ids)
+    std::uint64_t bosYer;
+    // The store's log is copied into the store file (checkpointed, every 1000 pages: about
+    // 4,300 of these rows) before the disk is full, as in a catalog of tens of thousands of
+    // photos: here the first checkpoint fits, the second meets the full disk (SQLite goes
+    // on without it) and the batch after it fails.
+    bool denetimNoktasi;
+};
+constexpr Olcek kOlcekler[] = {
+    {"onParti", 640, 640, 96 * 1024, false},
+    {"denetimNoktasi", 10000, 64, 4352 * 1024, true},
+};
 
 // One stored row as the store file holds it.
 struct Satir {
@@ -137,7 +153,7 @@ protected:
         disk_ = test::yol(destekKlasoru());
         fs::create_directories(disk_);
         if (::mount("sakvel-dolu", disk_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
-                    "size=8m,mode=0755") != 0) {
+                    "size=16m,mode=0755") != 0) {
             GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(errno);
         }
         bagli_ = true;
@@ -205,20 +221,25 @@ protected:
     TaramaEkrani* ekran_ = nullptr;
 };
 
-TEST_F(DoluDiskTesti, DepoHatasiYenidenDenemeVeBosYerSonrasiTamamlanma) {
+class DoluDiskTaramasi : public DoluDiskTesti, public ::testing::WithParamInterface<Olcek> {};
+
+TEST_P(DoluDiskTaramasi, DepoHatasiYenidenDenemeVeBosYerSonrasiTamamlanma) {
+    const Olcek& o = GetParam();
     // The model and the catalog folder as the plug-in writes it on the small disk; the
     // photos elsewhere.
     platform::testing::writeTinyModelFolder(disk_ / "modeller" / "so400m");
     std::vector<Kare> kareler;
     QImage resim(64, 48, QImage::Format_RGB32);
-    for (int i = 0; i < kFotoSayisi; ++i) {
-        resim.fill(qRgb(i % 251, (i * 7) % 253, (i * 13) % 255));
-        const std::string foto = klasor_.file("foto-" + std::to_string(i) + ".jpg");
-        ASSERT_TRUE(resim.save(QString::fromStdString(foto), "JPG", 90));
+    for (int i = 0; i < o.fotolar; ++i) {
+        const std::string foto = klasor_.file("foto-" + std::to_string(i % o.dosyalar) + ".jpg");
+        if (i < o.dosyalar) {
+            resim.fill(qRgb(i % 251, (i * 7) % 253, (i * 13) % 255));
+            ASSERT_TRUE(resim.save(QString::fromStdString(foto), "JPG", 90));
+        }
         kareler.push_back(Kare{"kare-" + std::to_string(i), foto, "JPG", false, {}, {}});
     }
     const QString katalog = Lightroom::listeler() + "/Ana";
-    test::listeYaz(katalog, kareler, kFotoSayisi);
+    test::listeYaz(katalog, kareler, o.fotolar);
     const fs::path dosya = disk_ / "kataloglar" / "Ana" / "dizin.sqlite";
     ASSERT_EQ(test::yol(u->dizinDosyasi(QStringLiteral("Ana"))), dosya);
 
@@ -227,7 +248,7 @@ TEST_F(DoluDiskTesti, DepoHatasiYenidenDenemeVeBosYerSonrasiTamamlanma) {
     ASSERT_NO_FATAL_FAILURE(bosta());
     ASSERT_EQ(TaramaEkrani::yuzTuru(*u), TaramaYuzu::Tur::hazir)
         << u->taramaHatasi().value_or("").toStdString();
-    ASSERT_EQ(u->taranacak(), kFotoSayisi);
+    ASSERT_EQ(u->taranacak(), o.fotolar);
 
     // An earlier scan's unreadable-photo file for the plug-in.
     const std::string onceki = R"(["kare-eski"])";
@@ -238,7 +259,9 @@ TEST_F(DoluDiskTesti, DepoHatasiYenidenDenemeVeBosYerSonrasiTamamlanma) {
     }
 
     // The disk fills during the scan: the store's first batches fit, a later one does not.
-    ASSERT_NO_FATAL_FAILURE(doldur(kBosYer));
+    const auto dosyaBoyu = [&dosya] { return fs::file_size(dosya); };
+    const std::uintmax_t ilkBoy = dosyaBoyu();
+    ASSERT_NO_FATAL_FAILURE(doldur(o.bosYer));
     ASSERT_NO_FATAL_FAILURE(bas(QStringLiteral("Start scan")));
     ASSERT_NO_FATAL_FAILURE(bosta());
     ASSERT_TRUE(u->taramaHatasi().has_value()) << "the scan ended without an error on a full disk";
@@ -259,9 +282,12 @@ TEST_F(DoluDiskTesti, DepoHatasiYenidenDenemeVeBosYerSonrasiTamamlanma) {
     ASSERT_TRUE(u->ilerleme().has_value()) << "no batch was written before the disk was full";
     const std::int64_t yazilan = u->ilerleme()->biten;
     const Depo hataSonrasi = depoyuOku(dosya);
+    // Only a checkpoint writes the store file itself during a scan.
+    const std::uintmax_t hataBoyu = dosyaBoyu();
+    EXPECT_EQ(hataBoyu > ilkBoy, o.denetimNoktasi) << ilkBoy << " -> " << hataBoyu;
     EXPECT_EQ(hataSonrasi.butunluk, "ok");
     EXPECT_GT(yazilan, 0);
-    EXPECT_LT(yazilan, kFotoSayisi);
+    EXPECT_LT(yazilan, o.fotolar);
     EXPECT_EQ(static_cast<std::int64_t>(hataSonrasi.satirlar.size()), yazilan);
     for (const auto& [uuid, satir] : hataSonrasi.satirlar) {
         EXPECT_EQ(satir.durum, "tamam") << uuid;
@@ -277,6 +303,7 @@ TEST_F(DoluDiskTesti, DepoHatasiYenidenDenemeVeBosYerSonrasiTamamlanma) {
     EXPECT_EQ(icerik(katalog + "/okunamayanlar.json"), onceki);
 
     for (const test::Gorunus& g : test::kGorunusler) {
+        if (o.denetimNoktasi) break;  // the same face
         gorunusKur(g);
         test::ekranGoruntusu(
             pencere_.get(), QStringLiteral("dolu-disk-hata-%1").arg(QString::fromStdString(g.ad())),
@@ -309,11 +336,11 @@ TEST_F(DoluDiskTesti, DepoHatasiYenidenDenemeVeBosYerSonrasiTamamlanma) {
     EXPECT_EQ(ekran_->yuz()->tur(), TaramaYuzu::Tur::bitti);
     EXPECT_FALSE(u->taramaSuruyordu());
     EXPECT_TRUE(u->ilkTaramaBitti());
-    EXPECT_EQ(u->taranmisSayisi(), kFotoSayisi);
+    EXPECT_EQ(u->taranmisSayisi(), o.fotolar);
 
     const Depo son = depoyuOku(dosya);
     EXPECT_EQ(son.butunluk, "ok");
-    ASSERT_EQ(son.satirlar.size(), static_cast<std::size_t>(kFotoSayisi));
+    ASSERT_EQ(son.satirlar.size(), static_cast<std::size_t>(o.fotolar));
     for (const Kare& k : kareler) {
         auto it = son.satirlar.find(k.uuid);
         ASSERT_NE(it, son.satirlar.end()) << k.uuid;
@@ -323,9 +350,17 @@ TEST_F(DoluDiskTesti, DepoHatasiYenidenDenemeVeBosYerSonrasiTamamlanma) {
     for (const auto& [uuid, satir] : hataSonrasi.satirlar)
         EXPECT_EQ(son.satirlar.at(uuid), satir) << uuid;
     EXPECT_EQ(icerik(katalog + "/okunamayanlar.json"), "[]");
-    test::ekranGoruntusu(pencere_.get(), QStringLiteral("dolu-disk-bitti-en-acik"),
-                         QSize(760, 520));
+    if (!o.denetimNoktasi)
+        test::ekranGoruntusu(pencere_.get(), QStringLiteral("dolu-disk-bitti-en-acik"),
+                             QSize(760, 520));
+    std::cout << "figures (" << o.ad << "): " << o.bosYer / 1024 << " KiB free at the start, "
+              << yazilan << " of " << o.fotolar << " photos stored before \"" << hata.toStdString()
+              << "\", store file " << ilkBoy << " -> " << hataBoyu << " bytes; after the retry "
+              << son.satirlar.size() << " rows\n";
 }
+
+INSTANTIATE_TEST_SUITE_P(Olcekler, DoluDiskTaramasi, ::testing::ValuesIn(kOlcekler),
+                         [](const ::testing::TestParamInfo<Olcek>& i) { return i.param.ad; });
 
 // The files the plug-in reads from the support folder are replaced whole or not at all:
 // on the full disk each keeps its previous content and no temporary file stays beside it;
