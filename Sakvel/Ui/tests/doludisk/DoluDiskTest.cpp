@@ -78,6 +78,9 @@ struct Olcek {
     // on without it) and the batch after it fails.
     bool denetimNoktasi;
 };
+void PrintTo(const Olcek& o, std::ostream* os) {
+    *os << o.ad;
+}
 constexpr Olcek kOlcekler[] = {
     {"onParti", 640, 640, 96 * 1024, false},
     {"denetimNoktasi", 10000, 64, 4352 * 1024, true},
