@@ -73,7 +73,7 @@ struct Olcek {
     int dosyalar;  // distinct photo files (the list repeats them under other ids)
     std::uint64_t bosYer;
     // The store's log is copied into the store file (checkpointed, every 1000 pages: about
-    // 4,300 of these rows) before the disk is full, as in a catalog of tens of thousands of
+    // 3,500 of these rows) before the disk is full, as in a catalog of tens of thousands of
     // photos: here the first checkpoint fits, the second meets the full disk (SQLite goes
     // on without it) and the batch after it fails.
     bool denetimNoktasi;
