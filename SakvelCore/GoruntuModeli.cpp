@@ -50,6 +50,19 @@ void yerineTasi(const fs::path& kaynak, const fs::path& hedef) {
     throw fs::filesystem_error("cannot move the compiled model into place", kaynak, hedef, ec);
 }
 
+// Moves a compiled model of an older format out of the way (and removes it); a model placed
+// there meanwhile by someone who compiled it again is kept.
+void eskisiniKaldir(const fs::path& hedef) {
+    if (!platform::Model::needsRecompiling(hedef)) return;
+    static std::atomic<unsigned> sayac{0};
+    const fs::path eski =
+        hedef.parent_path() / ("." + hedef.filename().string() + ".eski-" +
+                               std::to_string(::getpid()) + "-" + std::to_string(sayac++));
+    std::error_code ec;
+    fs::rename(hedef, eski, ec);
+    if (!ec) fs::remove_all(eski, ec);
+}
+
 }  // namespace
 
 std::shared_ptr<const platform::Model> GoruntuModeli::yukle(const fs::path& paket,
@@ -57,7 +70,9 @@ std::shared_ptr<const platform::Model> GoruntuModeli::yukle(const fs::path& pake
     fs::path p = paket;
     if (p.filename().empty()) p = p.parent_path();
     const fs::path hedef = onbellek / (p.stem().string() + ".mlmodelc");
-    if (!fs::exists(fs::symlink_status(hedef))) {
+    // A model compiled by an older version of the runtime is compiled again, never misread.
+    const bool eski = platform::Model::needsRecompiling(hedef);
+    if (eski || !fs::exists(fs::symlink_status(hedef))) {
         // The temporary place is the nearest existing folder on the way to the cache, so the
         // move into place is a rename on one file system.
         fs::path yakin = onbellek;
@@ -70,6 +85,7 @@ std::shared_ptr<const platform::Model> GoruntuModeli::yukle(const fs::path& pake
             fs::remove_all(derlenmis, ec);
             throw;
         }
+        if (eski) eskisiniKaldir(hedef);
         yerineTasi(derlenmis, hedef);
     }
     return platform::Model::load(hedef);

@@ -7,6 +7,9 @@
 //   - ONNX Runtime (npm onnxruntime-node, CPU) on the towers exported to ONNX by torch.
 // Thread layouts for six concurrent image predictions are compared, and the text vector's
 // latency on all cores, compile and load time and resident memory are reported.
+// The image tower's bfloat16 products (where the processor has them) are measured against its
+// float32 products on the same compiled model: speed at 1 thread and six at once, at the base
+// and so400m shapes, and agreement (1 - cosine of the vectors) on random images.
 // The ratios are printed after the benchmark table.
 
 #include <benchmark/benchmark.h>
@@ -16,7 +19,9 @@
 #include <unistd.h>
 #include <ctime>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,7 +37,9 @@
 #include "Platform/Float16.hpp"
 #include "Platform/Model/Checkpoint.hpp"
 #include "Platform/Model/Model.hpp"
+#include "Platform/Model/SafeTensors.hpp"
 #include "Platform/Model/testing/TinyModel.hpp"
+#include "Platform/Parallel.hpp"
 #include "bench/Olcum.hpp"
 
 namespace {
@@ -71,12 +78,32 @@ void prepare() {
     (void)done;
 }
 
-std::shared_ptr<const platform::Model> model(const char* name) {
+const char* precisionName(platform::Precision p) {
+    return p == platform::Precision::bfloat16 ? "bf16" : "f32";
+}
+
+std::shared_ptr<const platform::Model> model(
+    const char* name, platform::Precision precision = platform::Precision::float32) {
     prepare();
     static std::map<std::string, std::shared_ptr<const platform::Model>> cache;
-    auto& m = cache[name];
-    if (!m) m = platform::Model::load(kData / "derlenmis" / (std::string(name) + ".mlmodelc"));
+    auto& m = cache[std::string(name) + precisionName(precision)];
+    if (!m)
+        m = platform::Model::load(kData / "derlenmis" / (std::string(name) + ".mlmodelc"),
+                                  precision);
     return m;
+}
+
+// Skips a bfloat16 measurement where the processor has no bfloat16 products.
+bool skipWithoutBfloat16(benchmark::State& state, platform::Precision p) {
+    if (p != platform::Precision::bfloat16 || platform::Model::bfloat16Available()) return false;
+    state.SkipWithError("this processor has no bfloat16 products");
+    for (auto _ : state) {
+    }
+    return true;
+}
+
+platform::Precision precisionArg(const benchmark::State& state, int index) {
+    return state.range(index) ? platform::Precision::bfloat16 : platform::Precision::float32;
 }
 
 platform::Features imageInput() {
@@ -199,7 +226,10 @@ double imagesPerSecond(const std::shared_ptr<const platform::Model>& m,
 void BM_ImageVector(benchmark::State& state) {
     const int concurrent = static_cast<int>(state.range(0)),
               threads = static_cast<int>(state.range(1));
-    const auto m = model("goruntu");
+    const platform::Precision precision = precisionArg(state, 2);
+    if (skipWithoutBfloat16(state, precision)) return;
+    const std::string suffix = precision == platform::Precision::bfloat16 ? "_bf16" : "";
+    const auto m = model("goruntu", precision);
     const auto input = imageInput();
     imagesPerSecond(m, input, concurrent, threads, 0.5);  // warm: page in the weights, the scratch
     double rate = 0, perCpu = 0;
@@ -207,23 +237,61 @@ void BM_ImageVector(benchmark::State& state) {
     state.counters["images/s"] = rate;
     if (threads == 1) {
         state.counters["images/cpu_s"] = perCpu;
-        results["image_cpu_" + std::to_string(concurrent)] = perCpu;
+        results["image_cpu_" + std::to_string(concurrent) + suffix] = perCpu;
     }
     const double gflop = m->flops() / 1e9;
     state.counters["GFLOP/s"] = rate * gflop;
-    results["image_" + std::to_string(concurrent) + "x" + std::to_string(threads)] = rate;
+    results["image_" + std::to_string(concurrent) + "x" + std::to_string(threads) + suffix] = rate;
     results["image_gflop"] = gflop;
     state.SetLabel(std::to_string(concurrent) + " at once x " + std::to_string(threads) +
-                   " threads each");
+                   " threads each, " + precisionName(precision));
 }
 BENCHMARK(BM_ImageVector)
-    ->Args({1, 1})
-    ->Args({6, 1})
-    ->Args({3, 2})
-    ->Args({2, 3})
-    ->Args({1, 6})
+    ->Args({1, 1, 0})
+    ->Args({1, 1, 1})
+    ->Args({6, 1, 0})
+    ->Args({6, 1, 1})
+    ->Args({3, 2, 0})
+    ->Args({2, 3, 0})
+    ->Args({1, 6, 0})
+    ->Args({1, 6, 1})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
+
+// Agreement of the bfloat16 and float32 products: the worst 1 - cosine over random images.
+double worstDisagreement(const platform::Model& f32, const platform::Model& bf16, int side,
+                         int images) {
+    double worst = 0;
+    for (int k = 0; k < images; ++k) {
+        platform::MultiArray a({1, 3, side, side}, platform::ElementType::Float16);
+        std::uint32_t x = 17u + static_cast<std::uint32_t>(k);
+        for (auto& v : a.values<std::uint16_t>()) {
+            x = x * 1664525u + 1013904223u;
+            v = platform::halfBits(static_cast<float>(x >> 8) / 8388608.0f - 1.0f);
+        }
+        const auto p = f32.predict("pixel_values", a, platform::parallel::threads());
+        const auto q = bf16.predict("pixel_values", a, platform::parallel::threads());
+        const auto u = p.at("vektor").values<float>(), w = q.at("vektor").values<float>();
+        double uw = 0, uu = 0, ww = 0;
+        for (std::size_t i = 0; i < u.size(); ++i) {
+            const double s = u[i], t = w[i];
+            uw += s * t;
+            uu += s * s;
+            ww += t * t;
+        }
+        worst = std::max(worst, 1.0 - uw / std::sqrt(uu * ww));
+    }
+    return worst;
+}
+
+void BM_Agreement(benchmark::State& state) {
+    if (skipWithoutBfloat16(state, platform::Precision::bfloat16)) return;
+    for (auto _ : state)
+        results["agreement_base"] = worstDisagreement(
+            *model("goruntu"), *model("goruntu", platform::Precision::bfloat16), 224, 16);
+    state.counters["worst_1-cos"] = results["agreement_base"];
+}
+BENCHMARK(BM_Agreement)->Iterations(1)->Unit(benchmark::kSecond);
 
 // ---- the best model's shape: so400m at 384 pixels, patch 14 (27 x 27 patches, 6 pixels left) ----
 // Random weights made by the benchmark, only when SAKVEL_BENCH_SO400M=1: the checkpoint, the
@@ -234,8 +302,8 @@ bool so400mWanted() {
     return v && std::string(v) == "1";
 }
 
-std::shared_ptr<const platform::Model> so400m() {
-    static std::shared_ptr<const platform::Model> m = [] {
+std::shared_ptr<const platform::Model> so400m(platform::Precision precision) {
+    static const fs::path compiled = [] {
         const fs::path dir = kData.parent_path() / "so400m";
         platform::testing::TinyOptions o;
         o.imageSize = 384;
@@ -252,8 +320,11 @@ std::shared_ptr<const platform::Model> so400m() {
         }
         fs::remove_all(dir / "goruntu.mlmodelc");
         platform::Model::compile(dir / "model" / "goruntu.mlpackage", dir / "goruntu.mlmodelc");
-        return platform::Model::load(dir / "goruntu.mlmodelc");
+        return dir / "goruntu.mlmodelc";
     }();
+    static std::map<platform::Precision, std::shared_ptr<const platform::Model>> loaded;
+    auto& m = loaded[precision];
+    if (!m) m = platform::Model::load(compiled, precision);
     return m;
 }
 
@@ -265,7 +336,10 @@ void BM_So400mImageVector(benchmark::State& state) {
         return;
     }
     const int concurrent = static_cast<int>(state.range(0));
-    const auto m = so400m();
+    const platform::Precision precision = precisionArg(state, 1);
+    if (skipWithoutBfloat16(state, precision)) return;
+    const std::string suffix = precision == platform::Precision::bfloat16 ? "_bf16" : "";
+    const auto m = so400m(precision);
     platform::MultiArray a({1, 3, 384, 384}, platform::ElementType::Float16);
     auto v = a.values<std::uint16_t>();
     for (std::size_t i = 0; i < v.size(); ++i)
@@ -278,11 +352,21 @@ void BM_So400mImageVector(benchmark::State& state) {
     state.counters["images/s"] = rate;
     state.counters["images/cpu_s"] = perCpu;
     results["so400m_gflop"] = m->flops() / 1e9;
-    results["so400m_" + std::to_string(concurrent)] = rate;
-    results["so400m_cpu_" + std::to_string(concurrent)] = perCpu;
-    state.SetLabel(std::to_string(concurrent) + " at once x 1 thread each");
+    results["so400m_" + std::to_string(concurrent) + suffix] = rate;
+    results["so400m_cpu_" + std::to_string(concurrent) + suffix] = perCpu;
+    state.SetLabel(std::to_string(concurrent) + " at once x 1 thread each, " +
+                   precisionName(precision));
+    if (precision == platform::Precision::bfloat16 && concurrent == 6)
+        results["agreement_so400m"] =
+            worstDisagreement(*so400m(platform::Precision::float32), *m, 384, 4);
 }
-BENCHMARK(BM_So400mImageVector)->Arg(1)->Arg(6)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_So400mImageVector)
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({6, 0})
+    ->Args({6, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 // ---- text vector latency ----
 
@@ -299,9 +383,12 @@ BENCHMARK(BM_TextVector)->Arg(1)->Arg(4)->Arg(8)->MinTime(2.0)->Unit(benchmark::
 
 void BM_Memory(benchmark::State& state) {
     prepare();
+    const platform::Precision precision = precisionArg(state, 0);
+    if (skipWithoutBfloat16(state, precision)) return;
+    const std::string suffix = precision == platform::Precision::bfloat16 ? "_bf16" : "";
     for (auto _ : state) {
         const long before = sakvel::olcum::durumKiB("VmRSS");
-        auto m = platform::Model::load(kData / "derlenmis" / "goruntu.mlmodelc");
+        auto m = platform::Model::load(kData / "derlenmis" / "goruntu.mlmodelc", precision);
         const auto input = imageInput();
         platform::Scratch scratch;
         benchmark::DoNotOptimize(m->predict(input, scratch, 1));
@@ -319,11 +406,20 @@ void BM_Memory(benchmark::State& state) {
         const long six = sakvel::olcum::durumKiB("VmHWM") - before;
         state.counters["one_model_MB"] = static_cast<double>(one) / 1024.0;
         state.counters["six_at_once_peak_MB"] = static_cast<double>(six) / 1024.0;
-        results["rss_one_mb"] = static_cast<double>(one) / 1024.0;
-        results["rss_six_mb"] = static_cast<double>(six) / 1024.0;
+        results["rss_one_mb" + suffix] = static_cast<double>(one) / 1024.0;
+        results["rss_six_mb" + suffix] = static_cast<double>(six) / 1024.0;
     }
+    // The compiled file against its weights in float32 (4 bytes each).
+    std::uint64_t weights = 0;
+    const platform::safetensors::File package(kData / "base" / "goruntu.mlpackage" /
+                                              "weights.safetensors");
+    for (const auto& t : package.tensors()) weights += t.count() * 4;
+    results["compiled_mb"] =
+        static_cast<double>(fs::file_size(kData / "derlenmis" / "goruntu.mlmodelc" / "model.bin")) /
+        1e6;
+    results["float32_weights_mb"] = static_cast<double>(weights) / 1e6;
 }
-BENCHMARK(BM_Memory)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_Memory)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
 // ---- baselines in other runtimes ----
 
@@ -426,6 +522,34 @@ int main(int argc, char** argv) {
     Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+
+    std::printf("\nbfloat16 products against float32 products (same compiled model, same run):\n");
+    ratio("base-224 image/s 1 thread, bf16 vs f32", get("image_1x1_bf16"), get("image_1x1"));
+    ratio("base-224 images per CPU-second 1 thread, bf16 vs f32", get("image_cpu_1_bf16"),
+          get("image_cpu_1"));
+    ratio("base-224 image/s 6 at once, bf16 vs f32", get("image_6x1_bf16"), get("image_6x1"));
+    ratio("base-224 images per CPU-second 6 at once, bf16 vs f32", get("image_cpu_6_bf16"),
+          get("image_cpu_6"));
+    ratio("base-224 image/s 1 at a time on 6 threads, bf16 vs f32", get("image_1x6_bf16"),
+          get("image_1x6"));
+    ratio("so400m-384 image/s 1 thread, bf16 vs f32", get("so400m_1_bf16"), get("so400m_1"));
+    ratio("so400m-384 image/s 6 at once, bf16 vs f32", get("so400m_6_bf16"), get("so400m_6"));
+    ratio("so400m-384 images per CPU-second 6 at once, bf16 vs f32", get("so400m_cpu_6_bf16"),
+          get("so400m_cpu_6"));
+    ratio("base-224 image/s 1 thread, bf16 vs ONNX Runtime 1 thread", get("image_1x1_bf16"),
+          get("ort_image_1thread_per_s"));
+    ratio("base-224 image/s 6 at once, bf16 vs ONNX Runtime 6 at once", get("image_6x1_bf16"),
+          get("ort_image_6concurrent_per_s"));
+    std::printf(
+        "  agreement, worst 1 - cosine bf16 vs f32: base-224 %.3g (16 images), "
+        "so400m-384 %.3g (4 images)\n",
+        get("agreement_base"), get("agreement_so400m"));
+    std::printf("  compiled image model %.1f MB; its weights in float32 %.1f MB\n",
+                get("compiled_mb"), get("float32_weights_mb"));
+    std::printf(
+        "  resident memory, bf16: one loaded image model %.0f MB; six at once, peak %.0f "
+        "MB\n",
+        get("rss_one_mb_bf16"), get("rss_six_mb_bf16"));
 
     const double sgemm = get("sgemm_onednn_gflops"), gflop = get("image_gflop");
     const double boundOne = sgemm > 0 && gflop > 0 ? sgemm / gflop : 0;

@@ -5,7 +5,9 @@
 // end to end / encoder alone, CPU use per core during the scan and the scan's peak memory.
 // A second scan measures decoding in worker processes against decoding in this process (the
 // way it was done before the workers), scans of either kind alternating, with the workers'
-// own CPU time and memory counted.
+// own CPU time and memory counted. A third compares the scan with the image tower's bfloat16
+// products (the default where the processor has them) against the same scan in float32
+// (SAKVEL_FLOAT32=1), scans of either kind alternating.
 //
 //   build/bin/tarayici_bench                    500 photos
 //   SAKVEL_TARAYICI_FOTO=60 build/bin/tarayici_bench   fewer, for a quick look
@@ -72,6 +74,7 @@ struct Ortam {
     fs::path klasor;
     std::vector<Kare> liste;
     std::shared_ptr<sakvel::GoruntuModeli> model;
+    std::shared_ptr<sakvel::GoruntuModeli> model32;  // the same encoder in float32
     platform::MultiArray girdi{{1}, platform::ElementType::Float16};
 
     Ortam() {
@@ -104,6 +107,9 @@ struct Ortam {
         if (waitpid(cocuk, &durum, 0) != cocuk || !WIFEXITED(durum) || WEXITSTATUS(durum) != 0)
             throw std::runtime_error("making the photos and the encoder failed");
         model = std::make_shared<sakvel::GoruntuModeli>(paket(), onbellek());
+        ::setenv("SAKVEL_FLOAT32", "1", 1);
+        model32 = std::make_shared<sakvel::GoruntuModeli>(paket(), onbellek());
+        ::unsetenv("SAKVEL_FLOAT32");
         girdi = sakvel::Goruntu::girdi(sakvel::Goruntu::ac(liste[0].yol), model->boyut());
     }
     fs::path paket() const { return klasor / "model" / "base" / "goruntu.mlpackage"; }
@@ -345,6 +351,47 @@ void BM_TaramaIscilerSurecIcineGore(benchmark::State& state) {
     state.counters["ek_bellek_MiB"] = iscide.tepeMiB + iscide.isciTepeMiB - surecte.tepeMiB;
 }
 
+// One scan into a fresh store with `model`: photos per second and CPU seconds per photo.
+Olcum taramaModelle(const std::shared_ptr<sakvel::GoruntuModeli>& model, bool& eksik) {
+    Ortam& o = ortam();
+    const fs::path dosya = o.klasor / "dizin" / "dizin-base.sqlite";
+    fs::remove_all(dosya.parent_path());
+    auto dizin = std::make_shared<sakvel::Dizin>(dosya, "base");
+    sakvel::Tarayici tarayici(model, dizin);
+    std::int64_t biten = 0;
+    const double islemci = islemciSaniyesi();
+    const auto baslangic = Saat::now();
+    tarayici.tara(o.liste, [&](const sakvel::Tarayici::Ilerleme& i) { biten = i.biten; });
+    const double sure = saniye(baslangic);
+    const auto n = static_cast<double>(o.liste.size());
+    eksik = eksik || biten != static_cast<std::int64_t>(o.liste.size());
+    return {n / sure, (islemciSaniyesi() - islemci) / n};
+}
+
+// The scan with the default encoder (bfloat16 products where the processor has them) against
+// the float32 scan: bf16, f32, f32, bf16, so that a drift in the machine's load weighs on both.
+// The CPU figures leave the decoding workers out (they are the same in both).
+void BM_TaramaFloat32Karsi(benchmark::State& state) {
+    Ortam& o = ortam();
+    state.SetLabel(o.model->model()->precision() == platform::Precision::bfloat16
+                       ? "bfloat16 vs float32"
+                       : "float32 vs float32 (no bfloat16 on this processor)");
+    Olcum varsayilan, f32;
+    bool eksik = false;
+    for (auto _ : state)
+        for (const bool yarim : {true, false, false, true}) {
+            const Olcum b = taramaModelle(yarim ? o.model : o.model32, eksik);
+            Olcum& t = yarim ? varsayilan : f32;
+            t.hiz += b.hiz / 2;
+            t.islemciFoto += b.islemciFoto / 2;
+        }
+    if (eksik) state.SkipWithError("not every photo was embedded");
+    state.counters["foto_s"] = varsayilan.hiz;
+    state.counters["float32_foto_s"] = f32.hiz;
+    state.counters["oran_float32e"] = varsayilan.hiz / f32.hiz;
+    state.counters["oran_islemci"] = f32.islemciFoto / varsayilan.islemciFoto;
+}
+
 }  // namespace
 
 BENCHMARK(BM_KodlayiciHazirTensor)
@@ -356,5 +403,6 @@ BENCHMARK(BM_KodlayiciHazirTensor)
 BENCHMARK(BM_AcVeGirdiTekCekirdek)->MinTime(3.0)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TaramaUctanUca)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_TaramaIscilerSurecIcineGore)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_TaramaFloat32Karsi)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 BENCHMARK_MAIN();

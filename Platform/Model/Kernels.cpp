@@ -1,17 +1,28 @@
 // Kernels of the towers. Products go to oneDNN's sgemm, which has its own AVX-512 and AVX2
-// kernels and runs on as many threads as the caller's OpenMP setting allows. The element-wise
-// loops use a branch-free exp (Cephes polynomial, within 2 ulp of expf) so that the compiler
-// vectorises them; each hot loop is built for AVX-512, AVX2 and the baseline, and the variant
-// the processor supports is picked on first use (not through ifunc resolvers, which run before
-// sanitizer runtimes are ready).
+// kernels and runs on as many threads as the caller's OpenMP setting allows; bfloat16 products
+// go to oneDNN's matmul primitive, one per shape, made on first use for one thread and kept. The
+// element-wise loops use a branch-free exp (Cephes polynomial, within 2 ulp of expf) so that the
+// compiler vectorises them; each hot loop is built for AVX-512, AVX2 and the baseline, and the
+// variant the processor supports is picked on first use (not through ifunc resolvers, which run
+// before sanitizer runtimes are ready).
 
 #include "Kernels.hpp"
 
+#include <cpuid.h>
 #include <dnnl.h>
+#include <omp.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <dnnl.hpp>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
 
 #include "Platform/Model/Model.hpp"
 
@@ -60,6 +71,135 @@ void gemmNN(int M, int N, int K, const float* A, int lda, const float* B, int ld
     check(dnnl_sgemm('N', 'N', M, N, K, 1.0f, A, lda, B, ldb, beta, C, ldc));
 }
 
+// ---- bfloat16 products ----
+
+namespace {
+
+dnnl::engine& cpuEngine() {
+    static dnnl::engine engine(dnnl::engine::kind::cpu, 0);
+    return engine;
+}
+
+// One product shape: M, N, K, lda, ldb, ldc.
+using Shape = std::array<int, 6>;
+
+struct Bf16Product {
+    dnnl::matmul primitive;
+    dnnl::memory::desc a, b, c, scratchpad;
+    std::string implementation;
+};
+
+std::unique_ptr<Bf16Product> makeProduct(const Shape& s) {
+    using dt = dnnl::memory::data_type;
+    using dims = dnnl::memory::dims;
+    auto p = std::make_unique<Bf16Product>();
+    p->a = dnnl::memory::desc({s[0], s[2]}, dt::bf16, dims{s[3], 1});
+    p->b = dnnl::memory::desc({s[2], s[1]}, dt::bf16, dims{s[4], 1});
+    p->c = dnnl::memory::desc({s[0], s[1]}, dt::f32, dims{s[5], 1});
+    dnnl::primitive_attr attr;
+    // The scratchpad comes from the executing thread, so one primitive serves many threads.
+    attr.set_scratchpad_mode(dnnl::scratchpad_mode::user);
+    // Planned for one thread, as every product of a prediction runs.
+    const int old = omp_get_max_threads();
+    omp_set_num_threads(1);
+    try {
+        const dnnl::matmul::primitive_desc pd(dnnl::matmul::desc(p->a, p->b, p->c), attr,
+                                              cpuEngine());
+        p->primitive = dnnl::matmul(pd);
+        p->scratchpad = pd.scratchpad_desc();
+        p->implementation = pd.impl_info_str();
+    } catch (const dnnl::error& e) {
+        omp_set_num_threads(old);
+        throw ModelError(std::string("the bfloat16 product cannot be made (oneDNN: ") + e.what() +
+                         ")");
+    }
+    omp_set_num_threads(old);
+    return p;
+}
+
+const Bf16Product& product(const Shape& s) {
+    static std::shared_mutex mutex;
+    static std::map<Shape, std::unique_ptr<Bf16Product>> made;
+    {
+        const std::shared_lock lock(mutex);
+        const auto it = made.find(s);
+        if (it != made.end()) return *it->second;
+    }
+    auto p = makeProduct(s);
+    const std::unique_lock lock(mutex);
+    auto& slot = made[s];
+    if (!slot) slot = std::move(p);
+    return *slot;
+}
+
+// The executing thread's scratchpad for the GEMM engine, grown as needed.
+void* threadScratchpad(std::size_t bytes) {
+    struct Buffer {
+        void* data = nullptr;
+        std::size_t size = 0;
+        ~Buffer() { std::free(data); }
+    };
+    thread_local Buffer buffer;
+    if (bytes > buffer.size) {
+        std::free(buffer.data);
+        buffer.size = (bytes + 4095) / 4096 * 4096;
+        buffer.data = std::aligned_alloc(4096, buffer.size);
+        if (!buffer.data) {
+            buffer.size = 0;
+            throw std::bad_alloc();
+        }
+    }
+    return buffer.data;
+}
+
+bool processorHasBfloat16() {
+    __builtin_cpu_init();
+    if (!__builtin_cpu_supports("avx512f")) return false;  // also: the system saves AVX-512 state
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+    const bool amx = (d >> 22) & 1u;
+    unsigned a1 = 0, b1 = 0, c1 = 0, d1 = 0;
+    const bool avx512bf16 =
+        a >= 1 && __get_cpuid_count(7, 1, &a1, &b1, &c1, &d1) && ((a1 >> 5) & 1u);
+    return avx512bf16 || amx;
+}
+
+}  // namespace
+
+bool bfloat16Products() {
+    static const bool yes = [] {
+        if (!processorHasBfloat16()) return false;
+        try {
+            // The engine's reference implementation would be far slower than float32.
+            return product({16, 64, 64, 64, 64, 64}).implementation.rfind("ref", 0) != 0;
+        } catch (const ModelError&) {
+            return false;
+        }
+    }();
+    return yes;
+}
+
+void gemmBf16(int M, int N, int K, const std::uint16_t* A, int lda, const std::uint16_t* B, int ldb,
+              float* C, int ldc) {
+    const Bf16Product& p = product({M, N, K, lda, ldb, ldc});
+    try {
+        dnnl::engine& engine = cpuEngine();
+        thread_local dnnl::stream stream(engine);
+        dnnl::memory a(p.a, engine, const_cast<std::uint16_t*>(A));
+        dnnl::memory b(p.b, engine, const_cast<std::uint16_t*>(B));
+        dnnl::memory c(p.c, engine, C);
+        dnnl::memory s(p.scratchpad, engine,
+                       threadScratchpad(std::max<std::size_t>(p.scratchpad.get_size(), 64)));
+        p.primitive.execute(stream, {{DNNL_ARG_SRC, a},
+                                     {DNNL_ARG_WEIGHTS, b},
+                                     {DNNL_ARG_DST, c},
+                                     {DNNL_ARG_SCRATCHPAD, s}});
+        stream.wait();
+    } catch (const dnnl::error& e) {
+        throw ModelError(std::string("the bfloat16 product failed (oneDNN: ") + e.what() + ")");
+    }
+}
+
 void linear(int rows, int in, int out, const float* x, int ldx, const float* W, int ldw,
             const float* b, float* y, int ldy) {
     gemmNN(rows, out, in, x, ldx, W, ldw, y, ldy);
@@ -94,6 +234,19 @@ SAKVEL_INLINE void layerNormBody(const float* x, float* y, int rows, int cols, c
         }
         const float inv = static_cast<float>(1.0 / std::sqrt(sq / cols + static_cast<double>(eps)));
         for (int c = 0; c < cols; ++c) yr[c] = (xr[c] - mean) * inv * g[c] + b[c];
+    }
+}
+
+SAKVEL_INLINE void toBfloat16Body(const float* x, int ldx, std::uint16_t* y, int ldy, int rows,
+                                  int cols) {
+    for (int r = 0; r < rows; ++r) {
+        const float* xr = x + static_cast<std::size_t>(r) * ldx;
+        std::uint16_t* yr = y + static_cast<std::size_t>(r) * ldy;
+        for (int c = 0; c < cols; ++c) {
+            std::uint32_t bits;
+            std::memcpy(&bits, xr + c, 4);
+            yr[c] = static_cast<std::uint16_t>((bits + 0x7fffu + ((bits >> 16) & 1u)) >> 16);
+        }
     }
 }
 
@@ -139,6 +292,9 @@ SAKVEL_VARIANTS(layerNorm,
                  float eps),
                 (x, y, rows, cols, g, b, eps))
 SAKVEL_VARIANTS(geluTanh, (float* x, std::size_t n), (x, n))
+SAKVEL_VARIANTS(toBfloat16,
+                (const float* x, int ldx, std::uint16_t* y, int ldy, int rows, int cols),
+                (x, ldx, y, ldy, rows, cols))
 SAKVEL_VARIANTS(softmaxRows, (float* x, int rows, int cols, int ld), (x, rows, cols, ld))
 
 struct Table {
@@ -147,17 +303,20 @@ struct Table {
     decltype(&layerNormBase) layerNorm;
     decltype(&geluTanhBase) geluTanh;
     decltype(&softmaxRowsBase) softmaxRows;
+    decltype(&toBfloat16Base) toBfloat16;
 };
 
 const Table& table() {
     static const Table t = [] {
         __builtin_cpu_init();
         if (__builtin_cpu_supports("avx512f"))
-            return Table{addBiasAvx512, addAvx512, layerNormAvx512, geluTanhAvx512,
-                         softmaxRowsAvx512};
+            return Table{addBiasAvx512,  addAvx512,         layerNormAvx512,
+                         geluTanhAvx512, softmaxRowsAvx512, toBfloat16Avx512};
         if (__builtin_cpu_supports("avx2"))
-            return Table{addBiasAvx2, addAvx2, layerNormAvx2, geluTanhAvx2, softmaxRowsAvx2};
-        return Table{addBiasBase, addBase, layerNormBase, geluTanhBase, softmaxRowsBase};
+            return Table{addBiasAvx2,  addAvx2,         layerNormAvx2,
+                         geluTanhAvx2, softmaxRowsAvx2, toBfloat16Avx2};
+        return Table{addBiasBase,  addBase,         layerNormBase,
+                     geluTanhBase, softmaxRowsBase, toBfloat16Base};
     }();
     return t;
 }
@@ -179,6 +338,9 @@ void geluTanh(float* x, std::size_t n) {
 }
 void softmaxRows(float* x, int rows, int cols, int ld) {
     table().softmaxRows(x, rows, cols, ld);
+}
+void toBfloat16(const float* x, int ldx, std::uint16_t* y, int ldy, int rows, int cols) {
+    table().toBfloat16(x, ldx, y, ldy, rows, cols);
 }
 
 }  // namespace platform::kernels

@@ -1,10 +1,13 @@
 #pragma once
-// The numeric kernels of the towers: matrix products (oneDNN's sgemm), layer norm, the
-// tanh-approximated GELU, row softmax, bias and residual adds. Row-major float32 throughout.
+// The numeric kernels of the towers: matrix products (oneDNN's sgemm, and its matmul on
+// bfloat16 data for the image tower's large products), layer norm, the tanh-approximated GELU,
+// row softmax, bias and residual adds. Row-major float32 throughout, except the bfloat16
+// product's inputs.
 // The element-wise kernels are written to vectorise and are built for AVX-512, AVX2 and
 // plain x86-64, picked at run time.
 
 #include <cstddef>
+#include <cstdint>
 
 namespace platform::kernels {
 
@@ -20,6 +23,18 @@ void gemmNN(int M, int N, int K, const float* A, int lda, const float* B, int ld
 // weight stored transposed from the checkpoint's [out, in]), b [out] or null.
 void linear(int rows, int in, int out, const float* x, int ldx, const float* W, int ldw,
             const float* b, float* y, int ldy);
+
+// True when this processor has bfloat16 dot-product instructions (AVX512_BF16 or AMX) and the
+// GEMM engine runs its bfloat16 product on them.
+bool bfloat16Products();
+// y[r * ldy + c] = x[r * ldx + c] as bfloat16 (the upper half of the float's bits, rounded to
+// nearest, ties to even).
+void toBfloat16(const float* x, int ldx, std::uint16_t* y, int ldy, int rows, int cols);
+// C[M,N] = A[M,K] B[K,N] with A and B in bfloat16 (row strides lda, ldb) and C in float32:
+// every product exact, sums in float32. One thread; the same bits for the same shapes on any
+// thread. Throws ModelError when the GEMM engine cannot make the product.
+void gemmBf16(int M, int N, int K, const std::uint16_t* A, int lda, const std::uint16_t* B, int ldb,
+              float* C, int ldc);
 
 void addBias(float* x, int rows, int cols, int ld, const float* bias);
 void add(float* y, const float* x, std::size_t n);  // y += x

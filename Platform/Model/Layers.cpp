@@ -47,7 +47,8 @@ int mlpShares(int hidden) {
 std::size_t bufferFloats(const Dims& d) {
     const std::size_t n = d.tokens, w = d.width, heads = d.heads;
     const std::size_t shares = static_cast<std::size_t>(mlpShares(d.mlp));
-    return 16 * 7 + n * w * 3 + n * 3 * w + n * d.mlp + heads * n * n + shares * n * w;
+    return 16 * 9 + n * w * 3 + n * 3 * w + n * d.mlp + heads * n * n + shares * n * w +
+           (n * w + 1) / 2 + (n * d.mlp + 1) / 2;
 }
 
 float* carve(const Dims& d, float* m, Buffers& b) {
@@ -64,6 +65,8 @@ float* carve(const Dims& d, float* m, Buffers& b) {
     b.mid = take(n * d.mlp);
     b.scores = take(heads * n * n);
     b.partial = take(static_cast<std::size_t>(mlpShares(d.mlp)) * n * w);
+    b.half = reinterpret_cast<std::uint16_t*>(take((n * w + 1) / 2));
+    b.midHalf = reinterpret_cast<std::uint16_t*>(take((n * d.mlp + 1) / 2));
     return m;
 }
 
@@ -77,12 +80,38 @@ void norm(const Norm& n, const float* x, float* y, int rows, int width, float ep
     });
 }
 
-void linear(const Linear& l, const float* x, int rows, float* y, int threads) {
+namespace {
+
+// x in bfloat16: rows are independent, so any split gives the same bits.
+void rowsToBfloat16(const float* x, int ldx, std::uint16_t* y, int rows, int cols, int threads) {
+    const Blocks blocks = rowBlocks(rows);
+    parallel::forEach(threads, blocks.count, [&](int i) {
+        const int r0 = i * blocks.size, r1 = std::min(rows, r0 + blocks.size);
+        kernels::toBfloat16(x + static_cast<std::size_t>(r0) * ldx, ldx,
+                            y + static_cast<std::size_t>(r0) * cols, cols, r1 - r0, cols);
+    });
+}
+
+// Columns [c0, c1) of y = x W + b, y with row stride ldy; xHalf is x in bfloat16 when l.Wb.
+void linearColumns(const Linear& l, const float* x, const std::uint16_t* xHalf, int rows, int c0,
+                   int c1, float* y, int ldy) {
+    if (l.Wb) {
+        kernels::gemmBf16(rows, c1 - c0, l.in, xHalf, l.in, l.Wb + c0, l.stride(), y + c0, ldy);
+        if (l.b) kernels::addBias(y + c0, rows, c1 - c0, ldy, l.b + c0);
+    } else {
+        kernels::linear(rows, l.in, c1 - c0, x, l.in, l.W + c0, l.stride(),
+                        l.b ? l.b + c0 : nullptr, y + c0, ldy);
+    }
+}
+
+}  // namespace
+
+void linear(const Linear& l, const float* x, int rows, float* y, int threads, std::uint16_t* half) {
+    if (l.Wb) rowsToBfloat16(x, l.in, half, rows, l.in, threads);
     const Blocks blocks = columns(l.out);
     parallel::forEach(threads, blocks.count, [&](int i) {
         const int c0 = i * blocks.size, c1 = std::min(l.out, c0 + blocks.size);
-        kernels::linear(rows, l.in, c1 - c0, x, l.in, l.W + c0, l.stride(),
-                        l.b ? l.b + c0 : nullptr, y + c0, l.out);
+        linearColumns(l, x, half, rows, c0, c1, y, l.out);
     });
 }
 
@@ -100,21 +129,27 @@ void attention(const float* q, int ldq, int nq, const float* k, int ldk, const f
 }
 
 int mlp(const Linear& fc1, const Linear& fc2, const float* x, int rows, float* mid, float* partial,
-        std::size_t stride, int threads) {
+        std::size_t stride, int threads, std::uint16_t* half, std::uint16_t* midHalf) {
     // fc1, the activation and that block's share of fc2 in one pass per hidden block, so fc2
     // needs no block to repack the whole hidden layer.
     const int F = fc1.out, D = fc2.out;
     const Blocks hidden = columns(F);
+    if (fc1.Wb) rowsToBfloat16(x, fc1.in, half, rows, fc1.in, threads);
     parallel::forEach(threads, hidden.count, [&](int j) {
         const int c0 = j * hidden.size, c1 = std::min(F, c0 + hidden.size);
-        kernels::linear(rows, fc1.in, c1 - c0, x, fc1.in, fc1.W + c0, fc1.stride(), fc1.b + c0,
-                        mid + c0, F);
+        linearColumns(fc1, x, half, rows, c0, c1, mid, F);
         for (int r = 0; r < rows; ++r)
             kernels::geluTanh(mid + static_cast<std::size_t>(r) * F + c0,
                               static_cast<std::size_t>(c1 - c0));
-        kernels::gemmNN(rows, D, c1 - c0, mid + c0, F,
-                        fc2.W + static_cast<std::size_t>(c0) * fc2.stride(), fc2.stride(),
-                        partial + j * stride, D);
+        const std::size_t w = static_cast<std::size_t>(c0) * fc2.stride();
+        if (fc2.Wb) {
+            kernels::toBfloat16(mid + c0, F, midHalf + c0, F, rows, c1 - c0);
+            kernels::gemmBf16(rows, D, c1 - c0, midHalf + c0, F, fc2.Wb + w, fc2.stride(),
+                              partial + j * stride, D);
+        } else {
+            kernels::gemmNN(rows, D, c1 - c0, mid + c0, F, fc2.W + w, fc2.stride(),
+                            partial + j * stride, D);
+        }
     });
     return hidden.count;
 }
@@ -151,12 +186,12 @@ void encoderLayers(const EncoderLayer* layers, int count, const Dims& d, const B
     norm(layers[0].norm1, b.x, b.h, n, D, d.eps, T);
     for (int l = 0; l < count; ++l) {
         const EncoderLayer& w = layers[l];
-        linear(w.qkv, b.h, n, b.qkv, T);
+        linear(w.qkv, b.h, n, b.qkv, T, b.half);
         attention(b.qkv, 3 * D, n, b.qkv + D, 3 * D, b.qkv + 2 * D, 3 * D, n, D, d.heads, b.scores,
                   b.attn, D, T);
-        linear(w.proj, b.attn, n, b.partial, T);
+        linear(w.proj, b.attn, n, b.partial, T, b.half);
         sum(nullptr, 1, &w.norm2);
-        const int parts = mlp(w.fc1, w.fc2, b.h, n, b.mid, b.partial, nD, T);
+        const int parts = mlp(w.fc1, w.fc2, b.h, n, b.mid, b.partial, nD, T, b.half, b.midHalf);
         sum(w.fc2.b, parts, l + 1 < count ? &layers[l + 1].norm1 : nullptr);
     }
 }
@@ -165,13 +200,14 @@ void encoderLayerLastRow(const EncoderLayer& w, const Dims& d, const Buffers& b)
     const int n = d.tokens, D = d.width, T = d.threads;
     float* last = b.x + static_cast<std::size_t>(n - 1) * D;
     norm(w.norm1, b.x, b.h, n, D, d.eps, T);
-    linear(w.qkv, b.h, n, b.qkv, T);
+    linear(w.qkv, b.h, n, b.qkv, T, b.half);
     attention(b.qkv + static_cast<std::size_t>(n - 1) * 3 * D, 3 * D, 1, b.qkv + D, 3 * D,
               b.qkv + 2 * D, 3 * D, n, D, d.heads, b.scores, b.attn, D, T);
-    linear(w.proj, b.attn, 1, b.partial, T);
+    linear(w.proj, b.attn, 1, b.partial, T, b.half);
     residual(last, b.h, b.partial, static_cast<std::size_t>(D), 1, nullptr, 0, 1, D, &w.norm2,
              d.eps);
-    const int parts = mlp(w.fc1, w.fc2, b.h, 1, b.mid, b.partial, static_cast<std::size_t>(D), T);
+    const int parts = mlp(w.fc1, w.fc2, b.h, 1, b.mid, b.partial, static_cast<std::size_t>(D), T,
+                          b.half, b.midHalf);
     residual(last, b.h, b.partial, static_cast<std::size_t>(D), parts, w.fc2.b, 0, 1, D, nullptr,
              d.eps);
 }

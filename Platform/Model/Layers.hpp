@@ -7,8 +7,13 @@
 // fixed blocks of its hidden layer whose shares of the second product are added in block order.
 // The pieces run on the compute pool (`threads` = the most threads one step may use), so a
 // prediction gives the same bits on one thread, with helpers and on a busy machine.
+//
+// A linear layer whose weight is given in bfloat16 (Wb) multiplies in bfloat16 with float32
+// sums: its input is rounded to bfloat16 first (into a buffer the caller gives), its bias and
+// everything around it stay float32.
 
 #include <cstddef>
+#include <cstdint>
 
 namespace platform::layers {
 
@@ -23,6 +28,7 @@ struct Linear {
     int in = 0;
     int out = 0;
     int ld = 0;
+    const std::uint16_t* Wb = nullptr;  // the weight in bfloat16, same layout; used when set
     int stride() const { return ld ? ld : out; }
 };
 
@@ -47,13 +53,15 @@ struct Dims {
 
 // Working memory of the encoder: x is the residual stream [tokens, width].
 struct Buffers {
-    float* x;        // [tokens, width]
-    float* h;        // [tokens, width]
-    float* qkv;      // [tokens, 3 * width]
-    float* attn;     // [tokens, width]
-    float* mid;      // [tokens, mlp]
-    float* scores;   // [heads, tokens, tokens]
-    float* partial;  // [mlpShares(mlp), tokens, width]: the MLP blocks' shares of fc2
+    float* x;                // [tokens, width]
+    float* h;                // [tokens, width]
+    float* qkv;              // [tokens, 3 * width]
+    float* attn;             // [tokens, width]
+    float* mid;              // [tokens, mlp]
+    float* scores;           // [heads, tokens, tokens]
+    float* partial;          // [mlpShares(mlp), tokens, width]: the MLP blocks' shares of fc2
+    std::uint16_t* half;     // [tokens, width]: a product's input in bfloat16
+    std::uint16_t* midHalf;  // [tokens, mlp]: the MLP's hidden layer in bfloat16
 };
 
 std::size_t bufferFloats(const Dims& d);
@@ -65,8 +73,9 @@ int mlpShares(int hidden);
 
 // y = norm(x) for `rows` rows; y may equal x.
 void norm(const Norm& n, const float* x, float* y, int rows, int width, float eps, int threads);
-// y = x W + b for `rows` rows (row strides in and out).
-void linear(const Linear& l, const float* x, int rows, float* y, int threads);
+// y = x W + b for `rows` rows (row strides in and out). With l.Wb, `half` receives x in
+// bfloat16 (rows * l.in values).
+void linear(const Linear& l, const float* x, int rows, float* y, int threads, std::uint16_t* half);
 
 // Multi-head scaled dot-product attention of `nq` query rows over `nk` key/value rows;
 // q, k, v and out have `width` columns split into `heads` heads, row strides as given.
@@ -75,9 +84,11 @@ void attention(const float* q, int ldq, int nq, const float* k, int ldk, const f
                int nk, int width, int heads, float* scores, float* out, int ldo, int threads);
 
 // The MLP's shares: for each hidden block j, partial[j] = gelu(x fc1_j) fc2_j ([rows, fc2.out]
-// at `stride` floats apart); mid holds rows * fc1.out floats. Returns the number of shares.
+// at `stride` floats apart); mid holds rows * fc1.out floats. With bfloat16 weights, `half`
+// (rows * fc1.in) and `midHalf` (rows * fc1.out) receive x and mid in bfloat16. Returns the
+// number of shares.
 int mlp(const Linear& fc1, const Linear& fc2, const float* x, int rows, float* mid, float* partial,
-        std::size_t stride, int threads);
+        std::size_t stride, int threads, std::uint16_t* half, std::uint16_t* midHalf);
 
 // For rows [r0, r1) of x (`width` wide): y = bias (or 0) + partial[0] + ... + partial[parts-1]
 // in that order, x += y; then h = norm(x) when `next` is given (h holds y otherwise).

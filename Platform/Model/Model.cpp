@@ -2,15 +2,23 @@
 //
 // Compiled form: a folder "<name>.mlmodelc" holding one file, model.bin:
 //   bytes 0-7    "SKVLMDLC"
-//   8-11         format version (2), little-endian
+//   8-11         format version (3), little-endian
 //   16-23, 24-31 offset and size of a JSON text {"manifest": ..., "tensors": [...]}
 //   32-39, 40-47 offset and size of the data area (4096-aligned)
-//   data         float32 tensors in the runtime's layout, each 64-byte aligned; the JSON gives
-//                each tensor's name, offset in the data area and number of floats.
+//   data         tensors in the runtime's layout, each 64-byte aligned; the JSON gives each
+//                tensor's name, offset in the data area and number of values, and marks the
+//                split ones.
 // The runtime's layout: every linear weight transposed to [in, out] (the GEMM engine multiplies
 // that layout fastest, notably for the text tower's 64 rows), each attention layer's q, k and v
 // projections side by side in one qkv_proj tensor (one product instead of three), and the patch
 // convolution's weight as a [3 * patch * patch, width] matrix.
+// Tensors are float32, except the image tower's linear weights, which are split ("split": true):
+// first the upper halves of their float32 bits rounded to nearest (ties away from zero), which
+// are the weights in bfloat16, then the lower halves as they were. The bfloat16 products read the
+// first part in place; the float32 products get the exact float32 weights back at load. A split
+// tensor takes the bytes a float32 one would, so the file is no larger than in float32.
+// Version 2 stored every tensor in float32; a model of another version is refused at load and
+// recompiled by its owner (Model::needsRecompiling).
 
 #include "Platform/Model/Model.hpp"
 
@@ -22,6 +30,7 @@
 #include <unistd.h>
 
 #include <simdjson.h>
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
@@ -29,9 +38,11 @@
 #include <optional>
 #include <unordered_map>
 
+#include "Platform/Model/Kernels.hpp"
 #include "Platform/Model/Manifest.hpp"
 #include "Platform/Model/SafeTensors.hpp"
 #include "Platform/Model/Towers.hpp"
+#include "Platform/Parallel.hpp"
 
 namespace platform {
 
@@ -40,7 +51,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kMagic[8] = {'S', 'K', 'V', 'L', 'M', 'D', 'L', 'C'};
-constexpr std::uint32_t kCompiledVersion = 2;
+constexpr std::uint32_t kCompiledVersion = 3;
 constexpr const char* kCompiledFile = "model.bin";
 
 std::string shapeText(const std::vector<std::int64_t>& s) {
@@ -56,6 +67,23 @@ std::uint64_t getU64(const std::byte* p) {
     std::uint64_t v = 0;
     for (int i = 7; i >= 0; --i) v = (v << 8) | static_cast<std::uint8_t>(p[i]);
     return v;
+}
+
+// Image tower weights stored split (see the top of this file): the linear weights.
+bool splitTensor(const Manifest& m, const TensorSpec& s) {
+    return m.arch.tower == "vision" && s.transpose;
+}
+
+// The split of one float32: its bfloat16 (upper half rounded to nearest, ties away from zero)
+// and its lower half unchanged.
+std::uint16_t upperHalf(std::uint32_t bits) {
+    return static_cast<std::uint16_t>((bits + 0x8000u) >> 16);
+}
+// The float32 bits again: the upper half was rounded up exactly when the lower half is at least
+// 0x8000.
+std::uint32_t joinHalves(std::uint16_t upper, std::uint16_t lower) {
+    const std::uint32_t u = static_cast<std::uint32_t>(upper) - (lower >> 15);
+    return (u << 16) | lower;
 }
 
 // Checks the package and writes folder/model.bin.
@@ -86,7 +114,7 @@ void writeCompiled(const fs::path& package, const fs::path& folder) {
         for (auto d : s.shape) count *= static_cast<std::uint64_t>(d);
         table += std::string(table.size() > 1 ? "," : "") + "{\"name\":\"" + s.name +
                  "\",\"offset\":" + std::to_string(offset) + ",\"count\":" + std::to_string(count) +
-                 "}";
+                 (splitTensor(m, s) ? ",\"split\":true" : "") + "}";
         offset += (count * 4 + 63) / 64 * 64;
     }
     table += "]";
@@ -136,8 +164,21 @@ void writeCompiled(const fs::path& package, const fs::path& folder) {
                             t[c * rows + r] = buf[r * cols + c];
             buf.swap(t);
         }
-        out.write(reinterpret_cast<const char*>(buf.data()),
-                  static_cast<std::streamsize>(buf.size() * 4));
+        if (splitTensor(m, s)) {
+            // Upper halves of all values, then lower halves; as many bytes as in float32.
+            std::vector<std::uint16_t> halves(buf.size() * 2, 0);
+            for (std::size_t i = 0; i < count; ++i) {
+                std::uint32_t bits;
+                std::memcpy(&bits, &buf[i], 4);
+                halves[i] = upperHalf(bits);
+                halves[count + i] = static_cast<std::uint16_t>(bits & 0xffffu);
+            }
+            out.write(reinterpret_cast<const char*>(halves.data()),
+                      static_cast<std::streamsize>(halves.size() * 2));
+        } else {
+            out.write(reinterpret_cast<const char*>(buf.data()),
+                      static_cast<std::streamsize>(buf.size() * 4));
+        }
     }
     out.flush();
     if (!out) throw ModelError("cannot write " + path.string() + " (disk full?)");
@@ -203,16 +244,24 @@ struct Model::Impl {
     Manifest manifest;
     ModelDescription description;
     struct Tensor {
-        const float* data;
+        const std::byte* data;
         std::uint64_t count;
+        bool split;
+        const float* joined = nullptr;  // a split tensor's float32 values, when rejoined
     };
     std::unordered_map<std::string, Tensor> tensors;
     std::optional<towers::Vision> vision;
     std::optional<towers::Text> text;
+    Precision precision = Precision::float32;
+    float* joined = nullptr;  // the float32 values of the split tensors, for float32 products
+    std::size_t joinedBytes = 0;
 
     ~Impl() {
         if (map) ::munmap(const_cast<std::byte*>(map), mapSize);
+        if (joined) ::munmap(joined, joinedBytes);
     }
+    // Rejoins every split tensor into float32 (for float32 products).
+    void joinSplitTensors();
     Features run(const MultiArray& input, Scratch& scratch, int threads) const;
 };
 
@@ -256,7 +305,66 @@ fs::path Model::compileToTemporary(const fs::path& package, const fs::path& near
     return folder;
 }
 
-std::shared_ptr<const Model> Model::load(const fs::path& compiled) {
+void Model::Impl::joinSplitTensors() {
+    std::vector<Tensor*> split;
+    std::size_t floats = 0;
+    for (auto& [name, t] : tensors)
+        if (t.split) {
+            split.push_back(&t);
+            floats += (t.count + 15) / 16 * 16;
+        }
+    if (split.empty()) return;
+    joinedBytes = floats * sizeof(float);
+    void* p =
+        ::mmap(nullptr, joinedBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw ModelError("not enough memory for the model's float32 weights");
+    joined = static_cast<float*>(p);
+    float* at = joined;
+    for (Tensor* t : split) {
+        t->joined = at;
+        at += (t->count + 15) / 16 * 16;
+    }
+    // Values are independent: pieces of 1 M values over the compute pool.
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    for (Tensor* t : split) {
+        const auto* upper = reinterpret_cast<const std::uint16_t*>(t->data);
+        const std::uint16_t* lower = upper + t->count;
+        float* out = const_cast<float*>(t->joined);
+        const std::size_t n = t->count;
+        parallel::forEach(static_cast<int>((n + kPiece - 1) / kPiece), [&](int i) {
+            const std::size_t a = static_cast<std::size_t>(i) * kPiece, b = std::min(n, a + kPiece);
+            for (std::size_t k = a; k < b; ++k) {
+                const std::uint32_t bits = joinHalves(upper[k], lower[k]);
+                std::memcpy(out + k, &bits, 4);
+            }
+        });
+        // The file's pages of this tensor are not read again: let them go from this process.
+        const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        const auto from = (reinterpret_cast<std::uintptr_t>(t->data) + page - 1) / page * page;
+        const auto to = (reinterpret_cast<std::uintptr_t>(t->data) + n * 4) / page * page;
+        if (to > from)
+            ::madvise(reinterpret_cast<void*>(from), static_cast<std::size_t>(to - from),
+                      MADV_DONTNEED);
+    }
+}
+
+bool Model::bfloat16Available() {
+    return kernels::bfloat16Products();
+}
+
+bool Model::needsRecompiling(const fs::path& compiled) {
+    std::ifstream in(compiled / kCompiledFile, std::ios::binary);
+    char head[12] = {};
+    if (!in.read(head, sizeof head)) return false;
+    return std::memcmp(head, kMagic, 8) == 0 &&
+           static_cast<std::uint8_t>(head[8]) != kCompiledVersion;
+}
+
+Precision Model::precision() const noexcept {
+    return impl_->precision;
+}
+
+std::shared_ptr<const Model> Model::load(const fs::path& compiled, Precision wanted) {
     const fs::path path = compiled / kCompiledFile;
     const std::string where = compiled.filename().string();
     auto impl = std::make_unique<Impl>();
@@ -280,7 +388,9 @@ std::shared_ptr<const Model> Model::load(const fs::path& compiled) {
     };
     if (std::memcmp(m, kMagic, 8) != 0) throw damaged("wrong signature");
     if (static_cast<std::uint8_t>(m[8]) != kCompiledVersion)
-        throw ModelError(where + ": the compiled model has an unsupported format version");
+        throw ModelError(where + ": the compiled model has the format version " +
+                         std::to_string(static_cast<std::uint8_t>(m[8])) + "; this version reads " +
+                         std::to_string(kCompiledVersion) + " (compile it again)");
     const std::uint64_t jo = getU64(m + 16), js = getU64(m + 24), dOff = getU64(m + 32),
                         ds = getU64(m + 40);
     if (jo > size || js > size - jo || dOff > size || ds > size - dOff || dOff % 64 != 0)
@@ -298,11 +408,14 @@ std::shared_ptr<const Model> Model::load(const fs::path& compiled) {
     for (auto e : list) {
         std::string_view name;
         std::uint64_t off = 0, count = 0;
+        bool split = false;
         if (e["name"].get_string().get(name) || e["offset"].get_uint64().get(off) ||
             e["count"].get_uint64().get(count) || off % 64 != 0 || off > ds ||
             count > (ds - off) / 4)
             throw damaged("bad tensor entry");
-        impl->tensors[std::string(name)] = {reinterpret_cast<const float*>(m + dOff + off), count};
+        if (e["split"].error() != simdjson::NO_SUCH_FIELD && e["split"].get_bool().get(split))
+            throw damaged("bad tensor entry");
+        impl->tensors[std::string(name)] = {m + dOff + off, count, split};
     }
     for (const auto& s : tensorSpecs(impl->manifest.arch)) {
         std::uint64_t want = 1;
@@ -310,12 +423,32 @@ std::shared_ptr<const Model> Model::load(const fs::path& compiled) {
         const auto it = impl->tensors.find(s.name);
         if (it == impl->tensors.end()) throw damaged("tensor " + s.name + " is missing");
         if (it->second.count != want) throw damaged("tensor " + s.name + " has the wrong size");
+        if (it->second.split != splitTensor(impl->manifest, s))
+            throw damaged("tensor " + s.name + " has the wrong kind");
     }
-    const auto& tensors = impl->tensors;
-    const towers::Lookup lookup = [&tensors](const std::string& n) { return tensors.at(n).data; };
     const Manifest& mf = impl->manifest;
+    // The image tower's large products in bfloat16 where the processor has them, unless
+    // SAKVEL_FLOAT32=1 or the caller asks for float32; the text tower always in float32.
+    const char* forced = std::getenv("SAKVEL_FLOAT32");
+    const bool bfloat16 = mf.arch.tower == "vision" && (wanted == Precision::bfloat16 ||
+                                                        (wanted == Precision::automatic &&
+                                                         !(forced && std::string(forced) == "1") &&
+                                                         kernels::bfloat16Products()));
+    if (bfloat16 && !kernels::bfloat16Products())
+        throw ModelError(where + ": this processor has no bfloat16 products");
+    impl->precision = bfloat16 ? Precision::bfloat16 : Precision::float32;
+    if (!bfloat16) impl->joinSplitTensors();
+    const auto& tensors = impl->tensors;
+    const towers::Lookup lookup = [&tensors](const std::string& n) {
+        const Impl::Tensor& t = tensors.at(n);
+        return t.split ? t.joined : reinterpret_cast<const float*>(t.data);
+    };
+    const towers::HalfLookup half = [&tensors](const std::string& n) -> const std::uint16_t* {
+        const Impl::Tensor& t = tensors.at(n);
+        return t.split && !t.joined ? reinterpret_cast<const std::uint16_t*>(t.data) : nullptr;
+    };
     if (mf.arch.tower == "vision")
-        impl->vision.emplace(mf.arch, lookup);
+        impl->vision.emplace(mf.arch, lookup, half);
     else
         impl->text.emplace(mf.arch, static_cast<int>(mf.input.shape[1]), lookup);
     impl->description = {mf.arch.tower, {mf.input}, {mf.output}};

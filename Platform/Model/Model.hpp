@@ -39,6 +39,15 @@ struct ModelDescription {
 
 using Features = std::map<std::string, MultiArray>;
 
+// The arithmetic of an image model's large products (patch embedding, q/k/v, attention output,
+// both MLP layers, the pooling head). Layer norms, softmax, GELU and residual sums are float32
+// in both; text models are float32 throughout.
+enum class Precision {
+    automatic,  // bfloat16 where Model::bfloat16Available(), unless SAKVEL_FLOAT32=1; else float32
+    float32,    // float32 products (what the reference comparisons use)
+    bfloat16,   // bfloat16 inputs, float32 sums; refused where the processor has no bfloat16
+};
+
 // Reusable memory of one prediction at a time: activations, attention scores, im2col.
 // Grows to the largest model it served and keeps its pages, so repeated predictions touch no
 // fresh memory. Not thread-safe: one per thread.
@@ -72,14 +81,26 @@ public:
     static std::filesystem::path compileToTemporary(const std::filesystem::path& package,
                                                     const std::filesystem::path& near = {});
 
-    // Loads a compiled model; its weights are memory-mapped, read-only. Throws ModelError.
-    static std::shared_ptr<const Model> load(const std::filesystem::path& compiled);
+    // Loads a compiled model; its weights are memory-mapped, read-only (a float32 image model
+    // gets its large products' weights rejoined into memory of its own). A compiled model of
+    // another format version is refused. Throws ModelError.
+    static std::shared_ptr<const Model> load(const std::filesystem::path& compiled,
+                                             Precision wanted = Precision::automatic);
+
+    // True when `compiled` holds a compiled model of another format version than this runtime
+    // writes: its owner compiles the package again. False for a current, damaged or missing one.
+    static bool needsRecompiling(const std::filesystem::path& compiled);
+
+    // True when this processor has bfloat16 dot products that the GEMM engine uses.
+    static bool bfloat16Available();
 
     Model(const Model&) = delete;
     Model& operator=(const Model&) = delete;
     ~Model();
 
     const ModelDescription& description() const noexcept;
+    // The precision the large products run in: float32 or bfloat16.
+    Precision precision() const noexcept;
 
     // Runs the model. `inputs` must hold every input of the description with its exact shape
     // (float16 or float32 for images, int32 for token ids). `threads` = the most threads of the

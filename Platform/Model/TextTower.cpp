@@ -50,7 +50,7 @@ void Text::forward(const std::int32_t* ids, float* scratch, int threads, float* 
     layers::encoderLayerLastRow(encoder.back(), d, b);
     const float* last = b.x + static_cast<std::size_t>(n - 1) * D;
     layers::norm(final, last, b.h, 1, D, d.eps, 1);
-    layers::linear(head, b.h, 1, out, threads);
+    layers::linear(head, b.h, 1, out, threads, b.half);
 }
 
 }  // namespace platform::towers

@@ -8,8 +8,9 @@
 namespace platform::towers {
 
 std::vector<layers::EncoderLayer> encoderLayers(const Architecture& a, const std::string& p,
-                                                const Lookup& w) {
+                                                const Lookup& w, const HalfLookup& half) {
     const int D = a.hiddenSize, F = a.intermediateSize;
+    auto h = [&half](const std::string& n) { return half ? half(n) : nullptr; };
     std::vector<layers::EncoderLayer> out;
     for (int l = 0; l < a.layers; ++l) {
         const std::string L = p + "encoder.layers." + std::to_string(l) + ".";
@@ -20,6 +21,10 @@ std::vector<layers::EncoderLayer> encoderLayers(const Architecture& a, const std
         e.norm2 = {w(L + "layer_norm2.weight"), w(L + "layer_norm2.bias")};
         e.fc1 = {w(L + "mlp.fc1.weight"), w(L + "mlp.fc1.bias"), D, F};
         e.fc2 = {w(L + "mlp.fc2.weight"), w(L + "mlp.fc2.bias"), F, D};
+        e.qkv.Wb = h(L + "self_attn.qkv_proj.weight");
+        e.proj.Wb = h(L + "self_attn.out_proj.weight");
+        e.fc1.Wb = h(L + "mlp.fc1.weight");
+        e.fc2.Wb = h(L + "mlp.fc2.weight");
         out.push_back(e);
     }
     return out;

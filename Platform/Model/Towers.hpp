@@ -14,10 +14,13 @@ namespace platform::towers {
 
 // Looks a compiled tensor up by name; never null (the compiled model was checked at load).
 using Lookup = std::function<const float*(const std::string&)>;
+// Looks a linear weight up in bfloat16; null where the product runs in float32.
+using HalfLookup = std::function<const std::uint16_t*(const std::string&)>;
 
 struct Vision {
     Architecture arch;
-    const float* patchW;  // [3 * patch * patch, width]
+    const float* patchW;           // [3 * patch * patch, width]
+    const std::uint16_t* patchWb;  // the same in bfloat16, or null
     const float* patchB;
     const float* position;  // [patches, width]
     std::vector<layers::EncoderLayer> encoder;
@@ -29,7 +32,9 @@ struct Vision {
     layers::Norm headNorm;
     layers::Linear fc1, fc2;
 
-    Vision(const Architecture& a, const Lookup& w);
+    // With `half`, the large products (patch embedding, q/k/v, attention output, both MLP
+    // layers, the pooling head) run in bfloat16 where it gives a weight.
+    Vision(const Architecture& a, const Lookup& w, const HalfLookup& half = {});
     std::size_t scratchFloats(int threads) const;
     double flops() const;
     // pixels: [1, 3, n, n] as float16 bits (half = true) or floats; out: [width].
@@ -54,7 +59,7 @@ struct Text {
 
 // The encoder layers of a tower by the checkpoint's naming ("<prefix>encoder.layers.<i>.").
 std::vector<layers::EncoderLayer> encoderLayers(const Architecture& a, const std::string& prefix,
-                                                const Lookup& w);
+                                                const Lookup& w, const HalfLookup& half = {});
 double encoderFlops(const Architecture& a, int tokens);
 // The encoder's sizes for `tokens` rows on at most `threads` threads.
 layers::Dims dims(const Architecture& a, int tokens, int threads);

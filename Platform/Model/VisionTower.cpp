@@ -15,29 +15,37 @@
 
 namespace platform::towers {
 
-Vision::Vision(const Architecture& a, const Lookup& w) : arch(a) {
+Vision::Vision(const Architecture& a, const Lookup& w, const HalfLookup& half) : arch(a) {
     const int D = a.hiddenSize, F = a.intermediateSize;
     const std::string p = "vision_model.";
+    auto h = [&half](const std::string& n) { return half ? half(n) : nullptr; };
     patchW = w(p + "embeddings.patch_embedding.weight");
+    patchWb = h(p + "embeddings.patch_embedding.weight");
     patchB = w(p + "embeddings.patch_embedding.bias");
     position = w(p + "embeddings.position_embedding.weight");
-    encoder = encoderLayers(a, p, w);
+    encoder = encoderLayers(a, p, w, half);
     post = {w(p + "post_layernorm.weight"), w(p + "post_layernorm.bias")};
     probe = w(p + "head.probe");
     const float* inW = w(p + "head.attention.in_proj_weight");
     const float* inB = w(p + "head.attention.in_proj_bias");
-    query = {inW, inB, D, D, 3 * D};
-    keyValue = {inW + D, inB + D, D, 2 * D, 3 * D};
+    const std::uint16_t* inWb = h(p + "head.attention.in_proj_weight");
+    query = {inW, inB, D, D, 3 * D, inWb};
+    keyValue = {inW ? inW + D : nullptr, inB + D, D, 2 * D, 3 * D, inWb ? inWb + D : nullptr};
     outProj = {w(p + "head.attention.out_proj.weight"), w(p + "head.attention.out_proj.bias"), D,
                D};
     headNorm = {w(p + "head.layernorm.weight"), w(p + "head.layernorm.bias")};
     fc1 = {w(p + "head.mlp.fc1.weight"), w(p + "head.mlp.fc1.bias"), D, F};
     fc2 = {w(p + "head.mlp.fc2.weight"), w(p + "head.mlp.fc2.bias"), F, D};
+    outProj.Wb = h(p + "head.attention.out_proj.weight");
+    fc1.Wb = h(p + "head.mlp.fc1.weight");
+    fc2.Wb = h(p + "head.mlp.fc2.weight");
 }
 
 std::size_t Vision::scratchFloats(int threads) const {
     const std::size_t P = arch.patchSize, n = arch.patches();
-    return layers::bufferFloats(dims(arch, arch.patches(), threads)) + n * 3 * P * P + 16;
+    // The unfolded patches, in float32 and in bfloat16.
+    return layers::bufferFloats(dims(arch, arch.patches(), threads)) + n * 3 * P * P +
+           (n * 3 * P * P + 1) / 2 + 32;
 }
 
 double Vision::flops() const {
@@ -73,7 +81,9 @@ void Vision::forward(const void* pixels, bool half, float* scratch, int threads,
                 }
         }
     });
-    layers::linear({patchW, patchB, K, D}, patches, n, b.x, threads);
+    auto* patchesHalf = reinterpret_cast<std::uint16_t*>(
+        patches + (static_cast<std::size_t>(n) * K + 15) / 16 * 16);
+    layers::linear({patchW, patchB, K, D, 0, patchWb}, patches, n, b.x, threads, patchesHalf);
     kernels::add(b.x, position, static_cast<std::size_t>(n) * D);
 
     layers::encoderLayers(encoder.data(), static_cast<int>(encoder.size()), d, b);
@@ -83,14 +93,15 @@ void Vision::forward(const void* pixels, bool half, float* scratch, int threads,
     float* q = b.h;
     float* kv = b.qkv;  // [n, 2D]: keys then values
     float* pooled = b.attn;
-    layers::linear(query, probe, 1, q, threads);
-    layers::linear(keyValue, b.x, n, kv, threads);
+    layers::linear(query, probe, 1, q, threads, b.half);
+    layers::linear(keyValue, b.x, n, kv, threads, b.half);
     layers::attention(q, D, 1, kv, 2 * D, kv + D, 2 * D, n, D, arch.heads, b.scores, pooled, D,
                       threads);
-    layers::linear(outProj, pooled, 1, out, threads);  // out = the residual
+    layers::linear(outProj, pooled, 1, out, threads, b.half);  // out = the residual
     layers::norm(headNorm, out, pooled, 1, D, d.eps, 1);
     const auto D1 = static_cast<std::size_t>(D);
-    const int parts = layers::mlp(fc1, fc2, pooled, 1, b.mid, b.partial, D1, threads);
+    const int parts =
+        layers::mlp(fc1, fc2, pooled, 1, b.mid, b.partial, D1, threads, b.half, b.midHalf);
     layers::residual(out, q, b.partial, D1, parts, fc2.b, 0, 1, D, nullptr, d.eps);
 }
 

@@ -1,11 +1,15 @@
 // Compiling, loading and running models: faulty packages and compiled models are refused with
-// a message naming the fault and leave nothing behind; inputs are checked; predictions are
-// bit-identical between thread counts and between concurrent callers.
+// a message naming the fault and leave nothing behind; a compiled model of another format
+// version is refused and marked for compiling again; inputs are checked; predictions are
+// bit-identical between thread counts and between concurrent callers in both precisions; the
+// bfloat16 image tower agrees with the float32 one.
 
 #include "Platform/Model/Model.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <thread>
@@ -56,6 +60,27 @@ std::vector<float> run(const Model& m, const std::string& name, const MultiArray
     const auto out = m.predict(f, threads);
     const auto v = out.at("vektor").values<float>();
     return {v.begin(), v.end()};
+}
+
+double cosine(const std::vector<float>& a, const std::vector<float>& b) {
+    double ab = 0, aa = 0, bb = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const double x = a[i], y = b[i];
+        ab += x * y;
+        aa += x * x;
+        bb += y * y;
+    }
+    return ab / std::sqrt(aa * bb);
+}
+
+// The precisions an image model can run in on this processor.
+std::vector<Precision> precisions() {
+    if (Model::bfloat16Available()) return {Precision::float32, Precision::bfloat16};
+    return {Precision::float32};
+}
+
+const char* precisionName(Precision p) {
+    return p == Precision::bfloat16 ? "bfloat16" : "float32";
 }
 
 class ModelTest : public ::testing::Test {
@@ -234,6 +259,92 @@ TEST_F(ModelTest, DamagedCompiledModelsAreRefused) {
     EXPECT_THROW(Model::load(work_ / "absent.mlmodelc"), ModelError);
 }
 
+// A compiled model of an older format (version 2 stored every weight in float32) is never read as
+// the current one: loading refuses it, and its owner learns that it must be compiled again.
+TEST_F(ModelTest, CompiledModelsOfAnotherFormatVersionAreRefusedAndMarkedForRecompiling) {
+    Model::compile(model() / "goruntu.mlpackage", work_ / "ok.mlmodelc");
+    EXPECT_FALSE(Model::needsRecompiling(work_ / "ok.mlmodelc"));
+    const std::string good = readAll(work_ / "ok.mlmodelc" / "model.bin");
+    for (const char version : {'\x02', '\x04'}) {
+        std::string old = good;
+        old[8] = version;
+        fs::create_directories(work_ / "old.mlmodelc");
+        writeAll(work_ / "old.mlmodelc" / "model.bin", old);
+        EXPECT_TRUE(Model::needsRecompiling(work_ / "old.mlmodelc")) << int(version);
+        try {
+            Model::load(work_ / "old.mlmodelc");
+            ADD_FAILURE() << "an old compiled model was loaded";
+        } catch (const ModelError& e) {
+            EXPECT_NE(std::string(e.what()).find("format version " + std::to_string(version)),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+    // Damaged or absent models are not taken for old ones: loading reports them.
+    std::string badMagic = good;
+    badMagic[0] = 'X';
+    writeAll(work_ / "old.mlmodelc" / "model.bin", badMagic);
+    EXPECT_FALSE(Model::needsRecompiling(work_ / "old.mlmodelc"));
+    EXPECT_FALSE(Model::needsRecompiling(work_ / "absent.mlmodelc"));
+}
+
+// The image tower's large products run in bfloat16 where the processor has them, in float32
+// when asked or when SAKVEL_FLOAT32=1; the text tower always in float32. The float32 path reads
+// the same compiled file (its split weights rejoined exactly, which the reference comparison
+// checks) and the bfloat16 vectors stay within cosine 0.999 of the float32 ones, for tower
+// widths that are and are not multiples of the GEMM engine's blocks and an image size that
+// leaves pixels out.
+TEST_F(ModelTest, BfloatProductsAgreeWithFloat32AndAreChosenByProcessorAndSwitch) {
+    Model::compile(model() / "metin.mlpackage", work_ / "m.mlmodelc");
+    EXPECT_EQ(Model::load(work_ / "m.mlmodelc", Precision::automatic)->precision(),
+              Precision::float32);
+    struct Case {
+        int imageSize, patch, width, heads, mlp;
+        float scale;
+    };
+    const Case cases[] = {
+        {32, 8, 256, 4, 1024, 1.0f}, {30, 14, 48, 4, 200, 2.0f}, {48, 16, 96, 3, 72, 1.5f}};
+    for (const auto& c : cases) {
+        const std::string what = std::to_string(c.imageSize) + "/" + std::to_string(c.width);
+        testing::TinyOptions o;
+        o.imageSize = c.imageSize;
+        o.patchSize = c.patch;
+        o.width = c.width;
+        o.heads = c.heads;
+        o.mlp = c.mlp;
+        o.scale = c.scale;
+        const fs::path dir = work_ / ("m" + what.substr(0, 2));
+        testing::writeTinyModelFolder(dir, o);
+        Model::compile(dir / "goruntu.mlpackage", dir / "g.mlmodelc");
+        const auto f32 = Model::load(dir / "g.mlmodelc", Precision::float32);
+        EXPECT_EQ(f32->precision(), Precision::float32);
+        ::setenv("SAKVEL_FLOAT32", "1", 1);
+        const auto forced = Model::load(dir / "g.mlmodelc");
+        ::unsetenv("SAKVEL_FLOAT32");
+        EXPECT_EQ(forced->precision(), Precision::float32) << what;
+        const auto automatic = Model::load(dir / "g.mlmodelc");
+        if (!Model::bfloat16Available()) {
+            EXPECT_EQ(automatic->precision(), Precision::float32);
+            EXPECT_THROW(Model::load(dir / "g.mlmodelc", Precision::bfloat16), ModelError);
+            continue;
+        }
+        EXPECT_EQ(automatic->precision(), Precision::bfloat16) << what;
+        double worst = 1;
+        for (std::uint32_t i = 0; i < 8; ++i) {
+            const MultiArray p = pixels(c.imageSize, 100 + i);
+            const auto a = run(*f32, "pixel_values", p);
+            const auto b = run(*automatic, "pixel_values", p, 3);
+            EXPECT_EQ(run(*forced, "pixel_values", p), a) << what;
+            EXPECT_NE(a, b) << what << ": the bfloat16 products did not run";
+            worst = std::min(worst, cosine(a, b));
+        }
+        EXPECT_GE(worst, 0.999) << what;
+        RecordProperty("worst_cosine_" + what, std::to_string(worst));
+    }
+    if (!Model::bfloat16Available())
+        GTEST_SKIP() << "this processor has no bfloat16 products: only float32 was checked";
+}
+
 TEST_F(ModelTest, InputsAreChecked) {
     Model::compile(model() / "goruntu.mlpackage", work_ / "g.mlmodelc");
     Model::compile(model() / "metin.mlpackage", work_ / "m.mlmodelc");
@@ -270,42 +381,47 @@ TEST_F(ModelTest, PredictionsAreBitIdenticalOnAnyNumberOfThreadsAndUnderLoad) {
     testing::writeTinyModelFolder(work_ / "wide", o);
     Model::compile(work_ / "wide" / "goruntu.mlpackage", work_ / "g.mlmodelc");
     Model::compile(work_ / "wide" / "metin.mlpackage", work_ / "m.mlmodelc");
-    const auto vision = Model::load(work_ / "g.mlmodelc");
     const auto text = Model::load(work_ / "m.mlmodelc");
-    std::vector<std::vector<float>> expected;
-    for (std::uint32_t i = 0; i < 6; ++i)
-        expected.push_back(run(*vision, "pixel_values", pixels(32, i)));
-    const auto textExpected = run(*text, "input_ids", ids({300, 301, 1}));
+    for (const Precision precision : precisions()) {
+        SCOPED_TRACE(precisionName(precision));
+        const auto vision = Model::load(work_ / "g.mlmodelc", precision);
+        ASSERT_EQ(vision->precision(), precision);
+        std::vector<std::vector<float>> expected;
+        for (std::uint32_t i = 0; i < 6; ++i)
+            expected.push_back(run(*vision, "pixel_values", pixels(32, i)));
+        const auto textExpected = run(*text, "input_ids", ids({300, 301, 1}));
 
-    for (int threads : {2, 3, 4, parallel::threads()}) {
-        EXPECT_EQ(run(*vision, "pixel_values", pixels(32, 0), threads), expected[0])
-            << threads << " threads";
-        EXPECT_EQ(run(*text, "input_ids", ids({300, 301, 1}), threads), textExpected)
-            << threads << " threads";
-    }
+        for (int threads : {2, 3, 4, parallel::threads()}) {
+            EXPECT_EQ(run(*vision, "pixel_values", pixels(32, 0), threads), expected[0])
+                << threads << " threads";
+            EXPECT_EQ(run(*text, "input_ids", ids({300, 301, 1}), threads), textExpected)
+                << threads << " threads";
+        }
 
-    // Six callers at once, each allowed every helper, plus text queries: the helpers join
-    // whichever loop they find, so each prediction runs on a varying number of threads.
-    std::vector<std::thread> workers;
-    std::vector<int> mismatches(7, 0);
-    for (int w = 0; w < 6; ++w)
-        workers.emplace_back([&, w] {
-            for (int r = 0; r < 5; ++r) {
-                const int i = (w + r) % 6;
-                const int threads = r % 2 ? parallel::threads() : 1;
-                if (run(*vision, "pixel_values", pixels(32, static_cast<std::uint32_t>(i)),
-                        threads) != expected[static_cast<std::size_t>(i)])
-                    ++mismatches[static_cast<std::size_t>(w)];
-            }
+        // Six callers at once, each allowed every helper, plus text queries: the helpers join
+        // whichever loop they find, so each prediction runs on a varying number of threads.
+        std::vector<std::thread> workers;
+        std::vector<int> mismatches(7, 0);
+        for (int w = 0; w < 6; ++w)
+            workers.emplace_back([&, w] {
+                for (int r = 0; r < 5; ++r) {
+                    const int i = (w + r) % 6;
+                    const int threads = r % 2 ? parallel::threads() : 1;
+                    if (run(*vision, "pixel_values", pixels(32, static_cast<std::uint32_t>(i)),
+                            threads) != expected[static_cast<std::size_t>(i)])
+                        ++mismatches[static_cast<std::size_t>(w)];
+                }
+            });
+        workers.emplace_back([&] {
+            for (int r = 0; r < 10; ++r)
+                if (run(*text, "input_ids", ids({300, 301, 1}), parallel::threads()) !=
+                    textExpected)
+                    ++mismatches[6];
         });
-    workers.emplace_back([&] {
-        for (int r = 0; r < 10; ++r)
-            if (run(*text, "input_ids", ids({300, 301, 1}), parallel::threads()) != textExpected)
-                ++mismatches[6];
-    });
-    for (auto& t : workers) t.join();
-    for (int w = 0; w < 7; ++w)
-        EXPECT_EQ(mismatches[static_cast<std::size_t>(w)], 0) << "caller " << w;
+        for (auto& t : workers) t.join();
+        for (int w = 0; w < 7; ++w)
+            EXPECT_EQ(mismatches[static_cast<std::size_t>(w)], 0) << "caller " << w;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Both towers against an independent forward pass written with torch's own modules, on the
 // same random checkpoint: float32 weights must agree to 1e-4 of the output's scale, and so
-// must bfloat16 and float16 checkpoints (the reference widens the same stored values).
+// must bfloat16 and float16 checkpoints (the reference widens the same stored values). The image
+// tower runs its float32 products here; the bfloat16 ones are compared with these in ModelTest.
 
 #include <gtest/gtest.h>
 
@@ -84,7 +85,7 @@ TEST(Reference, BothTowersAgreeWithTorch) {
         checkpoint::writePackages(dir / "hf", dir / "model", c.type);
         Model::compile(dir / "model" / "goruntu.mlpackage", dir / "g.mlmodelc");
         Model::compile(dir / "model" / "metin.mlpackage", dir / "m.mlmodelc");
-        const auto vision = Model::load(dir / "g.mlmodelc");
+        const auto vision = Model::load(dir / "g.mlmodelc", Precision::float32);
         const auto text = Model::load(dir / "m.mlmodelc");
         const std::string what =
             std::string(safetensors::dtypeName(c.type)) + " " + std::to_string(c.imageSize);
