@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <unordered_map>
 
 #include "Platform/Model/Model.hpp"
 
@@ -54,6 +55,11 @@ SAKVEL_INLINE float expFast(float x) {
     return y * scale;
 }
 
+// Sums and maxima over a row keep this many running values, one per vector lane, combined in a
+// fixed order at the end: the compiler vectorises them without reordering any sum itself, so
+// every instruction set gives the same bits.
+constexpr int kLanes = 16;
+
 void check(dnnl_status_t s) {
     if (s != dnnl_success)
         throw ModelError("matrix product failed (oneDNN status " + std::to_string(s) + ")");
@@ -80,31 +86,42 @@ dnnl::engine& cpuEngine() {
     return engine;
 }
 
-// One product shape: M, N, K, lda, ldb, ldc.
-using Shape = std::array<int, 6>;
+// One product: M, N, K, lda, ldb, ldc, and what follows it (a Bf16After value).
+using Shape = std::array<int, 7>;
 
 struct Bf16Product {
     dnnl::matmul primitive;
-    dnnl::memory::desc a, b, c, scratchpad;
+    dnnl::memory::desc a, b, bias, c, scratchpad;
     std::string implementation;
 };
 
 std::unique_ptr<Bf16Product> makeProduct(const Shape& s) {
     using dt = dnnl::memory::data_type;
     using dims = dnnl::memory::dims;
+    const auto after = static_cast<Bf16After>(s[6]);
     auto p = std::make_unique<Bf16Product>();
     p->a = dnnl::memory::desc({s[0], s[2]}, dt::bf16, dims{s[3], 1});
     p->b = dnnl::memory::desc({s[2], s[1]}, dt::bf16, dims{s[4], 1});
-    p->c = dnnl::memory::desc({s[0], s[1]}, dt::f32, dims{s[5], 1});
+    if (after != Bf16After::nothing)
+        p->bias = dnnl::memory::desc({1, s[1]}, dt::f32, dims{s[1], 1});
+    p->c = dnnl::memory::desc({s[0], s[1]}, after == Bf16After::biasGelu ? dt::bf16 : dt::f32,
+                              dims{s[5], 1});
     dnnl::primitive_attr attr;
     // The scratchpad comes from the executing thread, so one primitive serves many threads.
     attr.set_scratchpad_mode(dnnl::scratchpad_mode::user);
+    if (after == Bf16After::biasGelu) {
+        dnnl::post_ops ops;
+        ops.append_eltwise(1.0f, dnnl::algorithm::eltwise_gelu_tanh, 0.0f, 0.0f);
+        attr.set_post_ops(ops);
+    }
     // Planned for one thread, as every product of a prediction runs.
     const int old = omp_get_max_threads();
     omp_set_num_threads(1);
     try {
-        const dnnl::matmul::primitive_desc pd(dnnl::matmul::desc(p->a, p->b, p->c), attr,
-                                              cpuEngine());
+        const dnnl::matmul::primitive_desc pd(after == Bf16After::nothing
+                                                  ? dnnl::matmul::desc(p->a, p->b, p->c)
+                                                  : dnnl::matmul::desc(p->a, p->b, p->bias, p->c),
+                                              attr, cpuEngine());
         p->primitive = dnnl::matmul(pd);
         p->scratchpad = pd.scratchpad_desc();
         p->implementation = pd.impl_info_str();
@@ -171,7 +188,7 @@ bool bfloat16Products() {
         if (!processorHasBfloat16()) return false;
         try {
             // The engine's reference implementation would be far slower than float32.
-            return product({16, 64, 64, 64, 64, 64}).implementation.rfind("ref", 0) != 0;
+            return product({16, 64, 64, 64, 64, 64, 0}).implementation.rfind("ref", 0) != 0;
         } catch (const ModelError&) {
             return false;
         }
@@ -179,9 +196,11 @@ bool bfloat16Products() {
     return yes;
 }
 
-void gemmBf16(int M, int N, int K, const std::uint16_t* A, int lda, const std::uint16_t* B, int ldb,
-              float* C, int ldc) {
-    const Bf16Product& p = product({M, N, K, lda, ldb, ldc});
+namespace {
+
+void runBf16(int M, int N, int K, const std::uint16_t* A, int lda, const std::uint16_t* B, int ldb,
+             const float* bias, void* C, int ldc, Bf16After after) {
+    const Bf16Product& p = product({M, N, K, lda, ldb, ldc, static_cast<int>(after)});
     try {
         dnnl::engine& engine = cpuEngine();
         thread_local dnnl::stream stream(engine);
@@ -190,14 +209,27 @@ void gemmBf16(int M, int N, int K, const std::uint16_t* A, int lda, const std::u
         dnnl::memory c(p.c, engine, C);
         dnnl::memory s(p.scratchpad, engine,
                        threadScratchpad(std::max<std::size_t>(p.scratchpad.get_size(), 64)));
-        p.primitive.execute(stream, {{DNNL_ARG_SRC, a},
-                                     {DNNL_ARG_WEIGHTS, b},
-                                     {DNNL_ARG_DST, c},
-                                     {DNNL_ARG_SCRATCHPAD, s}});
+        std::unordered_map<int, dnnl::memory> args{
+            {DNNL_ARG_SRC, a}, {DNNL_ARG_WEIGHTS, b}, {DNNL_ARG_DST, c}, {DNNL_ARG_SCRATCHPAD, s}};
+        if (after != Bf16After::nothing)
+            args.emplace(DNNL_ARG_BIAS, dnnl::memory(p.bias, engine, const_cast<float*>(bias)));
+        p.primitive.execute(stream, args);
         stream.wait();
     } catch (const dnnl::error& e) {
         throw ModelError(std::string("the bfloat16 product failed (oneDNN: ") + e.what() + ")");
     }
+}
+
+}  // namespace
+
+void gemmBf16(int M, int N, int K, const std::uint16_t* A, int lda, const std::uint16_t* B, int ldb,
+              const float* bias, float* C, int ldc) {
+    runBf16(M, N, K, A, lda, B, ldb, bias, C, ldc, bias ? Bf16After::bias : Bf16After::nothing);
+}
+
+void gemmBf16Gelu(int M, int N, int K, const std::uint16_t* A, int lda, const std::uint16_t* B,
+                  int ldb, const float* bias, std::uint16_t* C, int ldc) {
+    runBf16(M, N, K, A, lda, B, ldb, bias, C, ldc, Bf16After::biasGelu);
 }
 
 void linear(int rows, int in, int out, const float* x, int ldx, const float* W, int ldw,
@@ -221,14 +253,26 @@ SAKVEL_INLINE void addBody(float* y, const float* x, std::size_t n) {
 
 SAKVEL_INLINE void layerNormBody(const float* x, float* y, int rows, int cols, const float* g,
                                  const float* b, float eps) {
+    const int body = cols / kLanes * kLanes;
     for (int r = 0; r < rows; ++r) {
         const float* xr = x + static_cast<std::size_t>(r) * cols;
         float* yr = y + static_cast<std::size_t>(r) * cols;
+        double lanes[kLanes] = {};
+        for (int c = 0; c < body; c += kLanes)
+            for (int k = 0; k < kLanes; ++k) lanes[k] += static_cast<double>(xr[c + k]);
         double sum = 0;
-        for (int c = 0; c < cols; ++c) sum += static_cast<double>(xr[c]);
+        for (int k = 0; k < kLanes; ++k) sum += lanes[k];
+        for (int c = body; c < cols; ++c) sum += static_cast<double>(xr[c]);
         const float mean = static_cast<float>(sum / cols);
+        for (int k = 0; k < kLanes; ++k) lanes[k] = 0;
+        for (int c = 0; c < body; c += kLanes)
+            for (int k = 0; k < kLanes; ++k) {
+                const double d = static_cast<double>(xr[c + k] - mean);
+                lanes[k] += d * d;
+            }
         double sq = 0;
-        for (int c = 0; c < cols; ++c) {
+        for (int k = 0; k < kLanes; ++k) sq += lanes[k];
+        for (int c = body; c < cols; ++c) {
             const double d = static_cast<double>(xr[c] - mean);
             sq += d * d;
         }
@@ -260,13 +304,30 @@ SAKVEL_INLINE void geluTanhBody(float* x, std::size_t n) {
 }
 
 SAKVEL_INLINE void softmaxRowsBody(float* x, int rows, int cols, int ld) {
+    const int body = cols / kLanes * kLanes;
     for (int r = 0; r < rows; ++r) {
         float* row = x + static_cast<std::size_t>(r) * ld;
+        float lanes[kLanes];
+        for (int k = 0; k < kLanes; ++k) lanes[k] = row[0];
+        for (int c = 0; c < body; c += kLanes)
+            for (int k = 0; k < kLanes; ++k)
+                lanes[k] = row[c + k] > lanes[k] ? row[c + k] : lanes[k];
         float m = row[0];
-        for (int c = 1; c < cols; ++c) m = row[c] > m ? row[c] : m;
-        for (int c = 0; c < cols; ++c) row[c] = expFast(row[c] - m);
+        for (int k = 0; k < kLanes; ++k) m = lanes[k] > m ? lanes[k] : m;
+        for (int c = body; c < cols; ++c) m = row[c] > m ? row[c] : m;
+        for (int k = 0; k < kLanes; ++k) lanes[k] = 0;
+        for (int c = 0; c < body; c += kLanes)
+            for (int k = 0; k < kLanes; ++k) {
+                const float e = expFast(row[c + k] - m);
+                row[c + k] = e;
+                lanes[k] += e;
+            }
         float sum = 0;
-        for (int c = 0; c < cols; ++c) sum += row[c];
+        for (int k = 0; k < kLanes; ++k) sum += lanes[k];
+        for (int c = body; c < cols; ++c) {
+            row[c] = expFast(row[c] - m);
+            sum += row[c];
+        }
         const float inv = 1.0f / sum;
         for (int c = 0; c < cols; ++c) row[c] *= inv;
     }

@@ -30,11 +30,19 @@ bool bfloat16Products();
 // y[r * ldy + c] = x[r * ldx + c] as bfloat16 (the upper half of the float's bits, rounded to
 // nearest, ties to even).
 void toBfloat16(const float* x, int ldx, std::uint16_t* y, int ldy, int rows, int cols);
-// C[M,N] = A[M,K] B[K,N] with A and B in bfloat16 (row strides lda, ldb) and C in float32:
-// every product exact, sums in float32. One thread; the same bits for the same shapes on any
-// thread. Throws ModelError when the GEMM engine cannot make the product.
+// What a bfloat16 product does after its sums: nothing; adds a bias; or adds a bias, applies
+// the tanh-approximated GELU and rounds the result to bfloat16 (an MLP's first layer, whose
+// output is the next product's input).
+enum class Bf16After { nothing, bias, biasGelu };
+
+// C[M,N] = A[M,K] B[K,N] (+ bias[N]) with A and B in bfloat16 (row strides lda, ldb) and C in
+// float32: every product exact, sums in float32. One thread; the same bits for the same shapes
+// on any thread. Throws ModelError when the GEMM engine cannot make the product.
 void gemmBf16(int M, int N, int K, const std::uint16_t* A, int lda, const std::uint16_t* B, int ldb,
-              float* C, int ldc);
+              const float* bias, float* C, int ldc);
+// C = bfloat16(gelu(A B + bias)), the same way.
+void gemmBf16Gelu(int M, int N, int K, const std::uint16_t* A, int lda, const std::uint16_t* B,
+                  int ldb, const float* bias, std::uint16_t* C, int ldc);
 
 void addBias(float* x, int rows, int cols, int ld, const float* bias);
 void add(float* y, const float* x, std::size_t n);  // y += x

@@ -96,8 +96,8 @@ void rowsToBfloat16(const float* x, int ldx, std::uint16_t* y, int rows, int col
 void linearColumns(const Linear& l, const float* x, const std::uint16_t* xHalf, int rows, int c0,
                    int c1, float* y, int ldy) {
     if (l.Wb) {
-        kernels::gemmBf16(rows, c1 - c0, l.in, xHalf, l.in, l.Wb + c0, l.stride(), y + c0, ldy);
-        if (l.b) kernels::addBias(y + c0, rows, c1 - c0, ldy, l.b + c0);
+        kernels::gemmBf16(rows, c1 - c0, l.in, xHalf, l.in, l.Wb + c0, l.stride(),
+                          l.b ? l.b + c0 : nullptr, y + c0, ldy);
     } else {
         kernels::linear(rows, l.in, c1 - c0, x, l.in, l.W + c0, l.stride(),
                         l.b ? l.b + c0 : nullptr, y + c0, ldy);
@@ -135,6 +135,23 @@ int mlp(const Linear& fc1, const Linear& fc2, const float* x, int rows, float* m
     const int F = fc1.out, D = fc2.out;
     const Blocks hidden = columns(F);
     if (fc1.Wb) rowsToBfloat16(x, fc1.in, half, rows, fc1.in, threads);
+    if (fc1.Wb && fc2.Wb && fc1.b) {
+        // In bfloat16 the first product adds its bias, applies the activation and rounds the
+        // hidden layer to bfloat16 itself (`mid` is not used); the second reads its input in
+        // place, so it splits by columns into one share, with no partial sums to add.
+        parallel::forEach(threads, hidden.count, [&](int j) {
+            const int c0 = j * hidden.size, c1 = std::min(F, c0 + hidden.size);
+            kernels::gemmBf16Gelu(rows, c1 - c0, fc1.in, half, fc1.in, fc1.Wb + c0, fc1.stride(),
+                                  fc1.b + c0, midHalf + c0, F);
+        });
+        const Blocks out = columns(D);
+        parallel::forEach(threads, out.count, [&](int i) {
+            const int c0 = i * out.size, c1 = std::min(D, c0 + out.size);
+            kernels::gemmBf16(rows, c1 - c0, F, midHalf, F, fc2.Wb + c0, fc2.stride(), nullptr,
+                              partial + c0, D);
+        });
+        return 1;
+    }
     parallel::forEach(threads, hidden.count, [&](int j) {
         const int c0 = j * hidden.size, c1 = std::min(F, c0 + hidden.size);
         linearColumns(fc1, x, half, rows, c0, c1, mid, F);
@@ -144,7 +161,7 @@ int mlp(const Linear& fc1, const Linear& fc2, const float* x, int rows, float* m
         const std::size_t w = static_cast<std::size_t>(c0) * fc2.stride();
         if (fc2.Wb) {
             kernels::toBfloat16(mid + c0, F, midHalf + c0, F, rows, c1 - c0);
-            kernels::gemmBf16(rows, D, c1 - c0, midHalf + c0, F, fc2.Wb + w, fc2.stride(),
+            kernels::gemmBf16(rows, D, c1 - c0, midHalf + c0, F, fc2.Wb + w, fc2.stride(), nullptr,
                               partial + j * stride, D);
         } else {
             kernels::gemmNN(rows, D, c1 - c0, mid + c0, F, fc2.W + w, fc2.stride(),

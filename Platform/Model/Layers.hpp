@@ -83,9 +83,10 @@ void linear(const Linear& l, const float* x, int rows, float* y, int threads, st
 void attention(const float* q, int ldq, int nq, const float* k, int ldk, const float* v, int ldv,
                int nk, int width, int heads, float* scores, float* out, int ldo, int threads);
 
-// The MLP's shares: for each hidden block j, partial[j] = gelu(x fc1_j) fc2_j ([rows, fc2.out]
-// at `stride` floats apart); mid holds rows * fc1.out floats. With bfloat16 weights, `half`
-// (rows * fc1.in) and `midHalf` (rows * fc1.out) receive x and mid in bfloat16. Returns the
+// The MLP's shares of fc2's output, without fc2's bias: in float32, for each hidden block j,
+// partial[j] = gelu(x fc1_j) fc2_j ([rows, fc2.out] at `stride` floats apart; mid holds
+// rows * fc1.out floats). With bfloat16 weights, `half` (rows * fc1.in) receives x and
+// `midHalf` (rows * fc1.out) the hidden layer, and there is one share, partial[0]. Returns the
 // number of shares.
 int mlp(const Linear& fc1, const Linear& fc2, const float* x, int rows, float* mid, float* partial,
         std::size_t stride, int threads, std::uint16_t* half, std::uint16_t* midHalf);

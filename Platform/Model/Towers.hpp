@@ -19,9 +19,7 @@ using HalfLookup = std::function<const std::uint16_t*(const std::string&)>;
 
 struct Vision {
     Architecture arch;
-    const float* patchW;           // [3 * patch * patch, width]
-    const std::uint16_t* patchWb;  // the same in bfloat16, or null
-    const float* patchB;
+    layers::Linear patch;   // the patch convolution as one product: [3 * patch * patch, width]
     const float* position;  // [patches, width]
     std::vector<layers::EncoderLayer> encoder;
     layers::Norm post;

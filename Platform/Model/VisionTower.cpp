@@ -19,9 +19,10 @@ Vision::Vision(const Architecture& a, const Lookup& w, const HalfLookup& half) :
     const int D = a.hiddenSize, F = a.intermediateSize;
     const std::string p = "vision_model.";
     auto h = [&half](const std::string& n) { return half ? half(n) : nullptr; };
-    patchW = w(p + "embeddings.patch_embedding.weight");
-    patchWb = h(p + "embeddings.patch_embedding.weight");
-    patchB = w(p + "embeddings.patch_embedding.bias");
+    const int K = 3 * a.patchSize * a.patchSize;
+    patch = {w(p + "embeddings.patch_embedding.weight"), w(p + "embeddings.patch_embedding.bias"),
+             K, D};
+    patch.Wb = h(p + "embeddings.patch_embedding.weight");
     position = w(p + "embeddings.position_embedding.weight");
     encoder = encoderLayers(a, p, w, half);
     post = {w(p + "post_layernorm.weight"), w(p + "post_layernorm.bias")};
@@ -83,7 +84,7 @@ void Vision::forward(const void* pixels, bool half, float* scratch, int threads,
     });
     auto* patchesHalf = reinterpret_cast<std::uint16_t*>(
         patches + (static_cast<std::size_t>(n) * K + 15) / 16 * 16);
-    layers::linear({patchW, patchB, K, D, 0, patchWb}, patches, n, b.x, threads, patchesHalf);
+    layers::linear(patch, patches, n, b.x, threads, patchesHalf);
     kernels::add(b.x, position, static_cast<std::size_t>(n) * D);
 
     layers::encoderLayers(encoder.data(), static_cast<int>(encoder.size()), d, b);
