@@ -94,11 +94,21 @@ QJsonObject istekGonder(quint16 kapi, const QByteArray& istek) {
     return yanitGovdesi(yanit);
 }
 
-QJsonObject istekGonder(quint16 kapi, const QByteArray& yol, const QJsonObject& govde) {
+QByteArray postIstegi(const QByteArray& yol, const QJsonObject& govde) {
     const QByteArray json = QJsonDocument(govde).toJson(QJsonDocument::Compact);
-    return istekGonder(kapi, "POST " + yol + " HTTP/1.1\r\nContent-Type: application/json\r\n" +
-                                 "Content-Length: " + QByteArray::number(json.size()) +
-                                 "\r\n\r\n" + json);
+    return "POST " + yol + " HTTP/1.1\r\nContent-Type: application/json\r\n" +
+           "Content-Length: " + QByteArray::number(json.size()) + "\r\n\r\n" + json;
+}
+
+QJsonObject iste(quint16 kapi, const QByteArray& yol, const QJsonObject& govde) {
+    Istemci baglanti(kapi);
+    if (!baglanti.baglandi()) return {};
+    baglanti.gonder(postIstegi(yol, govde));
+    return yanitGovdesi(baglanti.hepsiniOku());
+}
+
+QJsonObject istekGonder(quint16 kapi, const QByteArray& yol, const QJsonObject& govde) {
+    return istekGonder(kapi, postIstegi(yol, govde));
 }
 
 quint16 baglantiKapisi() {

@@ -35,6 +35,12 @@ private:
 
 // The JSON body of a whole HTTP reply; empty when there is none.
 QJsonObject yanitGovdesi(const QByteArray& yanit);
+// The bytes of a POST of the JSON object `govde` to `yol`, as the plug-in sends it.
+QByteArray postIstegi(const QByteArray& yol, const QJsonObject& govde);
+// Sends that request on this thread and reads the whole reply (no event loop needed; a
+// reply that does not come ends at the receive time-out): its JSON body, empty when none
+// came.
+QJsonObject iste(quint16 kapi, const QByteArray& yol, const QJsonObject& govde);
 // Sends `istek` from another thread while this thread runs the event loop (the state
 // object answers on it); the reply's JSON body. Expects "HTTP/1.1 200 OK".
 QJsonObject istekGonder(quint16 kapi, const QByteArray& istek);

@@ -7,7 +7,6 @@
 // SAKVEL_KESINTI_TOHUMU=<seed> repeats a run.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sqlite3.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,7 +14,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,7 +22,7 @@
 #include <set>
 #include <thread>
 
-#include "Platform/Float16.hpp"
+#include "Sakvel/testing/DizinOkuma.hpp"
 #include "Sakvel/testing/Istemci.hpp"
 #include "Sakvel/testing/OrnekKatalog.hpp"
 #include "Sakvel/testing/SakvelSureci.hpp"
@@ -45,70 +43,9 @@ double saniye(Saat::time_point bas) {
     return std::chrono::duration<double>(Saat::now() - bas).count();
 }
 
-// What a store holds.
-struct DizinDurumu {
-    std::string butunluk;                    // PRAGMA integrity_check's answer
-    std::map<std::string, double> tamamlar;  // id → time of its write, durum "tamam"
-    std::set<std::string> hatalar;           // durum "hata"
-    std::set<std::string> digerleri;         // any other durum
-    int yinelenenYol = 0;                    // paths stored under more than one row
-    int bozukVektor = 0;                     // "tamam" rows whose vector is no unit vector
-};
-
-// Reads the store file `dosya` (with its log) through a connection of its own; when the
-// application may be writing, `saltOkunur` keeps the reader from changing anything.
-DizinDurumu dizinOku(const fs::path& dosya, bool saltOkunur) {
-    DizinDurumu d;
-    sqlite3* db = nullptr;
-    const int bayrak = saltOkunur ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
-    if (sqlite3_open_v2(dosya.c_str(), &db, bayrak, nullptr) != SQLITE_OK) {
-        d.butunluk = std::string("cannot open: ") + sqlite3_errmsg(db);
-        sqlite3_close(db);
-        return d;
-    }
-    sqlite3_busy_timeout(db, 5000);
-    const auto her = [&](const char* sql, const auto& satir) {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) {
-            d.butunluk += std::string(" [") + sql + ": " + sqlite3_errmsg(db) + "]";
-            return;
-        }
-        while (sqlite3_step(s) == SQLITE_ROW) satir(s);
-        sqlite3_finalize(s);
-    };
-    const auto metin = [](sqlite3_stmt* s, int i) {
-        const auto* p = sqlite3_column_text(s, i);
-        return p ? std::string(reinterpret_cast<const char*>(p)) : std::string();
-    };
-    her("PRAGMA integrity_check", [&](sqlite3_stmt* s) {
-        if (!d.butunluk.empty()) d.butunluk += "; ";
-        d.butunluk += metin(s, 0);
-    });
-    her("SELECT uuid, durum, vektor, zaman FROM kare", [&](sqlite3_stmt* s) {
-        const std::string uuid = metin(s, 0);
-        const std::string durum = metin(s, 1);
-        if (durum == "tamam") {
-            d.tamamlar[uuid] = sqlite3_column_double(s, 3);
-            const auto* v = static_cast<const std::byte*>(sqlite3_column_blob(s, 2));
-            const int baytlar = sqlite3_column_bytes(s, 2);
-            double kare = 0;
-            for (int i = 0; v && i + 1 < baytlar; i += 2) {
-                const double x = platform::halfValue(platform::loadHalfLE(v + i));
-                kare += x * x;
-            }
-            if (baytlar == 0 || baytlar % 2 != 0 || std::abs(std::sqrt(kare) - 1.0) > 0.01)
-                ++d.bozukVektor;
-        } else if (durum == "hata") {
-            d.hatalar.insert(uuid);
-        } else {
-            d.digerleri.insert(uuid + " (" + durum + ")");
-        }
-    });
-    her("SELECT count(*) FROM (SELECT yol FROM kare GROUP BY yol HAVING count(*) > 1)",
-        [&](sqlite3_stmt* s) { d.yinelenenYol = sqlite3_column_int(s, 0); });
-    sqlite3_close(db);
-    return d;
-}
+using test::DizinDurumu;
+using test::dizinOku;
+using test::saklanan;
 
 // The store as a kill left it: its file and log copied, the copy opened as the next
 // launch opens it (which recovers the log), so the original stays untouched.
@@ -128,36 +65,8 @@ DizinDurumu kalanDizin(const fs::path& dosya, const fs::path& kopyaKlasoru) {
     return dizinOku(kopya, false);
 }
 
-// Stored "tamam" rows right now, read beside the running application; -1 when the store
-// cannot be read yet.
-int saklanan(const fs::path& dosya) {
-    if (!fs::exists(dosya)) return 0;
-    sqlite3* db = nullptr;
-    int sayi = -1;
-    if (sqlite3_open_v2(dosya.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_busy_timeout(db, 1000);
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM kare WHERE durum = 'tamam'", -1, &s,
-                               nullptr) == SQLITE_OK &&
-            sqlite3_step(s) == SQLITE_ROW)
-            sayi = sqlite3_column_int(s, 0);
-        sqlite3_finalize(s);
-    }
-    sqlite3_close(db);
-    return sayi;
-}
-
 bool sureciVar(pid_t p) {
     return ::kill(p, 0) == 0 || errno != ESRCH;
-}
-
-QJsonObject iste(quint16 kapi, const QByteArray& yol, const QJsonObject& govde) {
-    const QByteArray json = QJsonDocument(govde).toJson(QJsonDocument::Compact);
-    test::Istemci baglanti(kapi);
-    if (!baglanti.baglandi()) return {};
-    baglanti.gonder("POST " + yol + " HTTP/1.1\r\nContent-Length: " +
-                    QByteArray::number(json.size()) + "\r\n\r\n" + json);
-    return test::yanitGovdesi(baglanti.hepsiniOku());
 }
 
 // One kill: after the relaunch, either `gecikme` ms after the connection file appeared
@@ -285,11 +194,11 @@ TEST(Kesinti, OldurulenTaramaYenidenAcilincaSurerVeHerFotoBirKezSaklanir) {
     const double bitis = saniye(acilis);
 
     // The searches see every photo; the copy's vector is its twin's.
-    const QJsonObject ara =
-        iste(sakvel.kapi(), "/ara", {{"katalog", "Ana"}, {"metin", "a red car"}, {"adet", 3}});
+    const QJsonObject ara = test::iste(sakvel.kapi(), "/ara",
+                                       {{"katalog", "Ana"}, {"metin", "a red car"}, {"adet", 3}});
     EXPECT_EQ(ara.value("taranan").toInt(), okunabilir) << QJsonDocument(ara).toJson().data();
     const QJsonObject benzer =
-        iste(sakvel.kapi(), "/benzer", {{"katalog", "Ana"}, {"uuid", "j7"}, {"adet", 1}});
+        test::iste(sakvel.kapi(), "/benzer", {{"katalog", "Ana"}, {"uuid", "j7"}, {"adet", 1}});
     EXPECT_EQ(benzer.value("sonuc").toArray().first().toString(), "kopya")
         << QJsonDocument(benzer).toJson().data();
     EXPECT_EQ(sakvel.durdur(), 0) << sakvel.gunlukSonu();
