@@ -200,17 +200,43 @@ int SakvelSureci::tanimlayicilar() const {
     return hata ? -1 : sayi;
 }
 
-std::vector<std::string> SakvelSureci::tanimlayiciHedefleri() const {
+std::vector<std::string> SakvelSureci::tanimlayiciHedefleri(bool kipli) const {
     std::vector<std::string> hedefler;
     if (pid_ <= 0) return hedefler;
+    const fs::path surec = "/proc/" + std::to_string(pid_);
     std::error_code hata;
-    for (fs::directory_iterator it("/proc/" + std::to_string(pid_) + "/fd", hata), son;
-         !hata && it != son; it.increment(hata)) {
+    for (fs::directory_iterator it(surec / "fd", hata), son; !hata && it != son;
+         it.increment(hata)) {
         std::error_code e;
-        hedefler.push_back(fs::read_symlink(it->path(), e).string());
+        std::string hedef = fs::read_symlink(it->path(), e).string();
+        if (kipli && hedef.rfind('/', 0) == 0) {
+            // "flags:" in octal; the lowest two bits are the access mode.
+            std::ifstream bilgi(surec / "fdinfo" / it->path().filename());
+            std::string satir;
+            while (std::getline(bilgi, satir)) {
+                if (satir.rfind("flags:", 0) != 0) continue;
+                if ((std::stoul(satir.substr(6), nullptr, 8) & O_ACCMODE) == O_RDONLY)
+                    hedef += " (salt okunur)";
+                break;
+            }
+        }
+        hedefler.push_back(std::move(hedef));
     }
     std::sort(hedefler.begin(), hedefler.end());
     return hedefler;
+}
+
+std::map<std::string, int> SakvelSureci::iplikler() const {
+    std::map<std::string, int> adlar;
+    if (pid_ <= 0) return adlar;
+    std::error_code hata;
+    for (fs::directory_iterator it("/proc/" + std::to_string(pid_) + "/task", hata), son;
+         !hata && it != son; it.increment(hata)) {
+        std::ifstream akis(it->path() / "comm");
+        std::string ad;
+        if (std::getline(akis, ad)) ++adlar[ad];
+    }
+    return adlar;
 }
 
 long SakvelSureci::bellekKb() const {

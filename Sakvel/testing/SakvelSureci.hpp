@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -57,8 +58,11 @@ public:
     std::vector<pid_t> cocuklar() const;
     // Open descriptors and resident memory (kB) of the running process.
     int tanimlayicilar() const;
-    // What each open descriptor of the running process refers to ("socket:[…]", a path).
-    std::vector<std::string> tanimlayiciHedefleri() const;
+    // What each open descriptor of the running process refers to ("socket:[…]", a path);
+    // with `kipli`, a file opened for reading only ends in " (salt okunur)".
+    std::vector<std::string> tanimlayiciHedefleri(bool kipli = false) const;
+    // The running process's threads by name, with how many bear each.
+    std::map<std::string, int> iplikler() const;
     long bellekKb() const;
     // The last lines of the log, for failure messages.
     std::string gunlukSonu(int satir = 30) const;
