@@ -63,6 +63,10 @@ constexpr int kIstek = 1000;
 constexpr int kIstemci = 8;
 constexpr int kPencere = 10;  // check windows of kIstek / kPencere requests
 constexpr auto kYoklamaAraligi = milliseconds(20);
+// The scan, requests included, ends within this many seconds of the launch.
+constexpr int kTaramaSiniriSn = 600;
+// Clients stop once this many requests got no reply (each waits up to 10 s for one).
+constexpr int kYanitsizSiniri = 16;
 // How long the application keeps a loaded index (kDizinOmru in UygulamaIstek.cpp).
 constexpr double kDizinOmruSn = 300;
 // A dot product of two binary16 unit vectors may pass 1 by their rounding (2^-11 per value).
@@ -92,6 +96,7 @@ struct Talep {
     std::string uuid;   // "/benzer"
     std::optional<int> adet;
     std::optional<std::vector<std::int64_t>> numaralar;
+    bool gonderildi = false;
     Saat::time_point gonderim, alinma;
     QByteArray yanit;
     QJsonObject govde;  // the reply's body, once well formed
@@ -278,10 +283,11 @@ TEST(Yuk, TaramaSirasindaBinAramaDizinleTutarliYanitlanirVeKaynaklarGeriVerilir)
     ASSERT_TRUE(sakvel.baslat()) << sakvel.gunlukSonu();
     const quint16 kapi = sakvel.kapi();
     const auto taramaBasi = Saat::now();
+    // Every wait for the scan ends by then.
+    const auto taramaSiniri = taramaBasi + std::chrono::seconds(kTaramaSiniriSn);
     // Waits until the store holds `hedef` photos; false when the scan does not get there.
     const auto saklayinca = [&](int hedef) {
-        const auto son = Saat::now() + std::chrono::seconds(300);
-        while (test::saklanan(dizin) < hedef && Saat::now() < son) {
+        while (test::saklanan(dizin) < hedef && Saat::now() < taramaSiniri) {
             if (!sakvel.calisiyor()) return false;
             std::this_thread::sleep_for(milliseconds(20));
         }
@@ -342,6 +348,7 @@ TEST(Yuk, TaramaSirasindaBinAramaDizinleTutarliYanitlanirVeKaynaklarGeriVerilir)
         // The clients: each takes the next request of the window until there are none.
         const int ilk = w * kIstek / kPencere, son = (w + 1) * kIstek / kPencere;
         std::atomic<int> siradaki{ilk};
+        std::atomic<int> yanitsiz{0};
         const auto pencereBasi = Saat::now();
         std::vector<std::thread> istemciler;
         for (int c = 0; c < kIstemci; ++c) {
@@ -380,11 +387,15 @@ TEST(Yuk, TaramaSirasindaBinAramaDizinleTutarliYanitlanirVeKaynaklarGeriVerilir)
                         for (int i = sayi(0, 40); i > 0; --i)
                             t.numaralar->push_back(sayi(1, katalog.toplam + 5));
                     }
-                    test::Istemci b(kapi);
                     t.gonderim = Saat::now();
-                    if (b.baglandi()) {
-                        b.gonder(test::postIstegi(t.benzer ? "/benzer" : "/ara", t.istek()));
-                        t.yanit = b.hepsiniOku();
+                    if (yanitsiz < kYanitsizSiniri) {
+                        t.gonderildi = true;
+                        test::Istemci b(kapi);
+                        if (b.baglandi()) {
+                            b.gonder(test::postIstegi(t.benzer ? "/benzer" : "/ara", t.istek()));
+                            t.yanit = b.hepsiniOku();
+                        }
+                        if (t.yanit.isEmpty()) ++yanitsiz;
                     }
                     t.alinma = Saat::now();
                 }
@@ -407,6 +418,12 @@ TEST(Yuk, TaramaSirasindaBinAramaDizinleTutarliYanitlanirVeKaynaklarGeriVerilir)
         std::map<int, std::unique_ptr<AramaDizini>> kesitler;  // by taranan
         for (int n = ilk; n < son; ++n) {
             Talep& t = talepler[static_cast<std::size_t>(n)];
+            if (!t.gonderildi) {
+                if (n + 1 == son)
+                    hatalar.ekle("requests left unsent: " + std::to_string(kYanitsizSiniri) +
+                                 " of window " + std::to_string(w) + " got no reply");
+                continue;
+            }
             const std::string bicim = aramaBicimHatasi(t);
             if (!bicim.empty()) {
                 hatalar.ekle(bicim + ": " + t.tarif());
@@ -501,8 +518,7 @@ TEST(Yuk, TaramaSirasindaBinAramaDizinleTutarliYanitlanirVeKaynaklarGeriVerilir)
         << "the first index has fewer photos than were stored before the first request";
 
     // The scan ends by itself.
-    const auto son2 = Saat::now() + std::chrono::seconds(420);
-    while (Saat::now() < son2 &&
+    while (Saat::now() < taramaSiniri &&
            !(sakvel.ayar("ilkTaramaBitti").toBool() && !sakvel.ayar("taramaSuruyordu").toBool())) {
         if (!sakvel.calisiyor()) break;
         std::this_thread::sleep_for(milliseconds(50));
@@ -522,6 +538,11 @@ TEST(Yuk, TaramaSirasindaBinAramaDizinleTutarliYanitlanirVeKaynaklarGeriVerilir)
     const std::map<std::string, int> iplikBosta = sakvel.iplikler();
     const long bellekBosta = sakvel.bellekKb();
 
+    // Threads of the background pool (QThreadPool names them so).
+    const auto havuz = [](const std::map<std::string, int>& m) {
+        const auto it = m.find("Thread (pooled)");
+        return it == m.end() ? 0 : it->second;
+    };
     std::vector<double> sureler;
     int araSayisi = 0, sonrakiPencere = 0;
     for (const Talep& t : talepler) {
@@ -543,14 +564,16 @@ TEST(Yuk, TaramaSirasindaBinAramaDizinleTutarliYanitlanirVeKaynaklarGeriVerilir)
         "the last photo was stored; scan %.1f s): %.0f requests/s within the windows; reply "
         "p50 %.1f ms, p99 %.1f ms, max %.1f ms; indexes of %s photos; event loop (/durum every "
         "%lld ms, %zu probes) p50 %.1f ms, p99 %.1f ms, worst %.1f ms; descriptors %d before, "
-        "%d at the scan's end, %d idle; resident memory %ld kB before, %ld kB at the scan's end, "
+        "%d at the scan's end, %d idle (background threads %d, %d); resident memory %ld kB before, "
+        "%ld kB at the scan's end, "
         "%ld kB idle; %d faults\n",
         tohum, kIstek, araSayisi, benzerSayisi, reddedilen, kIstemci, kPencere, okunabilir,
         sonrakiPencere, taramaSuresi, kIstek / etkinSure, yuzdelik(sureler, 0.5),
         yuzdelik(sureler, 0.99), yuzdelik(sureler, 1.0), indeksler.c_str(),
         static_cast<long long>(kYoklamaAraligi.count()), yoklamalar.size(),
         yuzdelik(yoklamalar, 0.5), yuzdelik(yoklamalar, 0.99), yuzdelik(yoklamalar, 1.0), fdOnce,
-        fdSonunda, fdBosta, bellekOnce, bellekSonunda, bellekBosta, hatalar.sayi);
+        fdSonunda, fdBosta, havuz(iplikOnce), havuz(iplikBosta), bellekOnce, bellekSonunda,
+        bellekBosta, hatalar.sayi);
     std::printf(
         "[ note ] soak %d req / %d clients during a %d-photo scan: %.0f req/s, reply p50/p99/max "
         "%.1f/%.1f/%.1f ms, event loop worst %.1f ms (p99 %.1f), fds %d→%d→%d, RSS %ld→%ld→%ld "
@@ -570,10 +593,6 @@ TEST(Yuk, TaramaSirasindaBinAramaDizinleTutarliYanitlanirVeKaynaklarGeriVerilir)
     // - one read-only descriptor of the store: the search index's load connection, which
     //   SQLite keeps open for its next load (closing it would drop the locks of the
     //   store's other connection in this process, the preparation's, which stays open).
-    const auto havuz = [](const std::map<std::string, int>& m) {
-        const auto it = m.find("Thread (pooled)");
-        return it == m.end() ? 0 : it->second;
-    };
     const int havuzFarki = std::max(0, havuz(iplikBosta) - havuz(iplikOnce));
     const std::map<std::string, int> pay = {{"anon_inode:[eventfd]", havuzFarki},
                                             {dizin.string() + " (salt okunur)", 1}};
