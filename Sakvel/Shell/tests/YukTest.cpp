@@ -336,7 +336,8 @@ TEST(Yuk, TaramaSirasindaBinAramaDizinleTutarliYanitlanirVeKaynaklarGeriVerilir)
     int ilkSaklanan = 0;                        // stored when the first window began
     for (int w = 0; w < kPencere; ++w) {
         ASSERT_TRUE(saklayinca(esik(w)))
-            << "window " << w << ": the scan stopped at " << test::saklanan(dizin) << " photos\n"
+            << "window " << w << ": the scan stopped at " << test::saklanan(dizin)
+            << " photos, short of " << esik(w) << "\n"
             << sakvel.gunlukSonu();
         const test::DizinDurumu once = test::dizinOku(dizin, true);
         ASSERT_EQ(once.butunluk, "ok") << "window " << w;
@@ -463,8 +464,10 @@ TEST(Yuk, TaramaSirasindaBinAramaDizinleTutarliYanitlanirVeKaynaklarGeriVerilir)
                 const double p = puanlar[i].toDouble();
                 if (!sonra.tamamlar.count(ids[i].toString().toStdString()) ||
                     std::abs(p) > 1 + kYarimPayi || (i > 0 && p > puanlar[i - 1].toDouble()) ||
-                    (t.benzer && ids[i].toString().toStdString() == t.uuid))
+                    (t.benzer && ids[i].toString().toStdString() == t.uuid)) {
                     hatalar.ekle("a ranked list out of order or range: " + t.tarif());
+                    break;
+                }
             }
             // The byte-identical pair: each is the other's first match, with similarity 1.
             const bool cift = t.uuid == katalog.kopya1 || t.uuid == katalog.kopya2;
@@ -527,7 +530,8 @@ TEST(Yuk, TaramaSirasindaBinAramaDizinleTutarliYanitlanirVeKaynaklarGeriVerilir)
     yoklayici.join();
     ASSERT_TRUE(sakvel.calisiyor()) << "the application ended:\n" << sakvel.gunlukSonu();
     ASSERT_TRUE(sakvel.ayar("ilkTaramaBitti").toBool())
-        << "the scan did not finish (" << test::saklanan(dizin) << " photos stored)\n"
+        << "the scan did not finish within " << kTaramaSiniriSn << " s (" << test::saklanan(dizin)
+        << " photos stored)\n"
         << sakvel.gunlukSonu();
     const double taramaSuresi = saniye(taramaBasi, Saat::now());
     const int fdSonunda = sakvel.tanimlayicilar();
