@@ -142,11 +142,13 @@ const Bf16Product& product(const Shape& s) {
         const auto it = made.find(s);
         if (it != made.end()) return *it->second;
     }
-    auto p = makeProduct(s);
+    // One product is made at a time, under the lock: making one fills the engine's own cache,
+    // whose guards ThreadSanitizer cannot see (the engine is not built for it), and each shape
+    // is made once anyway.
     const std::unique_lock lock(mutex);
-    auto& slot = made[s];
-    if (!slot) slot = std::move(p);
-    return *slot;
+    auto it = made.find(s);
+    if (it == made.end()) it = made.emplace(s, makeProduct(s)).first;
+    return *it->second;
 }
 
 // The executing thread's scratchpad for the GEMM engine, grown as needed.
