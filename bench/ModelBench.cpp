@@ -258,54 +258,6 @@ BENCHMARK(BM_ImageVector)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
-// The same comparison made robust to a changing machine load: every caller runs one float32
-// and one bfloat16 prediction in turn on the same thread, and the ratio is the median over
-// those pairs of the float32 time over the bfloat16 time, so a busy spell slows both sides of
-// a pair alike.
-double pairedSpeedup(const platform::Model& f32, const platform::Model& bf16,
-                     const platform::Features& input, int concurrent, double secs) {
-    std::vector<std::vector<double>> ratios(static_cast<std::size_t>(concurrent));
-    std::vector<std::thread> workers;
-    const auto stop = Clock::now() + std::chrono::duration<double>(secs);
-    for (int w = 0; w < concurrent; ++w)
-        workers.emplace_back([&, w] {
-            platform::Scratch scratch;
-            for (int k = 0; Clock::now() < stop; ++k) {
-                // Which side goes first alternates, so neither always meets a warmer cache.
-                const platform::Model& first = k % 2 ? bf16 : f32;
-                const platform::Model& second = k % 2 ? f32 : bf16;
-                const auto t0 = Clock::now();
-                benchmark::DoNotOptimize(first.predict(input, scratch, 1));
-                const auto t1 = Clock::now();
-                benchmark::DoNotOptimize(second.predict(input, scratch, 1));
-                const auto t2 = Clock::now();
-                const double a = seconds(t0, t1), b = seconds(t1, t2);
-                ratios[static_cast<std::size_t>(w)].push_back(k % 2 ? b / a : a / b);
-            }
-        });
-    for (auto& t : workers) t.join();
-    std::vector<double> all;
-    for (const auto& r : ratios) all.insert(all.end(), r.begin(), r.end());
-    if (all.empty()) return 0;
-    std::nth_element(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(all.size() / 2),
-                     all.end());
-    return all[all.size() / 2];
-}
-
-void BM_PairedSpeedup(benchmark::State& state) {
-    if (skipWithoutBfloat16(state, platform::Precision::bfloat16)) return;
-    const int concurrent = static_cast<int>(state.range(0));
-    const auto f32 = model("goruntu"), bf16 = model("goruntu", platform::Precision::bfloat16);
-    const auto input = imageInput();
-    pairedSpeedup(*f32, *bf16, input, concurrent, 0.5);  // warm
-    double speedup = 0;
-    for (auto _ : state) speedup = pairedSpeedup(*f32, *bf16, input, concurrent, 8.0);
-    state.counters["bf16_speedup"] = speedup;
-    results["paired_" + std::to_string(concurrent)] = speedup;
-    state.SetLabel(std::to_string(concurrent) + " at once x 1 thread each, f32 and bf16 in turn");
-}
-BENCHMARK(BM_PairedSpeedup)->Arg(1)->Arg(6)->Iterations(1)->Unit(benchmark::kSecond);
-
 // Agreement of the bfloat16 and float32 products: the worst 1 - cosine over random images.
 double worstDisagreement(const platform::Model& f32, const platform::Model& bf16, int side,
                          int images) {
@@ -580,10 +532,6 @@ int main(int argc, char** argv) {
           get("image_cpu_6"));
     ratio("base-224 image/s 1 at a time on 6 threads, bf16 vs f32", get("image_1x6_bf16"),
           get("image_1x6"));
-    std::printf(
-        "  base-224, f32 and bf16 in turn on the same threads (median of pairs, the figure that\n"
-        "  holds on a busy machine): bf16 %.2fx f32 at 1 thread, %.2fx at 6 at once\n",
-        get("paired_1"), get("paired_6"));
     ratio("so400m-384 image/s 1 thread, bf16 vs f32", get("so400m_1_bf16"), get("so400m_1"));
     ratio("so400m-384 image/s 6 at once, bf16 vs f32", get("so400m_6_bf16"), get("so400m_6"));
     ratio("so400m-384 images per CPU-second 6 at once, bf16 vs f32", get("so400m_cpu_6_bf16"),
