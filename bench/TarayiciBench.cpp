@@ -2,7 +2,8 @@
 // end to end with a base-size image encoder of random weights, against the encoder's own
 // rate on ready input tensors in the same run, at the scanner's six concurrent predictions
 // (and at one per core, to show what six leave idle). Reports photos per second, the ratio
-// end to end / encoder alone, CPU use per core during the scan and the scan's peak memory.
+// end to end / encoder alone, CPU use per core during the scan (of this process, and of the
+// whole machine, which counts the image workers' decoding) and the scan's peak memory.
 // A second scan measures decoding in worker processes against decoding in this process (the
 // way it was done before the workers), scans of either kind alternating, with the workers'
 // own CPU time and memory counted. A third compares the scan with the image tower's bfloat16
@@ -13,6 +14,7 @@
 //   SAKVEL_TARAYICI_FOTO=60 build/bin/tarayici_bench   fewer, for a quick look
 
 #include <benchmark/benchmark.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -63,6 +65,35 @@ double islemciSaniyesi() {
     getrusage(RUSAGE_SELF, &r);
     return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
            static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+}
+
+// Busy and total time in clock ticks of the cores this process may run on (/proc/stat): on an
+// idle machine, their busy share while a scan runs counts the image workers' decoding too,
+// which the process's own CPU time leaves out.
+struct MakineZamani {
+    double mesgul = 0, toplam = 0;
+};
+
+MakineZamani makineZamani() {
+    cpu_set_t izinli;
+    CPU_ZERO(&izinli);
+    sched_getaffinity(0, sizeof izinli, &izinli);
+    std::ifstream f("/proc/stat");
+    MakineZamani z;
+    std::string satir;
+    while (std::getline(f, satir)) {
+        int cekirdek = -1;
+        if (std::sscanf(satir.c_str(), "cpu%d", &cekirdek) != 1 || !CPU_ISSET(cekirdek, &izinli))
+            continue;
+        std::istringstream alanlar(satir.substr(satir.find(' ')));
+        double user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0, softirq = 0,
+               steal = 0;
+        alanlar >> user >> nice >> system >> idle >> iowait >> irq >> softirq >> steal;
+        const double mesgul = user + nice + system + irq + softirq;
+        z.mesgul += mesgul;
+        z.toplam += mesgul + idle + iowait + steal;
+    }
+    return z;
 }
 
 void tepeBellegiSifirla() {
@@ -203,7 +234,7 @@ void BM_TaramaUctanUca(benchmark::State& state) {
     Ortam& o = ortam();
     const unsigned cekirdek = std::max(1u, std::thread::hardware_concurrency());
     Olcum tarama, once, sonra;
-    double cekirdekBasina = 0, tepe = 0, baslangicBellegi = 0;
+    double cekirdekBasina = 0, tepe = 0, baslangicBellegi = 0, makineMesgul = 0;
     for (auto _ : state) {
         // The baseline right before and right after the scan: the encoder alone at the
         // scanner's six concurrent predictions. The better of the two is the reference, so
@@ -218,10 +249,14 @@ void BM_TaramaUctanUca(benchmark::State& state) {
         tepeBellegiSifirla();
         baslangicBellegi = static_cast<double>(sakvel::olcum::durumKiB("VmRSS")) / 1024.0;
         const double islemci = islemciSaniyesi();
+        const MakineZamani makine = makineZamani();
         const auto baslangic = Saat::now();
         tarayici.tara(o.liste, [&](const sakvel::Tarayici::Ilerleme& i) { biten = i.biten; });
         const double sure = saniye(baslangic);
         const double harcanan = islemciSaniyesi() - islemci;
+        const MakineZamani sonraki = makineZamani();
+        makineMesgul =
+            (sonraki.mesgul - makine.mesgul) / std::max(1.0, sonraki.toplam - makine.toplam);
         tepe = static_cast<double>(sakvel::olcum::durumKiB("VmHWM")) / 1024.0;
         const auto n = static_cast<double>(o.liste.size());
         tarama = {n / sure, harcanan / n};
@@ -239,7 +274,8 @@ void BM_TaramaUctanUca(benchmark::State& state) {
     state.counters["oran_islemci"] =
         std::min(once.islemciFoto, sonra.islemciFoto) / tarama.islemciFoto;
     state.counters["islemci_s_foto"] = tarama.islemciFoto;
-    state.counters["islemci_cekirdek"] = cekirdekBasina;
+    state.counters["islemci_cekirdek"] = cekirdekBasina;  // this process only
+    state.counters["makine_mesgul"] = makineMesgul;  // its cores, the workers' decoding included
     double bayt = 0;
     for (const Kare& k : o.liste) bayt += static_cast<double>(fs::file_size(k.yol));
     state.counters["dosya_MB"] = bayt / static_cast<double>(o.liste.size()) / 1e6;
