@@ -229,7 +229,8 @@ void Sunucu::kabulEt(QTcpServer* dinleyici) {
 
 void Sunucu::karsila(QTcpSocket* baglanti) {
     // Received bytes stay in the socket's buffer and are parsed from the start after
-    // every arrival; once a request is complete the socket reads no further.
+    // every arrival; once a request is complete the socket reads no further. A buffer of
+    // more than kEnBuyukIstek bytes closes the connection.
     QObject::connect(baglanti, &QTcpSocket::disconnected, baglanti, &QObject::deleteLater);
     QObject::connect(baglanti, &QTcpSocket::errorOccurred, baglanti, [baglanti] {
         baglanti->abort();
@@ -237,6 +238,12 @@ void Sunucu::karsila(QTcpSocket* baglanti) {
     });
     auto okuma = std::make_shared<QMetaObject::Connection>();
     *okuma = QObject::connect(baglanti, &QTcpSocket::readyRead, baglanti, [this, baglanti, okuma] {
+        if (baglanti->bytesAvailable() > kEnBuyukIstek) {
+            QObject::disconnect(*okuma);
+            baglanti->abort();
+            baglanti->deleteLater();
+            return;
+        }
         std::optional<Istek> istek = coz(baglanti->peek(baglanti->bytesAvailable()));
         if (!istek) return;
         QObject::disconnect(*okuma);

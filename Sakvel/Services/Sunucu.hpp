@@ -40,6 +40,11 @@ public:
     // The request handler.
     using Isleyici = std::function<void(const QString& yol, const QJsonObject& govde, Yanitla)>;
 
+    // The most bytes one connection may send before its request is complete (head and
+    // body; far above the largest request of a catalog of millions of photos). A peer that
+    // sends more is closed without a reply, so no peer can fill the process's memory.
+    static constexpr qint64 kEnBuyukIstek = qint64{64} << 20;
+
     explicit Sunucu(Isleyici isleyici);
     ~Sunucu();
     Sunucu(const Sunucu&) = delete;

@@ -389,6 +389,38 @@ TEST_F(SunucuSoket, EksikIstekYanitsizKapanir) {
     halaCalisiyor();
 }
 
+// A request that grows past the size limit (a body declared and sent larger, or a head that
+// never ends) is closed without a reply and never reaches the handler; one just under the
+// limit is answered, and the server goes on serving.
+TEST_F(SunucuSoket, SiniriAsanIstekYanitsizKapanir) {
+    const qint64 sinir = Sunucu::kEnBuyukIstek;
+    const QByteArray parca(1 << 20, ' ');
+    auto gonderVeOku = [&](const QByteArray& bas, qint64 govde) {
+        Istemci istemci(kapi());
+        EXPECT_TRUE(istemci.baglandi());
+        istemci.gonder(bas);
+        for (qint64 giden = 0; giden < govde; giden += parca.size())
+            istemci.gonder(parca.first(std::min<qint64>(parca.size(), govde - giden)));
+        return istemci.hepsiniOku();
+    };
+    const QByteArray uzunBas =
+        "POST /ara HTTP/1.1\r\nContent-Length: " + QByteArray::number(sinir + 10) + "\r\n\r\n";
+    EXPECT_EQ(gonderVeOku(uzunBas, sinir + 10), QByteArray()) << "declared and sent too long";
+    EXPECT_EQ(gonderVeOku("POST /ara HTTP/1.1\r\nX: ", sinir + 1), QByteArray())
+        << "a head that never ends";
+    EXPECT_TRUE(kayitlar().empty());
+
+    // Just under the limit: a JSON object padded with spaces.
+    const QByteArray govde = "{\"metin\":\"x\"}";
+    const qint64 bosluk = sinir - 200 - govde.size();
+    const QByteArray bas =
+        "POST /ara HTTP/1.1\r\nContent-Length: " + QByteArray::number(govde.size() + bosluk) +
+        "\r\n\r\n" + govde;
+    const QByteArray yanit = gonderVeOku(bas, bosluk);
+    EXPECT_EQ(yanitGovdesi(yanit)["govde"].toObject()["metin"].toString(), "x");
+    halaCalisiyor();
+}
+
 TEST_F(SunucuSoket, IstekOrtasindaKopanIstemci) {
     for (int i = 0; i < 20; ++i) {
         Istemci istemci(kapi());
