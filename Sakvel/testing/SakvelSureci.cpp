@@ -12,9 +12,11 @@
 #include <QJsonObject>
 #include <QSettings>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -260,6 +262,21 @@ std::string SakvelSureci::gunlukSonu(int satir) const {
     std::ostringstream metin;
     for (const std::string& x : son) metin << x << '\n';
     return metin.str();
+}
+
+std::uint32_t tohum(const char* degisken) {
+    const char* verilen = std::getenv(degisken);
+    return verilen ? static_cast<std::uint32_t>(std::strtoul(verilen, nullptr, 10))
+                   : std::random_device{}();
+}
+
+OrnekKatalog kurulumHazirla(SakvelSureci& sakvel, int foto) {
+    sakvel.gercekler(gerceklerYaz(sakvel.ev()));
+    OrnekKatalog katalog =
+        ornekKatalogYaz(sakvel.kataloglar() / "Ana", sakvel.ev() / "Fotograflar", foto);
+    ornekModelYerlestir(sakvel.destek());
+    sakvel.kurulmusAyarla("Ana", true);
+    return katalog;
 }
 
 }  // namespace sakvel::test

@@ -10,10 +10,13 @@
 #include <QString>
 #include <QVariant>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "Sakvel/testing/OrnekKatalog.hpp"
 
 namespace sakvel::test {
 
@@ -74,5 +77,15 @@ private:
     pid_t pid_ = -1;
     quint16 kapi_ = 0;
 };
+
+// The seed of a randomised test: the value of the environment variable `degisken` when it
+// is set (to repeat a run), a fresh one otherwise.
+std::uint32_t tohum(const char* degisken);
+
+// Makes `sakvel`'s home that of a user who has finished setup and whose scan of the catalog
+// "Ana" was running when the application last ended: the facts file, a generated catalog of
+// `foto` photos (ev/Fotograflar), the tiny model in the storage folder and the settings.
+// The application goes on with that scan when it starts.
+OrnekKatalog kurulumHazirla(SakvelSureci& sakvel, int foto);
 
 }  // namespace sakvel::test

@@ -344,18 +344,12 @@ void gonderVeDenetle(quint16 kapi, QByteArray istek, Sayac& s, bool yavas, std::
 
 TEST(BozukIstek, OnBinBozukIstekteUygulamaAyaktaVeIyiIsteklereYanitVerir) {
     const auto bas = Saat::now();
-    const char* verilen = std::getenv("SAKVEL_ISTEK_TOHUMU");
-    const std::uint32_t tohum = verilen
-                                    ? static_cast<std::uint32_t>(std::strtoul(verilen, nullptr, 10))
-                                    : std::random_device{}();
+    const std::uint32_t tohum = test::tohum("SAKVEL_ISTEK_TOHUMU");
 
     const fs::path ev = fs::path(test::ev().toStdString()) / "sakvel";
     test::SakvelSureci sakvel(SAKVEL_BINARY_DIR "/bin/Sakvel", ev);
-    sakvel.gercekler(test::gerceklerYaz(ev));
-    const test::OrnekKatalog katalog =
-        test::ornekKatalogYaz(sakvel.kataloglar() / "Ana", ev / "Fotograflar", 45);
-    test::ornekModelYerlestir(sakvel.destek());
-    sakvel.kurulmusAyarla("Ana", true);
+    // A scan was started and is remembered as running; the application goes on with it.
+    const test::OrnekKatalog katalog = test::kurulumHazirla(sakvel, 45);
     const int okunabilir = static_cast<int>(katalog.okunabilir.size());
 
     // The catalog is scanned first.

@@ -79,20 +79,13 @@ struct Kesinti {
 
 TEST(Kesinti, OldurulenTaramaYenidenAcilincaSurerVeHerFotoBirKezSaklanir) {
     const auto bas = Saat::now();
-    const char* verilen = std::getenv("SAKVEL_KESINTI_TOHUMU");
-    const std::uint32_t tohum = verilen
-                                    ? static_cast<std::uint32_t>(std::strtoul(verilen, nullptr, 10))
-                                    : std::random_device{}();
+    const std::uint32_t tohum = test::tohum("SAKVEL_KESINTI_TOHUMU");
     std::mt19937 rastgele(tohum);
 
     const fs::path ev = fs::path(test::ev().toStdString()) / "sakvel";
     test::SakvelSureci sakvel(SAKVEL_BINARY_DIR "/bin/Sakvel", ev);
-    sakvel.gercekler(test::gerceklerYaz(ev));
-    const test::OrnekKatalog katalog =
-        test::ornekKatalogYaz(sakvel.kataloglar() / "Ana", ev / "Fotograflar", kFoto);
-    test::ornekModelYerlestir(sakvel.destek());
-    // A scan was started and is remembered as running; every launch goes on with it.
-    sakvel.kurulmusAyarla("Ana", true);
+    // A scan was started and is remembered as running; the application goes on with it.
+    const test::OrnekKatalog katalog = test::kurulumHazirla(sakvel, kFoto);
     const fs::path dizin = katalog.klasor / "dizin.sqlite";
     const int okunabilir = static_cast<int>(katalog.okunabilir.size());
     std::printf("[ figures ] seed %u, %d photos (%d readable), catalog made in %.1f s\n", tohum,

@@ -257,18 +257,12 @@ std::string fazlalar(const std::vector<std::string>& once, const std::vector<std
 
 TEST(Yuk, TaramaSirasindaBinAramaDizinleTutarliYanitlanirVeKaynaklarGeriVerilir) {
     const auto bas = Saat::now();
-    const char* verilen = std::getenv("SAKVEL_YUK_TOHUMU");
-    const std::uint32_t tohum = verilen
-                                    ? static_cast<std::uint32_t>(std::strtoul(verilen, nullptr, 10))
-                                    : std::random_device{}();
+    const std::uint32_t tohum = test::tohum("SAKVEL_YUK_TOHUMU");
 
     const fs::path ev = fs::path(test::ev().toStdString()) / "sakvel";
     test::SakvelSureci sakvel(SAKVEL_BINARY_DIR "/bin/Sakvel", ev);
-    sakvel.gercekler(test::gerceklerYaz(ev));
-    const test::OrnekKatalog katalog =
-        test::ornekKatalogYaz(sakvel.kataloglar() / "Ana", ev / "Fotograflar", kFoto);
-    test::ornekModelYerlestir(sakvel.destek());
-    sakvel.kurulmusAyarla("Ana", true);  // a scan to go on with at launch
+    // A scan was started and is remembered as running; the application goes on with it.
+    const test::OrnekKatalog katalog = test::kurulumHazirla(sakvel, kFoto);
     const fs::path dizin = katalog.klasor / "dizin.sqlite";
     const int okunabilir = static_cast<int>(katalog.okunabilir.size());
     // The text encoder of the application's model, compiled into a cache of the test's own.
