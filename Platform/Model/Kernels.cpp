@@ -189,8 +189,13 @@ bool bfloat16Products() {
     static const bool yes = [] {
         if (!processorHasBfloat16()) return false;
         try {
-            // The engine's reference implementation would be far slower than float32.
-            return product({16, 64, 64, 64, 64, 64, 0}).implementation.rfind("ref", 0) != 0;
+            // Every kind of product the towers use must be made, and none by the engine's
+            // reference implementation, which would be far slower than float32.
+            for (const Bf16After after : {Bf16After::nothing, Bf16After::bias, Bf16After::biasGelu})
+                if (product({16, 64, 64, 64, 64, 64, static_cast<int>(after)})
+                        .implementation.rfind("ref", 0) == 0)
+                    return false;
+            return true;
         } catch (const ModelError&) {
             return false;
         }
