@@ -193,8 +193,9 @@ double islemciSaniye() {
 // Times each iteration of f on its own and keeps the times, wall clock under `ad` and
 // the process's CPU time under `ad` + "_cpu".
 template <class F>
-void olc(benchmark::State& state, const std::string& ad, F&& f,
-         const std::function<void()>& hazirla = [] {}) {
+void olc(
+    benchmark::State& state, const std::string& ad, F&& f,
+    const std::function<void()>& hazirla = [] {}) {
     std::vector<double> sureler, islemci;
     for (auto _ : state) {
         hazirla();  // untimed
@@ -360,29 +361,7 @@ fs::path yukleDosyasi(std::size_t n) {
     const fs::path p = fs::temp_directory_path() / ("arama-bench-" + std::to_string(::getpid()) +
                                                     "-" + std::to_string(n) + ".sqlite");
     fs::remove(p);
-    sqlite3* db = nullptr;
-    sqlite3_open(p.c_str(), &db);
-    sqlite3_exec(db, sakvel::Dizin::kSema, nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO kare VALUES (?, ?, 'tamam', NULL, ?, 0)", -1, &s, nullptr);
-    constexpr std::size_t kParca = 100'000;  // vectors made at a time
-    for (std::size_t b = 0; b < n; b += kParca) {
-        const std::size_t m = std::min(kParca, n - b);
-        const auto v = sakvel::olcum::birimVektorler(m, kBoyut, 7 + b);
-        for (std::size_t i = 0; i < m; ++i) {
-            const std::string id = kimlik(b + i);
-            const std::string yer = "/Fotograflar/2024/" + id + ".jpg";
-            sqlite3_reset(s);
-            sqlite3_bind_text(s, 1, id.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(s, 2, yer.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_blob(s, 3, v.data() + i * kBoyut, kBoyut * 2, SQLITE_TRANSIENT);
-            sqlite3_step(s);
-        }
-    }
-    sqlite3_finalize(s);
-    sqlite3_exec(db, "COMMIT; PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+    sakvel::olcum::rastgeleDizinYaz(p, n, kBoyut, 7, kimlik);
     dosyalar[n] = p;
     return p;
 }

@@ -11,8 +11,6 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <sqlite3.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -43,6 +41,7 @@
 #include "SakvelCore/Dizin.hpp"
 #include "SakvelCore/MetinModeli.hpp"
 #include "bench/BirimVektor.hpp"
+#include "bench/Olcum.hpp"
 
 namespace fs = std::filesystem;
 using Saat = std::chrono::steady_clock;
@@ -53,31 +52,8 @@ constexpr std::size_t kBoyut = 768;
 
 // A store of n random unit vectors of the base model.
 void dizinYaz(const fs::path& dosya, std::size_t n, std::uint64_t tohum) {
-    fs::create_directories(dosya.parent_path());
-    sqlite3* db = nullptr;
-    sqlite3_open(dosya.c_str(), &db);
-    sqlite3_exec(db, sakvel::Dizin::kSema, nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "INSERT OR REPLACE INTO bilgi VALUES ('model', 'base'); BEGIN", nullptr,
-                 nullptr, nullptr);
-    sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO kare VALUES (?, ?, 'tamam', NULL, ?, 0)", -1, &s, nullptr);
-    constexpr std::size_t kParca = 100'000;
-    for (std::size_t b = 0; b < n; b += kParca) {
-        const std::size_t m = std::min(kParca, n - b);
-        const auto v = sakvel::olcum::birimVektorler(m, kBoyut, tohum + b);
-        for (std::size_t i = 0; i < m; ++i) {
-            const std::string id = "foto-" + std::to_string(b + i);
-            const std::string yer = "/Fotograflar/" + id + ".jpg";
-            sqlite3_reset(s);
-            sqlite3_bind_text(s, 1, id.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(s, 2, yer.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_blob(s, 3, v.data() + i * kBoyut, kBoyut * 2, SQLITE_TRANSIENT);
-            sqlite3_step(s);
-        }
-    }
-    sqlite3_finalize(s);
-    sqlite3_exec(db, "COMMIT; PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+    sakvel::olcum::rastgeleDizinYaz(dosya, n, kBoyut, tohum,
+                                    [](std::size_t i) { return "foto-" + std::to_string(i); });
 }
 
 // One request on a fresh connection, as the plug-in sends it; the reply's body.
@@ -104,13 +80,6 @@ QJsonObject iste(quint16 kapi, const QByteArray& yol, const QJsonObject& govde) 
     return bas < 0 ? QJsonObject() : QJsonDocument::fromJson(yanit.mid(bas + 4)).object();
 }
 
-double islemciSaniye() {
-    rusage r{};
-    getrusage(RUSAGE_SELF, &r);
-    return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
-           static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
-}
-
 struct Olcum {
     std::vector<double> ms;  // wall time of each run
     double islemci = 0;      // processor seconds of all runs together
@@ -127,13 +96,13 @@ struct Olcum {
 template <class F>
 Olcum olc(int tekrar, F&& f) {
     Olcum o;
-    const double islemci = islemciSaniye();
+    const double islemci = sakvel::olcum::islemciSaniyesi();
     for (int i = 0; i < tekrar; ++i) {
         const auto bas = Saat::now();
         f(i);
         o.ms.push_back(std::chrono::duration<double, std::milli>(Saat::now() - bas).count());
     }
-    o.islemci = islemciSaniye() - islemci;
+    o.islemci = sakvel::olcum::islemciSaniyesi() - islemci;
     return o;
 }
 

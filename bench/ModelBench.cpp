@@ -271,15 +271,8 @@ double worstDisagreement(const platform::Model& f32, const platform::Model& bf16
         }
         const auto p = f32.predict("pixel_values", a, platform::parallel::threads());
         const auto q = bf16.predict("pixel_values", a, platform::parallel::threads());
-        const auto u = p.at("vektor").values<float>(), w = q.at("vektor").values<float>();
-        double uw = 0, uu = 0, ww = 0;
-        for (std::size_t i = 0; i < u.size(); ++i) {
-            const double s = u[i], t = w[i];
-            uw += s * t;
-            uu += s * s;
-            ww += t * t;
-        }
-        worst = std::max(worst, 1.0 - uw / std::sqrt(uu * ww));
+        worst = std::max(worst, 1.0 - platform::testing::cosine(p.at("vektor").values<float>(),
+                                                                q.at("vektor").values<float>()));
     }
     return worst;
 }

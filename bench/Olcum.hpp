@@ -1,8 +1,9 @@
 #pragma once
-// Measuring helpers shared by the benchmarks: resident memory from /proc and a
-// measurement taken in a fresh child process, so that no earlier allocation of
+// Measuring helpers shared by the benchmarks: resident memory from /proc, the process's
+// CPU time and a measurement taken in a fresh child process, so that no earlier allocation of
 // the benchmark process is reused.
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +24,14 @@ inline long durumKiB(std::string_view anahtar) {
         }
     }
     return 0;
+}
+
+// Seconds of CPU (user + system) this process has used.
+inline double islemciSaniyesi() {
+    rusage r{};
+    getrusage(RUSAGE_SELF, &r);
+    return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+           static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
 }
 
 // Runs `olc` in a forked child and returns the number it gives; -1 when the

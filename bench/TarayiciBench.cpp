@@ -15,7 +15,6 @@
 
 #include <benchmark/benchmark.h>
 #include <sched.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vips/vips8>
@@ -57,14 +56,6 @@ double saniye(Saat::time_point baslangic) {
 int fotoSayisi() {
     const char* s = std::getenv("SAKVEL_TARAYICI_FOTO");
     return s ? std::max(1, std::atoi(s)) : 500;
-}
-
-// Seconds of CPU (user + system) this process has used.
-double islemciSaniyesi() {
-    rusage r{};
-    getrusage(RUSAGE_SELF, &r);
-    return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
-           static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
 }
 
 // Busy and total time in clock ticks of the cores this process may run on (/proc/stat): on an
@@ -194,7 +185,7 @@ struct Olcum {
 Olcum kodlayici(int esZamanli, int adet) {
     Ortam& o = ortam();
     std::atomic<int> sira{0};
-    const double islemci = islemciSaniyesi();
+    const double islemci = sakvel::olcum::islemciSaniyesi();
     const auto baslangic = Saat::now();
     {
         std::vector<std::jthread> isciler;
@@ -205,7 +196,7 @@ Olcum kodlayici(int esZamanli, int adet) {
                         *o.model->model(), "pixel_values", o.girdi, 1));
             });
     }
-    return {adet / saniye(baslangic), (islemciSaniyesi() - islemci) / adet};
+    return {adet / saniye(baslangic), (sakvel::olcum::islemciSaniyesi() - islemci) / adet};
 }
 
 void BM_KodlayiciHazirTensor(benchmark::State& state) {
@@ -248,12 +239,12 @@ void BM_TaramaUctanUca(benchmark::State& state) {
         std::int64_t biten = 0;
         tepeBellegiSifirla();
         baslangicBellegi = static_cast<double>(sakvel::olcum::durumKiB("VmRSS")) / 1024.0;
-        const double islemci = islemciSaniyesi();
+        const double islemci = sakvel::olcum::islemciSaniyesi();
         const MakineZamani makine = makineZamani();
         const auto baslangic = Saat::now();
         tarayici.tara(o.liste, [&](const sakvel::Tarayici::Ilerleme& i) { biten = i.biten; });
         const double sure = saniye(baslangic);
-        const double harcanan = islemciSaniyesi() - islemci;
+        const double harcanan = sakvel::olcum::islemciSaniyesi() - islemci;
         const MakineZamani sonraki = makineZamani();
         makineMesgul =
             (sonraki.mesgul - makine.mesgul) / std::max(1.0, sonraki.toplam - makine.toplam);
@@ -333,11 +324,11 @@ KodCozmeOlcumu taramaKodCozme(bool isciler, bool& eksik) {
     std::int64_t biten = 0;
     tepeBellegiSifirla();
     KodCozmeOlcumu olcum;
-    const double islemci = islemciSaniyesi();
+    const double islemci = sakvel::olcum::islemciSaniyesi();
     const auto baslangic = Saat::now();
     tarayici.tara(o.liste, [&](const sakvel::Tarayici::Ilerleme& i) { biten = i.biten; });
     olcum.sure = saniye(baslangic);
-    olcum.islemci = islemciSaniyesi() - islemci;
+    olcum.islemci = sakvel::olcum::islemciSaniyesi() - islemci;
     olcum.tepeMiB = static_cast<double>(sakvel::olcum::durumKiB("VmHWM")) / 1024.0;
     for (const pid_t pid : platform::imageWorkers()->processes()) {
         const IsciKullanimi k = isciKullanimi(pid);
@@ -395,13 +386,13 @@ Olcum taramaModelle(const std::shared_ptr<sakvel::GoruntuModeli>& model, bool& e
     auto dizin = std::make_shared<sakvel::Dizin>(dosya, "base");
     sakvel::Tarayici tarayici(model, dizin);
     std::int64_t biten = 0;
-    const double islemci = islemciSaniyesi();
+    const double islemci = sakvel::olcum::islemciSaniyesi();
     const auto baslangic = Saat::now();
     tarayici.tara(o.liste, [&](const sakvel::Tarayici::Ilerleme& i) { biten = i.biten; });
     const double sure = saniye(baslangic);
     const auto n = static_cast<double>(o.liste.size());
     eksik = eksik || biten != static_cast<std::int64_t>(o.liste.size());
-    return {n / sure, (islemciSaniyesi() - islemci) / n};
+    return {n / sure, (sakvel::olcum::islemciSaniyesi() - islemci) / n};
 }
 
 // The scan with the default encoder (bfloat16 products where the processor has them) against

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 
 #include "Platform/Model/SafeTensors.hpp"
 
@@ -35,5 +36,8 @@ void writeTinyCheckpoint(const std::filesystem::path& folder, const TinyOptions&
 // Writes a model folder ("goruntu.mlpackage", "metin.mlpackage", "tokenizer.json",
 // "tokenizer_config.json", "special_tokens_map.json", "MODEL_LISANSI.txt") into `folder`.
 void writeTinyModelFolder(const std::filesystem::path& folder, const TinyOptions& options = {});
+
+// The cosine of two model outputs of the same length, summed in double.
+double cosine(std::span<const float> a, std::span<const float> b);
 
 }  // namespace platform::testing

@@ -62,17 +62,6 @@ std::vector<float> run(const Model& m, const std::string& name, const MultiArray
     return {v.begin(), v.end()};
 }
 
-double cosine(const std::vector<float>& a, const std::vector<float>& b) {
-    double ab = 0, aa = 0, bb = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const double x = a[i], y = b[i];
-        ab += x * y;
-        aa += x * x;
-        bb += y * y;
-    }
-    return ab / std::sqrt(aa * bb);
-}
-
 // The precisions an image model can run in on this processor.
 std::vector<Precision> precisions() {
     if (Model::bfloat16Available()) return {Precision::float32, Precision::bfloat16};
@@ -336,7 +325,7 @@ TEST_F(ModelTest, BfloatProductsAgreeWithFloat32AndAreChosenByProcessorAndSwitch
             const auto b = run(*automatic, "pixel_values", p, 3);
             EXPECT_EQ(run(*forced, "pixel_values", p), a) << what;
             EXPECT_NE(a, b) << what << ": the bfloat16 products did not run";
-            worst = std::min(worst, cosine(a, b));
+            worst = std::min(worst, testing::cosine(a, b));
         }
         EXPECT_GE(worst, 0.999) << what;
         RecordProperty("worst_cosine_" + what, std::to_string(worst));
