@@ -11,8 +11,8 @@
 #include "Sakvel/Shell/Temsilci.hpp"
 #include "Sakvel/State/Uygulama.hpp"
 #include "Sakvel/Ui/AnaPencere.hpp"
-#include "Sakvel/Ui/AyarlarPenceresi.hpp"
-#include "Sakvel/Ui/MenuSimgesi.hpp"
+#include "Sakvel/Ui/Ayarlar/AyarlarPenceresi.hpp"
+#include "Sakvel/Ui/Menu/MenuSimgesi.hpp"
 #include "Sakvel/Ui/QtEtkilesim.hpp"
 
 namespace sakvel {

@@ -13,7 +13,7 @@
 
 #include "Sakvel/Shell/SakvelApp.hpp"
 #include "Sakvel/Shell/TekOrnek.hpp"
-#include "Sakvel/Ui/Gorunum.hpp"
+#include "Sakvel/Ui/Ortak/Gorunum.hpp"
 
 namespace {
 

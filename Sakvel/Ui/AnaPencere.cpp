@@ -4,9 +4,9 @@
 #include <QVBoxLayout>
 
 #include "Sakvel/State/Uygulama.hpp"
-#include "Sakvel/Ui/Gorunum.hpp"
-#include "Sakvel/Ui/Sihirbaz.hpp"
-#include "Sakvel/Ui/Yenileyici.hpp"
+#include "Sakvel/Ui/Ortak/Gorunum.hpp"
+#include "Sakvel/Ui/Sihirbaz/Sihirbaz.hpp"
+#include "Sakvel/Ui/Ortak/Yenileyici.hpp"
 
 namespace sakvel {
 

@@ -7,7 +7,7 @@
 
 #include <QWidget>
 
-#include "Sakvel/Ui/TaramaEkrani.hpp"
+#include "Sakvel/Ui/TaramaEkrani/TaramaEkrani.hpp"
 
 namespace sakvel {
 

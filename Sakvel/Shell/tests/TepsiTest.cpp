@@ -15,7 +15,7 @@
 
 #include "Sakvel/Shell/SakvelApp.hpp"
 #include "Sakvel/State/Uygulama.hpp"
-#include "Sakvel/Ui/MenuSimgesi.hpp"
+#include "Sakvel/Ui/Menu/MenuSimgesi.hpp"
 #include "Sakvel/testing/TestOrtami.hpp"
 #include "Sakvel/testing/UygulamaTestKapisi.hpp"
 

@@ -6,8 +6,8 @@
 #include <QCoreApplication>
 
 #include "Sakvel/Ui/AnaPencere.hpp"
-#include "Sakvel/Ui/Sihirbaz.hpp"
-#include "Sakvel/Ui/TaramaEkrani.hpp"
+#include "Sakvel/Ui/Sihirbaz/Sihirbaz.hpp"
+#include "Sakvel/Ui/TaramaEkrani/TaramaEkrani.hpp"
 #include "Sakvel/Ui/tests/ArayuzTesti.hpp"
 #include "Sakvel/testing/TestOrtami.hpp"
 

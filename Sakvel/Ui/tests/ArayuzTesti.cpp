@@ -13,12 +13,12 @@
 #include <map>
 
 #include "Sakvel/Services/Dil.hpp"
-#include "Sakvel/Ui/Baslik.hpp"
-#include "Sakvel/Ui/Dugme.hpp"
-#include "Sakvel/Ui/Gorunum.hpp"
-#include "Sakvel/Ui/Not.hpp"
-#include "Sakvel/Ui/Renk.hpp"
-#include "Sakvel/Ui/Yazi.hpp"
+#include "Sakvel/Ui/Ortak/Baslik.hpp"
+#include "Sakvel/Ui/Ortak/Dugme.hpp"
+#include "Sakvel/Ui/Ortak/Gorunum.hpp"
+#include "Sakvel/Ui/Ortak/Not.hpp"
+#include "Sakvel/Ui/Ortak/Renk.hpp"
+#include "Sakvel/Ui/Ortak/Yazi.hpp"
 #include "Sakvel/testing/TestOrtami.hpp"
 
 namespace sakvel::test {

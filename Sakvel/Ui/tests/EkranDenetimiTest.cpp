@@ -5,8 +5,8 @@
 
 #include <QVBoxLayout>
 
-#include "Sakvel/Ui/Renk.hpp"
-#include "Sakvel/Ui/Yazi.hpp"
+#include "Sakvel/Ui/Ortak/Renk.hpp"
+#include "Sakvel/Ui/Ortak/Yazi.hpp"
 #include "Sakvel/Ui/tests/ArayuzTesti.hpp"
 
 namespace sakvel {

@@ -7,10 +7,10 @@
 #include <QSettings>
 #include <QSystemTrayIcon>
 
-#include "Sakvel/Ui/Gorunum.hpp"
-#include "Sakvel/Ui/MenuPaneli.hpp"
-#include "Sakvel/Ui/MenuSimgesi.hpp"
-#include "Sakvel/Ui/Renk.hpp"
+#include "Sakvel/Ui/Ortak/Gorunum.hpp"
+#include "Sakvel/Ui/Menu/MenuPaneli.hpp"
+#include "Sakvel/Ui/Menu/MenuSimgesi.hpp"
+#include "Sakvel/Ui/Ortak/Renk.hpp"
 #include "Sakvel/Ui/tests/ArayuzTesti.hpp"
 #include "Sakvel/testing/KayitliEtkilesim.hpp"
 

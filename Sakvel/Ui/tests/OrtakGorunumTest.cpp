@@ -10,17 +10,17 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "Sakvel/Ui/Aciklama.hpp"
-#include "Sakvel/Ui/AltCubuk.hpp"
-#include "Sakvel/Ui/Baslik.hpp"
-#include "Sakvel/Ui/Dugme.hpp"
-#include "Sakvel/Ui/Gorunum.hpp"
-#include "Sakvel/Ui/Logo.hpp"
-#include "Sakvel/Ui/Not.hpp"
-#include "Sakvel/Ui/Onay.hpp"
-#include "Sakvel/Ui/Renk.hpp"
-#include "Sakvel/Ui/Simge.hpp"
-#include "Sakvel/Ui/Yazi.hpp"
+#include "Sakvel/Ui/Ortak/Aciklama.hpp"
+#include "Sakvel/Ui/Sihirbaz/AltCubuk.hpp"
+#include "Sakvel/Ui/Ortak/Baslik.hpp"
+#include "Sakvel/Ui/Ortak/Dugme.hpp"
+#include "Sakvel/Ui/Ortak/Gorunum.hpp"
+#include "Sakvel/Ui/Ortak/Logo.hpp"
+#include "Sakvel/Ui/Ortak/Not.hpp"
+#include "Sakvel/Ui/Sihirbaz/Onay.hpp"
+#include "Sakvel/Ui/Ortak/Renk.hpp"
+#include "Sakvel/Ui/Ortak/Simge.hpp"
+#include "Sakvel/Ui/Ortak/Yazi.hpp"
 #include "Sakvel/Ui/tests/ArayuzTesti.hpp"
 
 namespace sakvel {

@@ -5,7 +5,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "Sakvel/Ui/Secici.hpp"
+#include "Sakvel/Ui/Ortak/Secici.hpp"
 #include "Sakvel/testing/TestOrtami.hpp"
 
 namespace sakvel {

@@ -5,8 +5,8 @@
 #include <QLocale>
 
 #include "Sakvel/Services/Dil.hpp"
-#include "Sakvel/Ui/Okunamayanlar.hpp"
-#include "Sakvel/Ui/TaramaMetinleri.hpp"
+#include "Sakvel/Ui/TaramaEkrani/Okunamayanlar.hpp"
+#include "Sakvel/Ui/TaramaEkrani/TaramaMetinleri.hpp"
 #include "Sakvel/Ui/tests/ArayuzTesti.hpp"
 #include "Sakvel/testing/TestOrtami.hpp"
 

@@ -44,9 +44,9 @@
 #include "Sakvel/Services/Lightroom.hpp"
 #include "Sakvel/Services/Sunucu.hpp"
 #include "Sakvel/State/tests/KatalogOrnegi.hpp"
-#include "Sakvel/Ui/Dugme.hpp"
-#include "Sakvel/Ui/Gorunum.hpp"
-#include "Sakvel/Ui/TaramaEkrani.hpp"
+#include "Sakvel/Ui/Ortak/Dugme.hpp"
+#include "Sakvel/Ui/Ortak/Gorunum.hpp"
+#include "Sakvel/Ui/TaramaEkrani/TaramaEkrani.hpp"
 #include "Sakvel/Ui/tests/ArayuzTesti.hpp"
 #include "Sakvel/testing/TestOrtami.hpp"
 

@@ -1,0 +1,54 @@
+// The on/off switch.
+#include "Sakvel/Ui/Ortak/AcKapa.hpp"
+
+#include <QFocusEvent>
+#include <QPainter>
+
+#include "Sakvel/Ui/Ortak/Renk.hpp"
+
+namespace sakvel {
+
+AcKapa::AcKapa(QWidget* ebeveyn) : QAbstractButton(ebeveyn) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::TabFocus);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void AcKapa::setAcik(bool acik) {
+    if (acik == acik_) return;
+    acik_ = acik;
+    update();
+}
+
+void AcKapa::focusInEvent(QFocusEvent* olay) {
+    klavyeOdagi_ = olay->reason() == Qt::TabFocusReason || olay->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(olay);
+}
+
+void AcKapa::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled()) p.setOpacity(0.5);
+    const QRectF iz = QRectF(0, 0, 34, 20).translated((width() - 34) / 2.0, (height() - 20) / 2.0);
+    const qreal yaricap = iz.height() / 2;
+    QColor zemin = (acik_ ? Renk::aura : Renk::cizgi).renk(this);
+    if (isDown()) zemin = zemin.darker(110);
+    p.setPen(Qt::NoPen);
+    p.setBrush(zemin);
+    p.drawRoundedRect(iz, yaricap, yaricap);
+    if (hasFocus() && klavyeOdagi_) {
+        QColor odak = Renk::aura.renk(this);
+        odak.setAlphaF(0.6f);
+        p.setPen(QPen(odak, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(iz.adjusted(-1, -1, 1, 1), yaricap + 1, yaricap + 1);
+    }
+    // The knob, with a faint edge so it shows on the light track too.
+    const qreal cap = iz.height() - 4;
+    const QRectF topuz(acik_ ? iz.right() - 2 - cap : iz.left() + 2, iz.top() + 2, cap, cap);
+    p.setPen(QPen(QColor(0, 0, 0, 40), 0.5));
+    p.setBrush(Qt::white);
+    p.drawEllipse(topuz);
+}
+
+}  // namespace sakvel
