@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "Platform/Image/SensorTables.hpp"
 #include "Platform/Image/Vips.hpp"
 
 namespace platform::detail {
@@ -46,9 +47,21 @@ std::unique_ptr<Raw> openRaw(const std::string& path) {
 }
 
 // Whether the sensor data LibRaw is about to unpack lies inside the file, as far as
-// the file says where it is and how long it is.
-bool sensorDataInFile(Raw& raw) {
+// the file says where it is and how long it is. A DNG's table must hold every strip or
+// tile its size needs, each inside the file; other formats lay their data out in their
+// makers' own ways, and only where it starts and the length LibRaw reads are checked.
+bool sensorDataInFile(Raw& raw, const std::string& path) {
     const auto& unpacker = raw.decoder.get_internal_data_pointer()->unpacker_data;
+    if (raw.decoder.imgdata.idata.dng_version != 0) {
+        switch (sensorTables(path, unpacker.data_offset, raw.fileSize)) {
+            case SensorTables::complete:
+                return true;
+            case SensorTables::incomplete:
+                return false;
+            case SensorTables::unknown:
+                break;
+        }
+    }
     if (unpacker.data_offset >= raw.fileSize) return false;
     return unpacker.data_size == 0 ||
            unpacker.data_offset + std::int64_t{unpacker.data_size} <= raw.fileSize;
@@ -118,7 +131,7 @@ std::optional<Image> storedPreview(LibRaw& raw, const ThumbnailOptions& options)
     }
 }
 
-std::optional<Image> developed(Raw& r, const ThumbnailOptions& options) {
+std::optional<Image> developed(Raw& r, const std::string& path, const ThumbnailOptions& options) {
     LibRaw& raw = r.decoder;
     auto& params = raw.imgdata.params;
     params.half_size = 1;
@@ -126,7 +139,7 @@ std::optional<Image> developed(Raw& r, const ThumbnailOptions& options) {
     params.output_bps = 8;
     params.output_color = 1;  // sRGB
     params.user_flip = options.withTransform ? -1 : 0;
-    if (!sensorDataInFile(r)) return std::nullopt;
+    if (!sensorDataInFile(r, path)) return std::nullopt;
     if (raw.unpack() != LIBRAW_SUCCESS || r.damaged || raw.error_count() > 0) return std::nullopt;
     if (raw.dcraw_process() != LIBRAW_SUCCESS || r.damaged) return std::nullopt;
     int error = 0;
@@ -169,7 +182,7 @@ std::optional<Image> rawThumbnail(const std::string& path, const ThumbnailOption
             }
             if (!options.createFromImageIfAbsent) return std::nullopt;
         }
-        return developed(*raw, options);
+        return developed(*raw, path, options);
     } catch (const std::exception&) {
         // LibRaw reports damaged data and exhausted memory by throwing.
         return std::nullopt;

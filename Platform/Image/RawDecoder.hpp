@@ -21,9 +21,10 @@ std::optional<RawIdentity> identifyRaw(const std::string& path);
 
 // A thumbnail of a raw file: its embedded preview (JPEG or bitmap) when it has one and
 // the options allow it, else the raw data developed at half size. `fromStored` tells
-// which one it is. Sensor data that lies past the end of the file, or that LibRaw
-// reports as cut short or damaged while unpacking, gives nothing: never a picture
-// made partly of whatever the memory held.
+// which one it is. Sensor data that lies past the end of the file, a DNG whose strip
+// or tile table misses pieces or points outside the file, or data that LibRaw reports
+// as cut short or damaged while unpacking, gives nothing: never a picture made partly
+// of zeros or of whatever the memory held.
 std::optional<Image> rawThumbnail(const std::string& path, const ThumbnailOptions& options,
                                   bool& fromStored);
 

@@ -222,6 +222,16 @@ TEST_F(GoruntuTest, BadInputsEndInTheRightErrorWithoutACrash) {
              return dir.file("pointer.dng");
          },
          GoruntuHatasi::okunamadi()},
+        {"raw file whose tile table holds one of its 48 tiles, with a stub preview",
+         [&] {
+             DngSpec spec = withPreview(solid(160, 106, {0, 0, 0}));
+             spec.tileSide = 32;
+             spec.losslessJpeg = true;
+             spec.tableEntries = 1;
+             writeBytes(dir.file("tiles.dng"), makeDng(spec));
+             return dir.file("tiles.dng");
+         },
+         GoruntuHatasi::okunamadi()},
         {"raw header followed by noise",
          [&] {
              std::string bytes = "FUJIFILMCCD-RAW 0201FF383501";

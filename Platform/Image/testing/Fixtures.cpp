@@ -276,16 +276,6 @@ public:
     static void set32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
         for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
     }
-    // Sets the in-line value of the one-number entry `tag` of the IFD at `ifd`.
-    static void setEntry(std::vector<std::uint8_t>& out, std::uint32_t ifd, std::uint16_t tag,
-                         std::uint32_t v) {
-        const std::size_t count = out[ifd] | out[ifd + 1] << 8;
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::size_t entry = ifd + 2 + 12 * i;
-            if ((out[entry] | out[entry + 1] << 8) == tag) set32(out, entry + 8, v);
-        }
-    }
-
     // Appends an IFD (entries sorted by tag) and returns its offset; values longer
     // than 4 bytes follow the IFD. `next` is the next-IFD offset.
     static std::uint32_t writeIfd(std::vector<std::uint8_t>& out, std::vector<Entry> entries,
@@ -327,86 +317,207 @@ DngSpec withPreview(const VImage& preview, int quality) {
     return spec;
 }
 
-std::vector<std::uint8_t> makeDng(const DngSpec& spec) {
-    std::vector<std::uint8_t> out = {'I', 'I', 42, 0, 0, 0, 0, 0};
+namespace {
 
-    // Raw data: 16-bit RGGB samples, first or (when some of it is missing) last.
-    const std::size_t samples = static_cast<std::size_t>(spec.rawWidth) * spec.rawHeight;
-    const std::size_t rawBytes = samples * static_cast<std::size_t>(spec.bits) / 8;
-    const bool rawLast = spec.sensorBytesMissing > 0;
-    auto writeRaw = [&] {
-        if (out.size() % 2) out.push_back(0);
-        const auto at = static_cast<std::uint32_t>(out.size());
-        if (spec.bits == 12) {
+// A lossless JPEG (process 14, predictor 1, one 16-bit component) of a width x height
+// piece whose every sample is `level`: the first sample differs from the start value
+// 2^15, every other one from its neighbour by nothing.
+std::vector<std::uint8_t> losslessJpeg(int width, int height, std::uint16_t level) {
+    const int difference = int{level} - 32768;
+    int category = 0;
+    while ((1 << category) <= std::abs(difference)) ++category;
+    std::vector<std::uint8_t> out = {0xFF, 0xD8};
+    auto segment = [&](std::uint8_t marker, std::vector<std::uint8_t> body) {
+        out.insert(out.end(), {0xFF, marker, static_cast<std::uint8_t>((body.size() + 2) >> 8),
+                               static_cast<std::uint8_t>(body.size() + 2)});
+        out.insert(out.end(), body.begin(), body.end());
+    };
+    segment(0xC3, {16, static_cast<std::uint8_t>(height >> 8), static_cast<std::uint8_t>(height),
+                   static_cast<std::uint8_t>(width >> 8), static_cast<std::uint8_t>(width), 1, 0,
+                   0x11, 0});
+    // Category 0 is the code 0, the first sample's category the code 10.
+    std::vector<std::uint8_t> table = {0x00, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    table.push_back(0);
+    if (category > 0) {
+        table[2] = 1;
+        table.push_back(static_cast<std::uint8_t>(category));
+    } else {
+        table[2] = 0;
+    }
+    segment(0xC4, table);
+    segment(0xDA, {1, 0, 0x00, 1, 0, 0});
+    // The entropy-coded samples, an 0xFF byte followed by a stuffed 0x00.
+    std::uint32_t bits = 0;
+    int count = 0;
+    auto put = [&](std::uint32_t value, int length) {
+        for (int i = length - 1; i >= 0; --i) {
+            bits = bits << 1 | ((value >> i) & 1);
+            if (++count == 8) {
+                out.push_back(static_cast<std::uint8_t>(bits));
+                if ((bits & 0xFF) == 0xFF) out.push_back(0);
+                bits = 0;
+                count = 0;
+            }
+        }
+    };
+    const std::size_t samples = static_cast<std::size_t>(width) * height;
+    for (std::size_t i = 0; i < samples; ++i) {
+        if (i == 0 && category > 0) {
+            put(0b10, 2);
+            const int value = difference > 0 ? difference : difference + (1 << category) - 1;
+            put(static_cast<std::uint32_t>(value), category);
+        } else {
+            put(0, 1);
+        }
+    }
+    if (count > 0) put(0xFF, 8 - count);
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
+
+}  // namespace
+
+std::size_t sensorPieces(const DngSpec& spec) {
+    if (spec.tileSide > 0) {
+        const std::size_t across = (spec.rawWidth + spec.tileSide - 1) / spec.tileSide;
+        const std::size_t down = (spec.rawHeight + spec.tileSide - 1) / spec.tileSide;
+        return across * down;
+    }
+    const int rows = spec.rowsPerStrip > 0 ? spec.rowsPerStrip : spec.rawHeight;
+    return static_cast<std::size_t>((spec.rawHeight + rows - 1) / rows);
+}
+
+std::vector<std::uint8_t> makeDng(const DngSpec& spec) {
+    // The sensor data, RGGB samples of one level, piece after piece: every tile is whole
+    // (those over the edges padded), the last strip holds the rows that are left.
+    const std::size_t pieces = sensorPieces(spec);
+    std::vector<std::size_t> pieceSamples;
+    if (spec.tileSide > 0) {
+        pieceSamples.assign(pieces, static_cast<std::size_t>(spec.tileSide) * spec.tileSide);
+    } else {
+        const int rows = spec.rowsPerStrip > 0 ? spec.rowsPerStrip : spec.rawHeight;
+        for (int row = 0; row < spec.rawHeight; row += rows)
+            pieceSamples.push_back(static_cast<std::size_t>(spec.rawWidth) *
+                                   std::min(rows, spec.rawHeight - row));
+    }
+    std::vector<std::uint8_t> sensor;
+    std::vector<std::uint32_t> pieceBytes;
+    for (const std::size_t samples : pieceSamples) {
+        const std::size_t before = sensor.size();
+        if (spec.losslessJpeg) {
+            const int side = spec.tileSide > 0 ? spec.tileSide : spec.rawWidth;
+            const auto piece = losslessJpeg(side, static_cast<int>(samples) / side, spec.rawLevel);
+            sensor.insert(sensor.end(), piece.begin(), piece.end());
+            if (sensor.size() % 2) sensor.push_back(0);
+        } else if (spec.bits == 12) {
             // Two samples in three bytes, most significant bits first.
             const std::uint32_t v = spec.rawLevel & 0xFFFu;
             for (std::size_t i = 0; i < samples / 2; ++i)
-                out.insert(out.end(), {static_cast<std::uint8_t>(v >> 4),
-                                       static_cast<std::uint8_t>((v & 0xF) << 4 | v >> 8),
-                                       static_cast<std::uint8_t>(v)});
+                sensor.insert(sensor.end(), {static_cast<std::uint8_t>(v >> 4),
+                                             static_cast<std::uint8_t>((v & 0xF) << 4 | v >> 8),
+                                             static_cast<std::uint8_t>(v)});
         } else {
-            for (std::size_t i = 0; i < samples; ++i) Tiff::put16(out, spec.rawLevel);
+            for (std::size_t i = 0; i < samples; ++i) Tiff::put16(sensor, spec.rawLevel);
         }
-        out.resize(out.size() - std::min(spec.sensorBytesMissing, rawBytes));
-        return at;
+        pieceBytes.push_back(static_cast<std::uint32_t>(sensor.size() - before));
+    }
+    // Where the sensor data is said to be, when it begins at `at`.
+    auto tables = [&](std::uint32_t at) {
+        std::vector<std::uint32_t> offsets, counts = pieceBytes;
+        for (const std::uint32_t bytes : pieceBytes) {
+            offsets.push_back(at);
+            at += bytes;
+        }
+        if (spec.rawOffset) offsets[0] = *spec.rawOffset;
+        if (spec.entryPastEnd) offsets.at(*spec.entryPastEnd) = 0x7FFF0000u;
+        if (spec.tableEntries) {
+            offsets.resize(std::min(offsets.size(), *spec.tableEntries));
+            counts.resize(offsets.size());
+        }
+        return std::pair(offsets, counts);
     };
-    const std::uint32_t rawOffset = rawLast ? 0 : writeRaw();
 
-    std::uint32_t previewOffset = 0;
-    if (spec.previewJpeg) {
-        if (out.size() % 2) out.push_back(0);
-        previewOffset = static_cast<std::uint32_t>(out.size());
-        out.insert(out.end(), spec.previewJpeg->begin(), spec.previewJpeg->end());
-    }
+    // The file with the sensor data at `rawAt` (first, or when some of it is missing, to
+    // be appended last). The directories' layout does not depend on the numbers in them.
+    const bool rawLast = spec.sensorBytesMissing > 0;
+    auto assemble = [&](std::uint32_t rawAt) {
+        std::vector<std::uint8_t> out = {'I', 'I', 42, 0, 0, 0, 0, 0};
+        if (!rawLast) {
+            rawAt = static_cast<std::uint32_t>(out.size());
+            out.insert(out.end(), sensor.begin(), sensor.end());
+        }
+        std::uint32_t previewOffset = 0;
+        if (spec.previewJpeg) {
+            if (out.size() % 2) out.push_back(0);
+            previewOffset = static_cast<std::uint32_t>(out.size());
+            out.insert(out.end(), spec.previewJpeg->begin(), spec.previewJpeg->end());
+        }
 
-    std::vector<Tiff::Entry> raw = {Tiff::longs(254, {0}),
-                                    Tiff::longs(256, {static_cast<std::uint32_t>(spec.rawWidth)}),
-                                    Tiff::longs(257, {static_cast<std::uint32_t>(spec.rawHeight)}),
-                                    Tiff::shorts(258, {static_cast<std::uint16_t>(spec.bits)}),
-                                    Tiff::shorts(259, {1}),
-                                    Tiff::shorts(262, {32803}),
-                                    Tiff::longs(273, {spec.rawOffset.value_or(rawOffset)}),
-                                    Tiff::shorts(277, {1}),
-                                    Tiff::longs(278, {static_cast<std::uint32_t>(spec.rawHeight)}),
-                                    Tiff::longs(279, {static_cast<std::uint32_t>(rawBytes)}),
-                                    Tiff::shorts(33421, {2, 2}),
-                                    Tiff::bytes(33422, {0, 1, 1, 2}),
-                                    Tiff::longs(50714, {0}),
-                                    Tiff::longs(50717, {(1u << spec.bits) - 1})};
-    std::vector<Tiff::Entry> ifd0 = {
-        Tiff::ascii(271, "Sakvel"),
-        Tiff::ascii(272, "Fixture"),
-        Tiff::shorts(274, {static_cast<std::uint16_t>(spec.orientation)}),
-        Tiff::bytes(50706, {1, 4, 0, 0}),
-        Tiff::ascii(50708, "Sakvel Fixture"),
-        Tiff::srationals(50721,
-                         {{1, 1}, {0, 1}, {0, 1}, {0, 1}, {1, 1}, {0, 1}, {0, 1}, {0, 1}, {1, 1}}),
-        Tiff::shorts(50778, {21}),
-        Tiff::rationals(50728, {{1, 1}, {1, 1}, {1, 1}})};
-    std::uint32_t rawIfd = 0;
-    if (spec.previewJpeg) {
-        // IFD0 is the preview; the raw data hangs off it as a sub-IFD.
-        rawIfd = Tiff::writeIfd(out, std::move(raw));
-        const auto length = static_cast<std::uint32_t>(spec.previewJpeg->size());
-        for (auto& e : std::vector<Tiff::Entry>{
-                 Tiff::longs(254, {1}),
-                 Tiff::longs(256, {static_cast<std::uint32_t>(spec.previewWidth)}),
-                 Tiff::longs(257, {static_cast<std::uint32_t>(spec.previewHeight)}),
-                 Tiff::shorts(258, {8, 8, 8}), Tiff::shorts(259, {7}), Tiff::shorts(262, {6}),
-                 Tiff::longs(273, {previewOffset}), Tiff::shorts(277, {3}),
-                 Tiff::longs(278, {static_cast<std::uint32_t>(spec.previewHeight)}),
-                 Tiff::longs(279, {length}), Tiff::longs(330, {rawIfd})})
-            ifd0.push_back(std::move(e));
-    } else {
-        // No preview: IFD0 is the raw data itself.
-        for (auto& e : raw) ifd0.push_back(std::move(e));
-    }
-    const std::uint32_t first = Tiff::writeIfd(out, std::move(ifd0));
-    Tiff::set32(out, 4, first);
-    if (rawLast) {
-        const std::uint32_t at = writeRaw();
-        Tiff::setEntry(out, spec.previewJpeg ? rawIfd : first, 273, spec.rawOffset.value_or(at));
-    }
+        auto [offsets, counts] = tables(rawAt);
+        std::vector<Tiff::Entry> raw = {
+            Tiff::longs(254, {0}),
+            Tiff::longs(256, {static_cast<std::uint32_t>(spec.rawWidth)}),
+            Tiff::longs(257, {static_cast<std::uint32_t>(spec.rawHeight)}),
+            Tiff::shorts(258, {static_cast<std::uint16_t>(spec.bits)}),
+            Tiff::shorts(259, {static_cast<std::uint16_t>(spec.losslessJpeg ? 7 : 1)}),
+            Tiff::shorts(262, {32803}),
+            Tiff::shorts(277, {1}),
+            Tiff::shorts(33421, {2, 2}),
+            Tiff::bytes(33422, {0, 1, 1, 2}),
+            Tiff::longs(50714, {0}),
+            Tiff::longs(50717, {(1u << spec.bits) - 1})};
+        if (spec.tileSide > 0) {
+            const auto side = static_cast<std::uint32_t>(spec.tileSide);
+            raw.push_back(Tiff::longs(322, {side}));
+            raw.push_back(Tiff::longs(323, {side}));
+            raw.push_back(Tiff::longs(324, offsets));
+            raw.push_back(Tiff::longs(325, counts));
+        } else {
+            const int rows = spec.rowsPerStrip > 0 ? spec.rowsPerStrip : spec.rawHeight;
+            raw.push_back(Tiff::longs(273, offsets));
+            raw.push_back(Tiff::longs(278, {static_cast<std::uint32_t>(rows)}));
+            raw.push_back(Tiff::longs(279, counts));
+        }
+        std::vector<Tiff::Entry> ifd0 = {
+            Tiff::ascii(271, "Sakvel"),
+            Tiff::ascii(272, "Fixture"),
+            Tiff::shorts(274, {static_cast<std::uint16_t>(spec.orientation)}),
+            Tiff::bytes(50706, {1, 4, 0, 0}),
+            Tiff::ascii(50708, "Sakvel Fixture"),
+            Tiff::srationals(
+                50721, {{1, 1}, {0, 1}, {0, 1}, {0, 1}, {1, 1}, {0, 1}, {0, 1}, {0, 1}, {1, 1}}),
+            Tiff::shorts(50778, {21}),
+            Tiff::rationals(50728, {{1, 1}, {1, 1}, {1, 1}})};
+        if (spec.previewJpeg) {
+            // IFD0 is the preview; the raw data hangs off it as a sub-IFD.
+            const std::uint32_t rawIfd = Tiff::writeIfd(out, std::move(raw));
+            const auto length = static_cast<std::uint32_t>(spec.previewJpeg->size());
+            for (auto& e : std::vector<Tiff::Entry>{
+                     Tiff::longs(254, {1}),
+                     Tiff::longs(256, {static_cast<std::uint32_t>(spec.previewWidth)}),
+                     Tiff::longs(257, {static_cast<std::uint32_t>(spec.previewHeight)}),
+                     Tiff::shorts(258, {8, 8, 8}), Tiff::shorts(259, {7}), Tiff::shorts(262, {6}),
+                     Tiff::longs(273, {previewOffset}), Tiff::shorts(277, {3}),
+                     Tiff::longs(278, {static_cast<std::uint32_t>(spec.previewHeight)}),
+                     Tiff::longs(279, {length}), Tiff::longs(330, {rawIfd})})
+                ifd0.push_back(std::move(e));
+        } else {
+            // No preview: IFD0 is the raw data itself.
+            for (auto& e : raw) ifd0.push_back(std::move(e));
+        }
+        const std::uint32_t first = Tiff::writeIfd(out, std::move(ifd0));
+        Tiff::set32(out, 4, first);
+        return out;
+    };
+
+    if (!rawLast) return assemble(0);
+    std::size_t at = assemble(0).size();
+    at += at % 2;
+    std::vector<std::uint8_t> out = assemble(static_cast<std::uint32_t>(at));
+    out.resize(at, 0);
+    out.insert(out.end(), sensor.begin(),
+               sensor.end() - static_cast<std::ptrdiff_t>(
+                                  std::min(spec.sensorBytesMissing, sensor.size())));
     return out;
 }
 

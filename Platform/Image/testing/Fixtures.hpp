@@ -67,7 +67,20 @@ struct DngSpec {
     // When not 0: the sensor data is the last thing in the file and this many of its
     // bytes are missing, as in a copy cut short; every directory stays intact.
     std::size_t sensorBytesMissing = 0;
+    // How the sensor data is laid out: square tiles of this side (a multiple of 16) when
+    // not 0, else strips of `rowsPerStrip` rows (0: one strip of every row).
+    int tileSide = 0;
+    int rowsPerStrip = 0;
+    // Each piece compressed as a lossless JPEG (16 bits, one component, predictor 1), as
+    // raw converters store tiles; else the samples are stored as they are.
+    bool losslessJpeg = false;
+    // When set, the offset and byte-count tables hold only their first this many entries.
+    std::optional<std::size_t> tableEntries;
+    // When set, this entry of the offset table says its piece begins past the file's end.
+    std::optional<std::size_t> entryPastEnd;
 };
+// The number of strips or tiles the sensor data of `spec` is cut into.
+std::size_t sensorPieces(const DngSpec& spec);
 // A DNG set-up whose stored preview is `preview` as a JPEG of the given quality.
 DngSpec withPreview(const vips::VImage& preview, int quality = 90);
 // The bytes of a small DNG: IFD0 holds the preview (when given), a sub-IFD the raw

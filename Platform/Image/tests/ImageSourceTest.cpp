@@ -3,6 +3,7 @@
 // several threads can decode at once.
 
 #include "Platform/Image/ImageSource.hpp"
+#include "Platform/Image/UprightPicture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -453,6 +454,75 @@ TEST_F(ImageSourceTest, RawWithItsSensorDataCutOffGivesNothing) {
         writeBytes(path, makeDng(spec));
         EXPECT_TRUE(thumbnail(path, kAlways).has_value()) << bits;
     }
+}
+
+TEST_F(ImageSourceTest, RawWhoseStripOrTileTableMissesPiecesOrPointsPastTheEndGivesNothing) {
+    // LibRaw reads a one-entry tile table as one tile covering the whole sensor and
+    // gives a picture black but for its first rows, without a word; a one-entry strip
+    // table it reads on past the first strip, whatever lies there.
+    struct Case {
+        const char* name;
+        DngSpec spec;
+        bool decodes;
+    };
+    auto tiled = [](std::optional<std::size_t> entries, std::optional<std::size_t> pastEnd) {
+        DngSpec spec;
+        spec.tileSide = 32;  // 8 x 6 tiles over 256 x 172, the last row padded
+        spec.losslessJpeg = true;
+        spec.tableEntries = entries;
+        spec.entryPastEnd = pastEnd;
+        return spec;
+    };
+    auto striped = [](std::optional<std::size_t> entries, std::optional<std::size_t> pastEnd) {
+        DngSpec spec;
+        spec.rowsPerStrip = 16;  // 11 strips, the last of 12 rows
+        spec.tableEntries = entries;
+        spec.entryPastEnd = pastEnd;
+        return spec;
+    };
+    DngSpec twelveBits = striped(10, std::nullopt);
+    twelveBits.bits = 12;
+    twelveBits.rawLevel = 1200;
+    const std::vector<Case> cases = {
+        {"tiles, whole table", tiled(std::nullopt, std::nullopt), true},
+        {"tiles, one entry of 48", tiled(1, std::nullopt), false},
+        {"tiles, 47 entries of 48", tiled(47, std::nullopt), false},
+        {"tiles, the last past the end", tiled(std::nullopt, 47), false},
+        {"strips, whole table", striped(std::nullopt, std::nullopt), true},
+        {"strips, one entry of 11", striped(1, std::nullopt), false},
+        {"12-bit strips, 10 entries of 11", twelveBits, false},
+        {"strips, the fourth past the end", striped(std::nullopt, 3), false},
+    };
+    ASSERT_EQ(sensorPieces(tiled(std::nullopt, std::nullopt)), 48u);
+    ASSERT_EQ(sensorPieces(striped(std::nullopt, std::nullopt)), 11u);
+    writeBytes(dir.file("plain.dng"), makeDng(DngSpec{}));
+    const std::optional<Image> plain = thumbnail(dir.file("plain.dng"), kAlways);
+    ASSERT_TRUE(plain.has_value());
+    const Rgb level = meanColour(*plain, 0, 0, plain->width, plain->height);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("tables.dng");
+        writeBytes(path, makeDng(c.spec));
+        auto source = ImageSource::createWithFile(path);
+        ASSERT_NE(source, nullptr);
+        EXPECT_EQ(source->kind(), ImageSource::Kind::Raw);
+        const std::optional<Image> image = source->createThumbnail(kAlways);
+        ASSERT_EQ(image.has_value(), c.decodes);
+        if (!image) continue;
+        EXPECT_EQ(image->width, c.spec.rawWidth / 2);
+        EXPECT_EQ(image->height, c.spec.rawHeight / 2);
+        // Every piece is read where it is: the same picture as the one strip gives.
+        EXPECT_TRUE(near(meanColour(*image, 0, 0, image->width, image->height), level, 1));
+    }
+    // With a preview too small to use, as the second attempt finds it: nothing either.
+    DngSpec stub = withPreview(solid(160, 106, {0, 0, 0}));
+    stub.tileSide = 32;
+    stub.losslessJpeg = true;
+    stub.tableEntries = 1;
+    const std::string path = dir.file("stub.dng");
+    writeBytes(path, makeDng(stub));
+    EXPECT_FALSE(uprightPicture({.path = path, .maxPixelSize = 1024, .minStoredShorterSide = 499})
+                     .has_value());
 }
 
 // ---- threads -------------------------------------------------------------------
