@@ -34,8 +34,8 @@
 #include "Sakvel/Shell/TekOrnek.hpp"
 #include "Sakvel/State/Uygulama.hpp"
 #include "Sakvel/Ui/AnaPencere.hpp"
-#include "Sakvel/Ui/Gorunum.hpp"
-#include "Sakvel/Ui/Yenileyici.hpp"
+#include "Sakvel/Ui/Ortak/Gorunum.hpp"
+#include "Sakvel/Ui/Ortak/Yenileyici.hpp"
 #include "Sakvel/testing/UygulamaTestKapisi.hpp"
 
 namespace {
