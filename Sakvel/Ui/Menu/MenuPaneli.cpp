@@ -192,14 +192,31 @@ void MenuPaneli::yenile() {
         satirlar_[i]->setVisible(i < satirlar.size());
         if (i < satirlar.size()) satirlar_[i]->ayarla(satirlar[i]);
     }
-    // 300 pixels wide; as tall as the content needs at that width.
-    layout()->activate();
-    setFixedHeight(layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(300)
-                                                 : layout()->totalSizeHint().height());
+    yerlestir();
 }
 
-void MenuPaneli::ac(const QRect& simge, const QPoint& imlec) {
-    yenileyici_->simdi();
+void MenuPaneli::yerlestir() {
+    // Rows shown or hidden while the panel is hidden only mark the rows' own box as
+    // changed; the panel's layout still holds that box's old size. Every layout from the
+    // rows' box up is made to measure afresh, then the panel takes the height its content
+    // needs at 300 pixels.
+    satirKutusu_->layout()->invalidate();
+    satirKutusu_->layout()->activate();
+    satirKutusu_->updateGeometry();
+    layout()->invalidate();
+    layout()->activate();
+    const int yukseklik = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(300)
+                                                        : layout()->totalSizeHint().height();
+    if (yukseklik == height() && minimumHeight() == maximumHeight()) return;
+    setFixedHeight(yukseklik);
+    layout()->activate();
+    // Open: it stays beside its icon and on the screen at its new height.
+    if (isVisible()) move(yeri());
+}
+
+QPoint MenuPaneli::yeri() const {
+    const QRect& simge = simge_;
+    const QPoint& imlec = imlec_;
     const QSize boyut = size();
     QPoint yer = simge.isValid() ? QPoint(simge.center().x() - boyut.width() / 2, simge.bottom() + 4)
                                  : imlec;
@@ -214,7 +231,15 @@ void MenuPaneli::ac(const QRect& simge, const QPoint& imlec) {
         yer.setX(std::clamp(yer.x(), alan.left(), std::max(alan.left(), alan.right() - boyut.width())));
         yer.setY(std::clamp(yer.y(), alan.top(), std::max(alan.top(), alan.bottom() - boyut.height())));
     }
-    move(yer);
+    return yer;
+}
+
+void MenuPaneli::ac(const QRect& simge, const QPoint& imlec) {
+    simge_ = simge;
+    imlec_ = imlec;
+    // Rebuilt and laid out for the rows of this moment before it shows.
+    yenileyici_->simdi();
+    move(yeri());
     show();
     raise();
     activateWindow();
@@ -226,6 +251,14 @@ QStringList MenuPaneli::satirMetinleri() const {
         if (!s->isHidden()) metinler << s->metin();
     }
     return metinler;
+}
+
+std::vector<QWidget*> MenuPaneli::gorunenSatirlar() const {
+    std::vector<QWidget*> gorunen;
+    for (Satir* s : satirlar_) {
+        if (!s->isHidden()) gorunen.push_back(s);
+    }
+    return gorunen;
 }
 
 void MenuPaneli::paintEvent(QPaintEvent*) {

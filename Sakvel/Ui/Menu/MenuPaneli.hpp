@@ -5,6 +5,8 @@
 // rebuilt from the state while it is open. Its texts and rows are also what the tray's
 // context menu offers.
 
+#include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -58,6 +60,7 @@ public:
 
     // The rows as shown (tests).
     QStringList satirMetinleri() const;
+    std::vector<QWidget*> gorunenSatirlar() const;
 
 protected:
     void paintEvent(QPaintEvent* olay) override;
@@ -66,6 +69,10 @@ private:
     class Satir;
 
     void yenile();
+    // Takes the height the current rows need; when open, keeps its place by the icon.
+    void yerlestir();
+    // Where the panel goes for the last opening's icon or pointer, on the screen.
+    QPoint yeri() const;
 
     Uygulama& u_;
     MenuEylemleri eylemler_;
@@ -76,6 +83,8 @@ private:
     Yazi* ilerlemeYazisi_;
     QWidget* satirKutusu_;
     std::vector<Satir*> satirlar_;
+    QRect simge_;
+    QPoint imlec_;
 };
 
 }  // namespace sakvel

@@ -167,6 +167,64 @@ TEST_F(MenuTest, SimgeYalnizcaEtiketDegisinceCizilir) {
     EXPECT_EQ(cikis, 1);
 }
 
+// The tray keeps one panel: hidden between openings, it is laid out again for the rows
+// of the moment each time it opens and whenever its rows change while it is open, so
+// every row keeps its full height.
+TEST_F(MenuTest, PanelHerAcilistaSatirlarinaGoreYerlesir) {
+    struct Hal {
+        const char* ad;
+        TaramaDurumu durum;
+        std::optional<Ilerleme> ilerleme;
+        bool kurulumBitti;
+    };
+    const Hal bitti{"bitti", TaramaDurumu::bitti(), Ilerleme{650, 650, 0, 0, 3}, true};
+    const Hal duraklatildi{"duraklatildi", TaramaDurumu::duraklatildi("Paused"),
+                           Ilerleme{562, 650, 0, 0, 3}, true};
+    const Hal suruyor{"suruyor", TaramaDurumu::suruyor(), Ilerleme{100, 650, 0, 0, 3}, true};
+    const Hal kurulum{"kurulum", TaramaDurumu::hazirlaniyor(), std::nullopt, false};
+    const std::pair<Hal, Hal> gecisler[] = {
+        {bitti, duraklatildi}, {duraklatildi, bitti}, {kurulum, suruyor},
+        {suruyor, kurulum},    {bitti, suruyor},      {duraklatildi, kurulum},
+    };
+    auto denetle = [](MenuPaneli& panel, const std::string& ne) {
+        SCOPED_TRACE(ne);
+        ASSERT_TRUE(panel.isVisible());
+        const auto satirlar = panel.gorunenSatirlar();
+        ASSERT_EQ(static_cast<qsizetype>(satirlar.size()), panel.satirMetinleri().size());
+        int onceki = -1;
+        for (const QWidget* s : satirlar) {
+            const QRect alan(s->mapTo(&panel, QPoint(0, 0)), s->size());
+            EXPECT_GE(s->height(), s->sizeHint().height()) << "a row cut";
+            EXPECT_TRUE(panel.rect().contains(alan)) << "a row outside the panel";
+            EXPECT_GT(alan.top(), onceki) << "rows overlap";
+            onceki = alan.bottom();
+        }
+        // No more than the content needs either: 14 below the last row.
+        EXPECT_EQ(panel.height() - 1 - onceki, 14);
+    };
+    u->setDil("en");
+    for (const auto& [once, sonra] : gecisler) {
+        const std::string ad = std::string(once.ad) + " -> " + sonra.ad;
+        durum(once.durum, once.ilerleme, once.kurulumBitti);
+        MenuPaneli panel(*u, eylemler());
+        panel.ac(QRect(), QPoint(0, 0));
+        test::olaylariIsle();
+        denetle(panel, ad + ", first opening");
+        // Closed; the state changes; opened again.
+        panel.hide();
+        test::olaylariIsle();
+        durum(sonra.durum, sonra.ilerleme, sonra.kurulumBitti);
+        panel.ac(QRect(), QPoint(0, 0));
+        denetle(panel, ad + ", opened again at once");
+        test::olaylariIsle();
+        denetle(panel, ad + ", opened again");
+        // The state changes back while the panel is open.
+        durum(once.durum, once.ilerleme, once.kurulumBitti);
+        test::olaylariIsle();
+        denetle(panel, ad + ", changed back while open");
+    }
+}
+
 TEST_F(MenuTest, PanelEkranGoruntuleri) {
     struct Hal {
         const char* ad;
