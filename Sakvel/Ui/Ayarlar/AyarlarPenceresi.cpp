@@ -80,13 +80,23 @@ private:
 
 AyarlarPenceresi* AyarlarPenceresi::ac(Uygulama& u) {
     static QPointer<AyarlarPenceresi> pencere;
-    AyarlarPenceresi* eski = pencere.data();
-    if (eski != nullptr && &eski->u_ != &u) delete eski;
-    if (pencere.isNull()) pencere = new AyarlarPenceresi(u);
-    pencere->show();
-    pencere->raise();
-    pencere->activateWindow();
-    return pencere;
+    AyarlarPenceresi* p = pencere.data();
+    if (p != nullptr && &p->u_ != &u) {
+        delete p;
+        p = nullptr;
+    }
+    if (p == nullptr) {
+        p = new AyarlarPenceresi(u);
+        pencere = p;
+    } else if (p->isVisible()) {
+        // A hidden window's page is rebuilt as it shows; an open one's is rebuilt here, so
+        // every opening shows the disk and the catalogs of this moment.
+        p->sayfa(p->sekme())->simdiYenile();
+    }
+    p->show();
+    p->raise();
+    p->activateWindow();
+    return p;
 }
 
 AyarlarPenceresi::AyarlarPenceresi(Uygulama& u, QWidget* ebeveyn)

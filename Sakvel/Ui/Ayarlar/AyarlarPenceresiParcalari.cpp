@@ -15,23 +15,22 @@ AyarSayfasi::AyarSayfasi(Uygulama& u, int aralik, QWidget* ebeveyn)
     : QWidget(ebeveyn), u_(u), sutun_(new QVBoxLayout(this)) {
     sutun_->setContentsMargins(24, 24, 24, 24);
     sutun_->setSpacing(aralik);
+    // A hidden page is rebuilt when it shows again.
     yenileyici_ = new Yenileyici(this, [this] {
-        if (!isVisible()) {
-            eski_ = true;
-            return;
-        }
-        simdiYenile();
+        if (isVisible()) simdiYenile();
     });
     connect(&u_, &Uygulama::degisti, yenileyici_, &Yenileyici::iste);
 }
 
 void AyarSayfasi::simdiYenile() {
-    eski_ = false;
     yenile();
 }
 
 void AyarSayfasi::showEvent(QShowEvent* olay) {
-    if (eski_) simdiYenile();
+    // Every showing (the window opened again, the page's tab chosen) reads the state, the
+    // free space and the catalog folders afresh: they change without the state object
+    // publishing anything.
+    simdiYenile();
     QWidget::showEvent(olay);
 }
 

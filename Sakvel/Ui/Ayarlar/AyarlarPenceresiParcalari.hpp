@@ -20,8 +20,8 @@ class Yenileyici;
 namespace ayarlar {
 
 // A page of the settings window: padded 24 on every edge, its parts in one column.
-// `yenile()` runs when the state changes while the page is shown, and when it is shown
-// again after changes; every run reads the state afresh.
+// `yenile()` runs when the state changes while the page is shown and every time it is
+// shown; every run reads the state, the disk and the machine afresh.
 class AyarSayfasi : public QWidget {
     Q_OBJECT
 
@@ -43,7 +43,6 @@ protected:
 private:
     QVBoxLayout* sutun_;
     Yenileyici* yenileyici_;
-    bool eski_ = true;  // the state changed while the page was hidden
 };
 
 // A 12-pixel note in the secondary colour that wraps onto as many lines as it needs.

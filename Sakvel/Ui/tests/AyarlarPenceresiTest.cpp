@@ -126,6 +126,67 @@ TEST_F(AyarlarTesti, TekPencereIlkKullanimdaYapilirVeSaklanir) {
     delete yeni;
 }
 
+// Every opening of the window rebuilds the page it shows, and so does every change of
+// page: the free space, the catalog folders and the versions are read again even when
+// the state object published nothing meanwhile.
+TEST_F(AyarlarTesti, SayfalarHerAcilistaYenidenKurulur) {
+    katalogYaz("A1", "/Fotolar/Aile.lrcat", 120);
+    sistem->available = 12'600'000'000ull;
+    AyarlarPenceresi* p = AyarlarPenceresi::ac(*u);
+    std::unique_ptr<AyarlarPenceresi> sahip(p);
+    auto bosAlan = [&] {
+        return p->sayfa(Sekme::modelVeDisk)
+            ->findChild<ayarlar::Kutu*>("kayitYeriKutusu")
+            ->alt()
+            ->metin();
+    };
+    auto katalogAdlari = [&] {
+        QStringList adlar;
+        for (auto* s : qobject_cast<Kataloglar*>(p->sayfa(Sekme::kataloglar))->satirlar())
+            if (s->isVisible()) adlar << s->ad()->metin();
+        return adlar;
+    };
+    auto surum = [&] {
+        return p->sayfa(Sekme::bakim)->findChild<ayarlar::Kutu*>("surumKutusu")->baslik()->metin();
+    };
+    auto kapatAc = [&] {
+        p->close();
+        olaylariIsle();
+        ASSERT_EQ(AyarlarPenceresi::ac(*u), p);
+        olaylariIsle();
+    };
+
+    p->sekmeSec(Sekme::modelVeDisk);
+    olaylariIsle();
+    EXPECT_TRUE(bosAlan().endsWith(" · 13 GB free"));
+    sistem->available = 40'400'000'000ull;
+    kapatAc();
+    EXPECT_TRUE(bosAlan().endsWith(" · 40 GB free")) << bosAlan().toStdString();
+    // Opened again while it is open: rebuilt too.
+    sistem->available = 2'000'000'000ull;
+    AyarlarPenceresi::ac(*u);
+    olaylariIsle();
+    EXPECT_TRUE(bosAlan().endsWith(" · 2 GB free")) << bosAlan().toStdString();
+
+    p->sekmeSec(Sekme::kataloglar);
+    olaylariIsle();
+    EXPECT_EQ(katalogAdlari(), QStringList{"Aile.lrcat"});
+    katalogYaz("B2", "/Is/Musteri.lrcat", 7);
+    kapatAc();
+    EXPECT_EQ(katalogAdlari(), (QStringList{"Aile.lrcat", "Musteri.lrcat"}));
+    // A page shown again by its tab reads afresh as well.
+    p->sekmeSec(Sekme::bakim);
+    olaylariIsle();
+    EXPECT_EQ(surum(), "Sakvel development");
+    fs::remove_all(fs::path(Lightroom::listeler().toStdString()) / "A1");
+    sistem->version = "1.4";
+    kapatAc();
+    EXPECT_EQ(surum(), "Sakvel 1.4");
+    QTest::mouseClick(p->sekmeDugmesi(Sekme::kataloglar), Qt::LeftButton);
+    olaylariIsle();
+    EXPECT_EQ(katalogAdlari(), QStringList{"Musteri.lrcat"});
+}
+
 TEST_F(AyarlarTesti, SekmelerVeBoyut) {
     auto* p = pencere(Sekme::genel);
     const char* en[] = {"General", "Model & Disk", "Catalogs", "Maintenance"};
