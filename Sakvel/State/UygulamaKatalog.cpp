@@ -149,10 +149,9 @@ void Uygulama::tasinmisKatalog(const Lightroom::Katalog& k,
     const QString kok = QDir(kayitYeriYolu()).filePath(QStringLiteral("kataloglar"));
     const QString dizinAdi = QFileInfo(dizinDosyasi(kimlik)).fileName();
     const std::string modelKimlik = modelKimligi().toStdString();
-    const QString eklentiKlasorleri = Lightroom::listeler();
     arkadaCalistir(
         this,
-        [kimlik, liste, kok, dizinAdi, modelKimlik, eklentiKlasorleri]() -> std::optional<QString> {
+        [kimlik, liste, kok, dizinAdi, modelKimlik]() -> std::optional<QString> {
             // The sample: the ids of the first 500 photos in file order.
             std::vector<std::string> ornek;
             try {
@@ -174,12 +173,6 @@ void Uygulama::tasinmisKatalog(const Lightroom::Katalog& k,
                 if (ad == kimlik) continue;
                 const QString dosya = kok + QLatin1Char('/') + ad + QLatin1Char('/') + dizinAdi;
                 if (!QFileInfo::exists(dosya)) continue;
-                // A catalog whose own plug-in folder still holds a photo list is still in
-                // use (this one may be its copy or a part of it): its index stays.
-                if (QFileInfo::exists(eklentiKlasorleri + QLatin1Char('/') + ad +
-                                      QStringLiteral("/liste.jsonl"))) {
-                    continue;
-                }
                 std::size_t bulunan = 0;
                 try {
                     const Dizin dizin(yerelYol(dosya), modelKimlik);

@@ -207,18 +207,16 @@ TEST_F(UygulamaKatalogTest, TasinmisKatalogDiziniAlir) {
         {"449 of 500", [&] { eskiDizin(449); }, std::nullopt},
         {"450 of 500", [&] { eskiDizin(450); }, "Eski"},
         {"a store of another model", [&] { eskiDizin(500, "base"); }, std::nullopt},
-        {"the old catalog still has its photo list",
+        // The plug-in never removes an old catalog's folder: a catalog upgraded to a new
+        // file leaves its photo list behind, and is still recognised.
+        {"the old catalog's folder still holds its photo list",
          [&] {
              eskiDizin(500);
-             test::listeYaz(listeKlasoru("Eski"), kareler(10, "f"));
-         },
-         std::nullopt},
-        {"3 photos, all indexed elsewhere",
-         [&] {
-             QDir(listeKlasoru("Eski")).removeRecursively();
-             test::listeYaz(listeKlasoru("Yeni"), kareler(3, "f"), 3);
+             test::listeYaz(listeKlasoru("Eski"), kareler(600, "f"), 600);
          },
          "Eski"},
+        {"3 photos, all indexed elsewhere",
+         [&] { test::listeYaz(listeKlasoru("Yeni"), kareler(3, "f"), 3); }, "Eski"},
     };
     for (const Satir& s : satirlar) {
         SCOPED_TRACE(s.ne);
@@ -226,7 +224,9 @@ TEST_F(UygulamaKatalogTest, TasinmisKatalogDiziniAlir) {
         EXPECT_EQ(tasinmis(katalog("Yeni")), s.beklenen);
     }
 
-    // The moved catalog takes the old index folder's place: no question, no decision.
+    // The moved catalog takes the old index folder's place (the old catalog's photo list
+    // still there): no question, no decision.
+    ASSERT_TRUE(QFileInfo::exists(listeKlasoru("Eski") + "/liste.jsonl"));
     yeniKatalog(katalog("Yeni"));
     EXPECT_FALSE(QFileInfo::exists(kok + "/Eski"));
     EXPECT_TRUE(QFileInfo::exists(kok + "/Yeni/dizin.sqlite"));
