@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 #include "Platform/Image/WorkerProtocol.hpp"
@@ -201,21 +202,62 @@ private:
 
 ImageWorkers::ImageWorkers(Options options) : options_(std::move(options)), owner_(::getpid()) {}
 
-ImageWorkers::~ImageWorkers() = default;
+ImageWorkers::~ImageWorkers() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (::getpid() != owner_) {
+        forgetParentsWorkers();
+        return;
+    }
+    closing_ = true;
+    changed_.notify_all();
+    std::unique_ptr<std::thread> ender = std::move(ender_);
+    lock.unlock();
+    if (ender) ender->join();
+    // The idle workers end with their members.
+}
+
+void ImageWorkers::forgetParentsWorkers() {
+    // A forked child: the workers and the thread ending them are the parent's. Drop the
+    // workers (closing only our copies of their sockets) and start our own.
+    idle_.clear();
+    busy_.clear();
+    (void)ender_.release();  // no such thread runs here: never joined
+    enderRunning_ = false;
+    owner_ = ::getpid();
+}
+
+void ImageWorkers::endIdleWorkers() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!closing_ && !idle_.empty()) {
+        // The worker idle longest is the first.
+        const auto due = idle_.front().second + options_.idleLimit;
+        if (std::chrono::steady_clock::now() < due) {
+            changed_.wait_until(lock, due);
+            continue;
+        }
+        // Taken out under the lock, so a call that comes now starts a new worker instead
+        // of getting one that is being ended.
+        const auto now = std::chrono::steady_clock::now();
+        std::vector<std::unique_ptr<Worker>> expired;
+        while (!idle_.empty() && idle_.front().second + options_.idleLimit <= now) {
+            expired.push_back(std::move(idle_.front().first));
+            idle_.erase(idle_.begin());
+        }
+        lock.unlock();
+        expired.clear();  // each ends when its socket closes, and is reaped
+        lock.lock();
+    }
+    enderRunning_ = false;
+}
 
 std::unique_ptr<ImageWorkers::Worker> ImageWorkers::take() {
     std::vector<std::unique_ptr<Worker>> dead;  // ended outside the lock
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (::getpid() != owner_) {
-            // A forked child: the workers are the parent's. Drop them (closing only our
-            // copies of their sockets) and start our own.
-            idle_.clear();
-            busy_.clear();
-            owner_ = ::getpid();
-        }
+        if (::getpid() != owner_) forgetParentsWorkers();
         while (!idle_.empty()) {
-            std::unique_ptr<Worker> worker = std::move(idle_.back());
+            // The one given back last: the others keep idling towards their end.
+            std::unique_ptr<Worker> worker = std::move(idle_.back().first);
             idle_.pop_back();
             if (worker->healthy()) {
                 busy_.push_back(worker->pid());
@@ -238,8 +280,20 @@ void ImageWorkers::giveBack(std::unique_ptr<Worker> worker) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         busy_.erase(std::remove(busy_.begin(), busy_.end(), worker->pid()), busy_.end());
-        if (!worker->lost()) {
-            idle_.push_back(std::move(worker));
+        if (!worker->lost() && !closing_) {
+            idle_.emplace_back(std::move(worker), std::chrono::steady_clock::now());
+            if (!enderRunning_) {
+                // The previous thread has left its loop (or there was none): join it, then
+                // start one for this idle spell.
+                if (ender_) ender_->join();
+                ender_.reset();
+                try {
+                    ender_ = std::make_unique<std::thread>([this] { endIdleWorkers(); });
+                    enderRunning_ = true;
+                } catch (const std::system_error&) {
+                    // No thread to be had: the workers idle until the next call or the end.
+                }
+            }
             return;
         }
     }
@@ -271,7 +325,7 @@ std::size_t ImageWorkers::started() const {
 std::vector<pid_t> ImageWorkers::processes() const {
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<pid_t> pids = busy_;
-    for (const auto& worker : idle_) pids.push_back(worker->pid());
+    for (const auto& [worker, since] : idle_) pids.push_back(worker->pid());
     return pids;
 }
 

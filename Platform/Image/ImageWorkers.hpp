@@ -6,19 +6,24 @@
 // worker or starts a new one, and gives it back when its picture has arrived, so a scan
 // with six photos in flight keeps six workers, started once and reused. A worker that
 // dies, or takes longer than the limit on a photo, is ended and dropped: that photo gives
-// no picture, and the next call starts a replacement.
+// no picture, and the next call starts a replacement. Workers left idle for a while
+// (after a scan) are ended by a thread of the pool that runs only while there are idle
+// workers; a call after that starts a fresh one.
 //
 // Calls may come from any number of threads at once.
 
 #include <sys/types.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "Platform/Image/Image.hpp"
@@ -38,6 +43,8 @@ public:
         // so that a decoder reading memory it never wrote gets the same outcome every
         // time. Off (tests only): the heap is as this process's environment makes it.
         bool fixedHeap = true;
+        // How long a worker may stay idle before it is ended.
+        std::chrono::milliseconds idleLimit{std::chrono::seconds(30)};
     };
 
     explicit ImageWorkers(Options options);
@@ -69,12 +76,20 @@ public:
 private:
     std::unique_ptr<Worker> take();
     void giveBack(std::unique_ptr<Worker> worker);
+    // The idle-worker thread: ends workers idle past the limit, leaves when none is idle.
+    void endIdleWorkers();
+    void forgetParentsWorkers();
 
     const Options options_;
     mutable std::mutex mutex_;
-    std::vector<std::unique_ptr<Worker>> idle_;
+    std::condition_variable changed_;
+    // Idle workers, each with the time it was given back (the latest last).
+    std::vector<std::pair<std::unique_ptr<Worker>, std::chrono::steady_clock::time_point>> idle_;
     std::vector<pid_t> busy_;
     std::size_t started_ = 0;
+    std::unique_ptr<std::thread> ender_;
+    bool enderRunning_ = false;
+    bool closing_ = false;
     pid_t owner_;  // the process that started the workers (a forked child does not own them)
 };
 

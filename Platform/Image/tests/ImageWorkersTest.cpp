@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -53,8 +54,10 @@ protected:
         initVips();
         writeJpeg(quadrants(1600, 1200), photo());
     }
-    ImageWorkers workers(std::chrono::milliseconds limit = 60s) {
-        return ImageWorkers({.executable = testWorkerProgram(), .limit = limit});
+    ImageWorkers workers(std::chrono::milliseconds limit = 60s,
+                         std::chrono::milliseconds idleLimit = 30s) {
+        return ImageWorkers(
+            {.executable = testWorkerProgram(), .limit = limit, .idleLimit = idleLimit});
     }
     std::string photo() const { return dir.file("photo.jpg"); }
     TempDir dir;
@@ -156,6 +159,58 @@ TEST_F(ImageWorkersTest, AnIdleWorkerThatDiedIsNotHandedAPhoto) {
     while (!ended(pid)) std::this_thread::sleep_for(1ms);
     EXPECT_TRUE(pool.decode(request(photo())).has_value());
     EXPECT_EQ(pool.started(), 2u);
+}
+
+TEST_F(ImageWorkersTest, IdleWorkersAreEndedAndReapedAndTheNextCallStartsAFreshOne) {
+    ImageWorkers pool = workers(60s, 200ms);
+    std::vector<std::thread> threads;
+    std::atomic<int> failed{0};
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back([&] {
+            if (!pool.decode(request(photo()))) ++failed;
+        });
+    for (auto& t : threads) t.join();
+    ASSERT_EQ(failed.load(), 0);
+    const std::vector<pid_t> before = pool.processes();
+    ASSERT_FALSE(before.empty());
+    const std::size_t started = pool.started();
+
+    const auto give = std::chrono::steady_clock::now() + 60s;
+    while (!pool.processes().empty() && std::chrono::steady_clock::now() < give)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(pool.processes().empty());
+    // Ended and reaped: not even a zombie is left of any.
+    for (const pid_t pid : before) {
+        while (alive(pid) && std::chrono::steady_clock::now() < give)
+            std::this_thread::sleep_for(20ms);
+        EXPECT_FALSE(alive(pid)) << pid;
+        EXPECT_FALSE(fs::exists("/proc/" + std::to_string(pid))) << pid;
+    }
+    const std::optional<Image> again = pool.decode(request(photo()));
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->pixels, uprightPicture(request(photo()))->pixels);
+    EXPECT_EQ(pool.started(), started + 1);
+}
+
+TEST_F(ImageWorkersTest, CallsWhileIdleWorkersAreBeingEndedAllGetTheirPictures) {
+    // Workers idle past a limit of 1 ms between nearly every pair of calls: the ending
+    // and the calls cross all the time, and no call may lose its worker to it.
+    const std::optional<Image> expected = uprightPicture(request(photo()));
+    ASSERT_TRUE(expected.has_value());
+    ImageWorkers pool = workers(60s, 1ms);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 6; ++i) {
+                auto picture = pool.decode(request(photo()));
+                if (!picture || picture->pixels != expected->pixels) ++wrong;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2 * ((i + t) % 3)));
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_GT(pool.started(), 1u);  // some were ended on the way and replaced
 }
 
 TEST_F(ImageWorkersTest, TheWorkerProgramIsFoundInTheBuildTreeAndInAnInstalledLayout) {
