@@ -216,11 +216,9 @@ void Uygulama::kayitYeriniTasi() {
     setTasimaDurumu(Dil::metin(QStringLiteral("Moving… Search is unavailable meanwhile."),
                                QStringLiteral("Taşınıyor… Bu sırada arama yapılamaz.")));
     // Nothing queued may start on the old store, and a running preparation's result is
-    // dropped; starts and preparations wait while `tasiniyor` is set.
-    Tarama& t = *taramaGrubu_;
-    t.siradakiHazirlik = nullptr;
-    t.baslatBekliyor = false;
-    t.sonHazirlik = ++t.kusak;
+    // dropped; starts and preparations asked for while `tasiniyor` is set are carried
+    // out when the move ends.
+    Tarama::tasimaBasladi(*this);
     tasimayiBaslat(eskiYol, yeniYol, yalnizDizinler, eskiVarsayilan, yeni);
 }
 
@@ -239,6 +237,7 @@ void Uygulama::tasimayiBaslat(const std::filesystem::path& eskiYol,
             });
         return;
     }
+    const bool hazirlanmisti = t.dizin && t.gModel;
     t.tarayici.reset();
     t.dizin.reset();
     t.gModel.reset();
@@ -247,16 +246,27 @@ void Uygulama::tasimayiBaslat(const std::filesystem::path& eskiYol,
         [eskiYol, yeniYol, yalnizDizinler, eskiVarsayilan] {
             tasi(eskiYol, yeniYol, yalnizDizinler, eskiVarsayilan);
         },
-        [this, yeni](ArkaSonuc<void>& sonuc) {
+        [this, yeni, hazirlanmisti](ArkaSonuc<void>& sonuc) {
             setTasiniyor(false);
             if (sonuc.hata) {
                 setTasimaDurumu(tasinamadi() + hataMetni(sonuc.hata));
+                // Everything is back in the old folder: the engine objects the move let
+                // go of are made again there, so Resume works while the scan stays
+                // paused. A preparation asked for meanwhile runs as asked instead.
+                Tarama& g = *taramaGrubu_;
+                const bool hazirlan = hazirlanmisti || g.hazirlikIstendi;
+                if (hazirlan) {
+                    g.duraklamaKorunacak = !g.hazirlikIstendi;
+                    taramayaHazirlan();
+                }
+                Tarama::istenenleriYap(*this, hazirlan);
                 return;
             }
             setKayitYeriYolu(yeni);
             setTasimaDurumu(Dil::metin(QStringLiteral("Moved."), QStringLiteral("Taşındı.")));
             metniOnYukle();
             taramayaHazirlan();
+            Tarama::istenenleriYap(*this, true);
         });
 }
 

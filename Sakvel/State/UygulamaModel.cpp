@@ -3,6 +3,7 @@
 // switch between the fast and the best model rescans into the new model's store.
 #include "Sakvel/State/HataMetni.hpp"
 #include "Sakvel/State/UygulamaModel.hpp"
+#include "Sakvel/State/UygulamaTarama.hpp"
 
 #include <QPointer>
 #include <QSettings>
@@ -248,9 +249,23 @@ void Uygulama::modeliDegistir() {
     etkilesim_->oneGetir();
     if (etkilesim_->uyar(uyari) != 0) return;
 
-    // Searches keep the complete index of the model in use until the new one is scanned.
-    if (aramaModeli().isEmpty()) setAramaModeli(modelKimligi());
+    // What a failed switch puts back.
+    struct Onceki {
+        QString model, aramaModeli;
+        bool modelHazir = false;
+        std::optional<QString> modelHatasi;
+        double indirme = 0;
+    };
+    const Onceki onceki{model(), aramaModeli(), modelHazir(), modelHatasi(), indirme()};
+
+    // Searches keep the index of the model in use until the new one is scanned, when that
+    // index is complete; `aramaModeli` never names a model whose store was not scanned
+    // to its end.
+    if (aramaModeli().isEmpty() && ilkTaramaBitti()) setAramaModeli(modelKimligi());
     duraklat(Dil::metin(QStringLiteral("Paused"), QStringLiteral("Duraklatıldı")));
+    // The scan group keeps the engine objects of the model in use; a preparation running
+    // now read that model and is asked for again when the switch ends.
+    Tarama::tasimaBasladi(*this);
     setModel(yeni);
     setModelHazir(false);
     setTasimaDurumu(Dil::metin(QStringLiteral("Preparing the new model…"),
@@ -267,12 +282,22 @@ void Uygulama::modeliDegistir() {
                            QStringLiteral("Yeni model hazır; katalog taranıyor.")));
             zayif->setTaramaSuruyordu(true);
             zayif->taramayaHazirlan();
+            Tarama::istenenleriYap(*zayif, true);
         },
-        // A failed switch shows its failure where its progress was shown.
-        [zayif](const QString& metin) {
+        // A failed switch leaves everything as it was before it, the scan paused with the
+        // previous model's engine objects, and shows its failure where its progress was
+        // shown.
+        [zayif, onceki](const QString& metin) {
             if (!zayif) return;
-            zayif->setTasiniyor(false);
-            zayif->setTasimaDurumu(metin);
+            Uygulama& u = *zayif;
+            u.setModel(onceki.model);
+            u.setAramaModeli(onceki.aramaModeli);
+            u.setModelHazir(onceki.modelHazir);
+            u.setModelHatasi(onceki.modelHatasi);
+            u.setIndirme(onceki.indirme);
+            u.setTasiniyor(false);
+            u.setTasimaDurumu(metin);
+            Tarama::istenenleriYap(u, false);
         });
 }
 

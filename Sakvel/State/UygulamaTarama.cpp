@@ -371,9 +371,15 @@ Uygulama::Tarama::~Tarama() {
 // --- Preparation --------------------------------------------------------------------
 
 void Uygulama::taramayaHazirlan() {
-    // A model switch or a storage move prepares again when it ends.
-    if (tasiniyor()) return;
     Tarama& t = *taramaGrubu_;
+    // A model switch or a storage move prepares when it ends.
+    if (tasiniyor()) {
+        t.hazirlikIstendi = true;
+        t.baslatIstendi = false;
+        return;
+    }
+    const bool koru = std::exchange(t.duraklamaKorunacak, false) &&
+                      tarama().tur() == TaramaDurumu::Tur::duraklatildi;
     std::optional<Lightroom::Katalog> secilen = katalog();
     if (!secilen) secilen = Lightroom::liste(aktifKatalog());
     if (!secilen) secilen = Lightroom::sonListe();
@@ -384,8 +390,10 @@ void Uygulama::taramayaHazirlan() {
     }
     setKatalog(secilen);
     setAktifKatalog(secilen->kimlik());
-    setTarama(TaramaDurumu::hazirlaniyor());
-    setIlerleme(std::nullopt);
+    if (!koru) {
+        setTarama(TaramaDurumu::hazirlaniyor());
+        setIlerleme(std::nullopt);
+    }
 
     const QString modelKlasor = modelKlasoru();
     const QString klasor = secilen->klasor;
@@ -395,6 +403,7 @@ void Uygulama::taramayaHazirlan() {
 
     const std::uint64_t kusak = ++t.kusak;
     t.sonHazirlik = kusak;
+    t.duraklamayiKoruyan = koru ? kusak : 0;
     t.pilBeklemesi = false;
     t.baslatBekliyor = false;  // a start asked for before is superseded by this preparation
     if (t.calisan || t.hazirlikGorevde) {
@@ -460,12 +469,18 @@ void Uygulama::Tarama::hazirligiBaslat(Uygulama& u, std::uint64_t kusak, const Q
                     uy.setTahminiSaniye(
                         h.hiz > 0 ? std::optional<double>(static_cast<double>(h.bekleyen) / h.hiz)
                                   : std::nullopt);
-                    uy.setTarama(h.bekleyen == 0 && uy.ilkTaramaBitti() ? TaramaDurumu::bitti()
-                                                                        : TaramaDurumu::hazir());
+                    // A preparation that restores the engine objects under a pause leaves
+                    // the pause shown and starts nothing by itself.
+                    const bool koru = kusak == g.duraklamayiKoruyan &&
+                                      uy.tarama().tur() == TaramaDurumu::Tur::duraklatildi;
+                    if (!koru)
+                        uy.setTarama(h.bekleyen == 0 && uy.ilkTaramaBitti()
+                                         ? TaramaDurumu::bitti()
+                                         : TaramaDurumu::hazir());
                     // The plug-in's file was written beside the list by the task.
                     if (h.sorunlular) uy.setSorunlular(*h.sorunlular);
                     g.listeTarihi = h.okundu;
-                    if (h.bekleyen > 0 &&
+                    if (!koru && h.bekleyen > 0 &&
                         (uy.taramaSuruyordu() || (uy.ilkTaramaBitti() && uy.otomatikTara()))) {
                         g.baslatBekliyor = false;
                         uy.taramayiBaslat();
@@ -503,14 +518,18 @@ void Uygulama::Tarama::sirayiIsle(Uygulama& u) {
 // --- Run ----------------------------------------------------------------------------
 
 void Uygulama::taramayiBaslat() {
-    if (tasiniyor()) return;  // the store may be moving
     Tarama& t = *taramaGrubu_;
-    if (!t.dizin || !t.gModel) return;
+    if (tasiniyor()) {
+        // The store may be moving, or the model changing: started when that ends.
+        t.baslatIstendi = true;
+        return;
+    }
     if (t.hazirlikGorevde || t.siradakiHazirlik) {
         // Started once the preparation's result is in.
         t.baslatBekliyor = true;
         return;
     }
+    if (!t.dizin || !t.gModel) return;
     ++t.kusak;
     t.pilBeklemesi = false;
     setKurulumBitti(true);
@@ -622,10 +641,12 @@ void Uygulama::Tarama::bitti(Uygulama& u, const std::shared_ptr<Calisma>& c, Bit
     }
     u.setTaramaSuruyordu(false);
     u.setIlkTaramaBitti(true);
-    if (u.aramaModeliKimligi() != u.modelKimligi()) {
-        // Searches move to the index and text encoder of the model just scanned; the
-        // search group drops its encoder and index cache when `aramaModeli` changes.
-        u.setAramaModeli(u.modelKimligi());
+    const QString taranan = QString::fromStdString(c->tarayici->model->ad());
+    if (u.aramaModeliKimligi() != taranan) {
+        // Searches move to the index and text encoder of the model just scanned (whose
+        // store is now complete); the search group drops its encoder and index cache
+        // when `aramaModeli` changes.
+        u.setAramaModeli(taranan);
         u.metniOnYukle();
     }
     u.setTaranmisSayisi(bitis.biten);
@@ -639,8 +660,10 @@ void Uygulama::duraklat(const QString& neden) {
     setTaramaSuruyordu(false);
     if (t.tarayici) t.tarayici->iptal();
     if (t.calisan) t.calisan->tarayici->iptal();
-    // A start waiting for the stopped scan's end is called off, and so is a battery wait.
+    // A start waiting for the stopped scan's end is called off, and so are a start asked
+    // for during a model switch or a storage move and a battery wait.
     t.baslatBekliyor = false;
+    t.baslatIstendi = false;
     t.pilBeklemesi = false;
     setTarama(TaramaDurumu::duraklatildi(neden));
 }
@@ -671,6 +694,25 @@ void Uygulama::Tarama::pilDene(Uygulama& u, std::uint64_t kusak) {
     }
     t.pilBeklemesi = false;
     u.taramayiBaslat();
+}
+
+// --- Model switch and storage move -------------------------------------------------
+
+void Uygulama::Tarama::tasimaBasladi(Uygulama& u) {
+    Tarama& t = *u.taramaGrubu_;
+    t.hazirlikIstendi = t.hazirlikGorevde || static_cast<bool>(t.siradakiHazirlik);
+    t.baslatIstendi = false;
+    t.siradakiHazirlik = nullptr;
+    t.baslatBekliyor = false;
+    t.sonHazirlik = ++t.kusak;
+}
+
+void Uygulama::Tarama::istenenleriYap(Uygulama& u, bool hazirlandi) {
+    Tarama& t = *u.taramaGrubu_;
+    const bool hazirlik = std::exchange(t.hazirlikIstendi, false);
+    const bool baslat = std::exchange(t.baslatIstendi, false);
+    if (hazirlik && !hazirlandi) u.taramayaHazirlan();
+    if (baslat) u.taramayiBaslat();
 }
 
 bool Uygulama::pildeMi() {

@@ -95,6 +95,18 @@ struct Uygulama::Tarama {
     // The battery pause of generation `kusak` is being waited out.
     bool pilBeklemesi = false;
 
+    // --- Asked for while a model switch or a storage move runs (`tasiniyor`) ---
+    // Carried out when it ends, whether it succeeded or failed: a preparation, then a
+    // start asked for after it (a later preparation supersedes an earlier start, and a
+    // pause calls a start off, as they do at any other time).
+    bool hazirlikIstendi = false;
+    bool baslatIstendi = false;
+    // The next preparation keeps the pause: it restores the engine objects after a
+    // failed storage move and publishes the counts, but neither the state nor a start.
+    bool duraklamaKorunacak = false;
+    // The generation of such a preparation (0: none).
+    std::uint64_t duraklamayiKoruyan = 0;
+
     // --- Hand-over to the main thread ---
     std::shared_ptr<AnaKuyruk> kuyruk;
     std::unique_ptr<QObject> alici;  // drains `kuyruk`; lives on the main thread
@@ -116,6 +128,13 @@ struct Uygulama::Tarama {
     static void bitti(Uygulama& u, const std::shared_ptr<Calisma>& c, Bitis bitis);
     static void sirayiIsle(Uygulama& u);
     static void pilDene(Uygulama& u, std::uint64_t kusak);
+    // A model switch or a storage move begins: a preparation running or waiting is
+    // dropped (it read the model or the folder being replaced) and asked for again at
+    // the end; nothing queued starts meanwhile.
+    static void tasimaBasladi(Uygulama& u);
+    // It has ended: carries out what was asked for meanwhile. `hazirlandi`: its end has
+    // just asked for a preparation itself.
+    static void istenenleriYap(Uygulama& u, bool hazirlandi);
     static void eskileriBirak(Tarama& t);
 };
 

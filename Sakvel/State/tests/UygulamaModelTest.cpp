@@ -291,6 +291,8 @@ TEST_F(UygulamaModelTest, ARunForAModelSwitchedAwayPublishesNothing) {
 }
 
 TEST_F(UygulamaModelTest, SwitchAsksThenPausesInstallsAndRescans) {
+    // The fast model's store was scanned to its end.
+    u_->setIlkTaramaBitti(true);
     // Cancel: nothing changes.
     etkilesim_->dugmeler = {1};
     u_->modeliDegistir();
@@ -320,7 +322,7 @@ TEST_F(UygulamaModelTest, SwitchAsksThenPausesInstallsAndRescans) {
     EXPECT_TRUE(fs::exists(klasor("so400m") / "derlenmis" / "goruntu.mlmodelc"));
 
     // Back to the fast model: a search model already set is kept; a failed switch ends
-    // the move and shows why.
+    // the move, shows why and puts the best model back.
     tablo_["base"].sha256 = QString(64, QLatin1Char('0'));
     UygulamaTestKapisi::modelDosyalari(tablo_);
     fs::remove_all(klasor("base"));
@@ -333,8 +335,31 @@ TEST_F(UygulamaModelTest, SwitchAsksThenPausesInstallsAndRescans) {
     EXPECT_EQ(u_->tasimaDurumu().value_or(""),
               "Could not download the model: The downloaded model file is damaged. Please try "
               "again.");
-    EXPECT_EQ(u_->modelHatasi(), u_->tasimaDurumu());
+    EXPECT_EQ(u_->model(), "iyi");
+    EXPECT_EQ(u_->aramaModeli(), "base");
+    EXPECT_TRUE(u_->modelHazir());
+    EXPECT_FALSE(u_->modelHatasi());
     EXPECT_FALSE(u_->taramaSuruyordu());
+}
+
+TEST_F(UygulamaModelTest, BeforeAFullScanTheSwitchNamesNoSearchModel) {
+    // No store was scanned to its end: searches follow the current model, during the
+    // switch and after it, whether it fails or succeeds.
+    tablo_["so400m"].sha256 = QString(64, QLatin1Char('0'));
+    UygulamaTestKapisi::modelDosyalari(tablo_);
+    etkilesim_->dugmeler = {0, 0};
+    u_->modeliDegistir();
+    EXPECT_EQ(u_->aramaModeli(), "");
+    ASSERT_TRUE(test::bekle([&] { return !u_->tasiniyor(); }, 60000));
+    EXPECT_EQ(u_->model(), "hizli");
+    EXPECT_EQ(u_->aramaModeli(), "");
+
+    arsiv("so400m", arsivler().tam);
+    u_->modeliDegistir();
+    ASSERT_TRUE(test::bekle([&] { return !u_->tasiniyor(); }, 60000));
+    EXPECT_EQ(u_->tasimaDurumu().value_or(""), "New model ready; scanning the catalog.");
+    EXPECT_EQ(u_->model(), "iyi");
+    EXPECT_EQ(u_->aramaModeli(), "");
 }
 
 TEST_F(UygulamaModelTest, TheObjectGoingEndsARunningDownload) {
