@@ -16,10 +16,68 @@ std::function<QDateTime()>& saat() {
     return s;
 }
 
+std::function<QLocale()>& yerel() {
+    static std::function<QLocale()> y;
+    return y;
+}
+
+// The format without its seconds (and their fraction) or time zone: the fields and the
+// separators before them go, quoted literal text stays as it is.
+QString dakikayaKadar(const QString& bicim) {
+    const auto saniyeAlani = [](QChar c) {
+        return c == QLatin1Char('s') || c == QLatin1Char('z') || c == QLatin1Char('t');
+    };
+    QString sonuc;
+    const qsizetype n = bicim.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = bicim[i];
+        if (c == QLatin1Char('\'')) {
+            // Quoted text up to the closing quote ('' is a quote inside it).
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (bicim[j] == QLatin1Char('\'')) {
+                    if (j + 1 < n && bicim[j + 1] == QLatin1Char('\'')) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            sonuc += bicim.mid(i, std::min(j + 1, n) - i);
+            i = j + 1;
+            continue;
+        }
+        if (saniyeAlani(c)) {
+            while (!sonuc.isEmpty() && !sonuc.back().isLetter() &&
+                   sonuc.back() != QLatin1Char('\''))
+                sonuc.chop(1);
+            // The field with a fraction after it ("ss.zzz").
+            while (i < n && (saniyeAlani(bicim[i]) || ((bicim[i] == QLatin1Char('.') ||
+                                                    bicim[i] == QLatin1Char(',')) &&
+                                                   i + 1 < n && bicim[i + 1] == QLatin1Char('z'))))
+                ++i;
+            continue;
+        }
+        sonuc += c;
+        ++i;
+    }
+    return sonuc;
+}
+
 }  // namespace
 
 void saatKaynagi(std::function<QDateTime()> yeni) {
     saat() = std::move(yeni);
+}
+
+void yerelKaynagi(std::function<QLocale()> yeni) {
+    yerel() = std::move(yeni);
+}
+
+QString kisaSaat(const QTime& zaman, const QLocale& yer) {
+    return yer.toString(zaman, dakikayaKadar(yer.timeFormat(QLocale::ShortFormat)));
 }
 
 QDateTime simdi() {
@@ -33,7 +91,7 @@ QString kalanMetni(const std::optional<Tarayici::Ilerleme>& p) {
     }
     const double kalan = static_cast<double>(p->toplam - p->biten) / p->hiz;
     const QDateTime bitis = simdi().addMSecs(static_cast<qint64>(kalan * 1000.0));
-    const QString saatMetni = QLocale::system().toString(bitis.time(), QLocale::ShortFormat);
+    const QString saatMetni = kisaSaat(bitis.time(), yerel() ? yerel()() : QLocale::system());
     QString s = sure(kalan);
     if (!s.isEmpty()) s[0] = s[0].toUpper();
     return Dil::metin(s + QStringLiteral(" left, finishes around ") + saatMetni,

@@ -4,6 +4,7 @@
 // the number of photos waiting for a disk.
 
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -19,9 +20,14 @@ namespace sakvel::TaramaMetinleri {
 // format, whatever the language); "Calculating time…" / "Süre hesaplanıyor…" otherwise.
 QString kalanMetni(const std::optional<Tarayici::Ilerleme>& p);
 
-// The clock the remaining time counts from (tests replace it; empty restores the
-// system clock).
+// A time of day in hours and minutes, in the short time form of `yer`: "14:32", "2:32 PM".
+// A locale whose short form carries seconds (the C locale's "HH:mm:ss") loses them.
+QString kisaSaat(const QTime& zaman, const QLocale& yer);
+
+// The clock the remaining time counts from, and the locale its clock time is written in
+// (tests replace them; empty restores the system clock and the system locale).
 void saatKaynagi(std::function<QDateTime()> saat);
+void yerelKaynagi(std::function<QLocale()> yerel);
 QDateTime simdi();
 
 // Photos per second with one decimal and a full stop in both languages: "0.5".

@@ -20,12 +20,14 @@ protected:
     void SetUp() override {
         test::temizle();
         TM::saatKaynagi([] { return QDateTime(QDate(2026, 3, 1), QTime(14, 12, 0)); });
+        // The C locale's short time form carries seconds ("HH:mm:ss").
+        TM::yerelKaynagi([] { return QLocale::c(); });
     }
-    void TearDown() override { TM::saatKaynagi({}); }
+    void TearDown() override {
+        TM::saatKaynagi({});
+        TM::yerelKaynagi({});
+    }
     void dil(const char* kod) { QSettings().setValue("dil", QString::fromLatin1(kod)); }
-    static QString saat(int s, int d, int sn = 0) {
-        return QLocale::system().toString(QTime(s, d, sn), QLocale::ShortFormat);
-    }
 };
 
 Tarayici::Ilerleme ilerleme(std::int64_t biten, std::int64_t toplam, double hiz,
@@ -45,14 +47,12 @@ TEST_F(TaramaMetinleriTesti, KalanMetni) {
         QString beklenen;
     };
     const Satir satirlar[] = {
-        {"en", ilerleme(400, 1000, 0.5), "About 20 minutes left, finishes around " + saat(14, 32)},
-        {"tr", ilerleme(400, 1000, 0.5),
-         "Yaklaşık 20 dakika kaldı, " + saat(14, 32) + " civarı biter"},
-        {"en", ilerleme(970, 1000, 1.0),
-         "Less than a minute left, finishes around " + saat(14, 12, 30)},
-        {"tr", ilerleme(970, 1000, 1.0),
-         "1 dakikadan az kaldı, " + saat(14, 12, 30) + " civarı biter"},
-        {"en", ilerleme(0, 7200, 1.0), "About 2 h 0 min left, finishes around " + saat(16, 12)},
+        {"en", ilerleme(400, 1000, 0.5), "About 20 minutes left, finishes around 14:32"},
+        {"tr", ilerleme(400, 1000, 0.5), "Yaklaşık 20 dakika kaldı, 14:32 civarı biter"},
+        // 30 seconds on: hours and minutes only.
+        {"en", ilerleme(970, 1000, 1.0), "Less than a minute left, finishes around 14:12"},
+        {"tr", ilerleme(970, 1000, 1.0), "1 dakikadan az kaldı, 14:12 civarı biter"},
+        {"en", ilerleme(0, 7200, 1.0), "About 2 h 0 min left, finishes around 16:12"},
         {"en", ilerleme(400, 1000, 0.0), "Calculating time…"},
         {"tr", ilerleme(400, 1000, -1.0), "Süre hesaplanıyor…"},
         {"en", std::nullopt, "Calculating time…"},
@@ -61,6 +61,34 @@ TEST_F(TaramaMetinleriTesti, KalanMetni) {
         dil(s.dil);
         EXPECT_EQ(TM::kalanMetni(s.p), s.beklenen) << s.dil;
     }
+}
+
+// The clock time in the short form of the system's locale, whatever the application's
+// language, in hours and minutes even where that form has seconds.
+TEST_F(TaramaMetinleriTesti, BitisSaatiYerelKisaBicimde) {
+    struct Satir {
+        QLocale yer;
+        QString beklenen;
+    };
+    const Satir satirlar[] = {
+        {QLocale::c(), "14:32"},
+        {QLocale(QLocale::Turkish, QLocale::Turkey), "14:32"},
+        {QLocale(QLocale::German, QLocale::Germany), "14:32"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "2:32 PM"},
+        {QLocale(QLocale::Finnish, QLocale::Finland), "14.32"},
+        {QLocale(QLocale::French, QLocale::Canada), "14 h 32"},
+    };
+    for (const Satir& s : satirlar) {
+        EXPECT_EQ(TM::kisaSaat(QTime(14, 32, 48, 250), s.yer), s.beklenen)
+            << s.yer.name().toStdString() << ' '
+            << s.yer.timeFormat(QLocale::ShortFormat).toStdString();
+    }
+    // The system's locale, not the application's language: an American English locale
+    // writes the Turkish text's clock time in its own form.
+    TM::yerelKaynagi([] { return QLocale(QLocale::English, QLocale::UnitedStates); });
+    dil("tr");
+    EXPECT_EQ(TM::kalanMetni(ilerleme(400, 1000, 0.5)),
+              "Yaklaşık 20 dakika kaldı, 2:32 PM civarı biter");
 }
 
 TEST_F(TaramaMetinleriTesti, HizBirOndalikVeNokta) {
