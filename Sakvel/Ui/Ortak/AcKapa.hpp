@@ -1,6 +1,7 @@
 #pragma once
 // An on/off switch: a rounded track, amber when on and in the hairline colour when off,
-// with a white knob at the side of its state. It shows the state it is given and does
+// outlined so it stands out from any background (`Renk::kontrolKenari`), with a white knob
+// at the side of its state. It shows the state it is given and does
 // not flip by itself: a click (or Space) emits `clicked`, and the owner decides what the
 // state becomes and shows it with `setAcik` at its next rebuild.
 
@@ -19,6 +20,8 @@ public:
 
     QSize sizeHint() const override { return {34, 20}; }
     QSize minimumSizeHint() const override { return sizeHint(); }
+    // The track: 34 × 20, centred.
+    QRectF iz() const;
 
 protected:
     void paintEvent(QPaintEvent* olay) override;

@@ -9,11 +9,11 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <QPointer>
-#include <QStyleFactory>
 #include <QWidget>
 
 #include "Sakvel/State/Uygulama.hpp"
 #include "Sakvel/Ui/Ortak/Renk.hpp"
+#include "Sakvel/Ui/Ortak/Stil.hpp"
 #include "Sakvel/Ui/Ortak/Yazi.hpp"
 
 namespace sakvel::Gorunum {
@@ -139,8 +139,7 @@ void sistemiIzle(QWidget* pencere) {
 void uygulamayiHazirla() {
     paletKoyu();  // remember the platform's palette first
     Yayin::o();
-    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-        QApplication::setStyle(fusion);
+    QApplication::setStyle(sakvelStili());
     QApplication::setFont(YaziTipi::font(13));
 }
 

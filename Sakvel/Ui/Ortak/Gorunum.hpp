@@ -30,7 +30,8 @@ void izle(QWidget* pencere, Uygulama& u);
 // Makes `pencere` follow the system only (the menu panel).
 void sistemiIzle(QWidget* pencere);
 
-// Fusion style and the application's font: call once after the QApplication is made.
+// The application's style (Fusion with its own check box, `sakvelStili`) and font: call
+// once after the QApplication is made.
 void uygulamayiHazirla();
 
 }  // namespace Gorunum

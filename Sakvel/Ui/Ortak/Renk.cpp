@@ -25,7 +25,15 @@ namespace Renk {
 
 bool koyuMu(const QWidget* w) {
     if (w == nullptr) return false;
-    return w->palette().color(QPalette::Window).lightness() < 128;
+    return koyuMu(w->palette());
+}
+
+bool koyuMu(const QPalette& p) {
+    return p.color(QPalette::Window).lightness() < 128;
+}
+
+QColor kontrolKenari(bool koyu, bool acik) {
+    return (acik ? kehribar : ikincil).renk(koyu);
 }
 
 QPalette palet(bool koyu) {

@@ -57,6 +57,14 @@ inline constexpr RenkCifti seciliAdim = cift(0xFFFFFF, 0x34363C);   // current s
 
 // Whether `w` is drawn in the dark appearance: its window colour is dark.
 bool koyuMu(const QWidget* w);
+// Whether a palette is the dark appearance's.
+bool koyuMu(const QPalette& p);
+
+// The outline of a control (check box, switch, picker) in the given appearance: `kehribar`
+// around an amber control that is on, `ikincil` around one that is off or disabled. Either
+// stands out from the window and the sand colours by 3:1 or more in both appearances,
+// which the accent's fill (light) and the hairline colour do not.
+QColor kontrolKenari(bool koyu, bool acik);
 
 // The palette of the application's windows for one appearance (Fusion style): window
 // and base `zemin`, text `murekkep`, highlight `aura`, borders `cizgi`, disabled and

@@ -67,7 +67,7 @@ void Secici::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF alan = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(Renk::cizgi.renk(this), 1));
+    p.setPen(QPen(Renk::kontrolKenari(Renk::koyuMu(this), false), 1));
     p.setBrush(Renk::kum.renk(this));
     p.drawRoundedRect(alan, kKose, kKose);
     p.setFont(font());

@@ -1,6 +1,7 @@
 #pragma once
-// A segmented picker: a row of equal segments on a sand track with a hairline border,
-// the chosen one raised on the window colour. It shows a selection and reports clicks;
+// A segmented picker: a row of equal segments on a sand track, outlined so it stands out
+// from any background (`Renk::kontrolKenari`), the chosen one raised on the window
+// colour. It shows a selection and reports clicks;
 // it keeps no value of its own beyond what its owner sets from the state, and with no
 // valid value (-1) nothing is selected until a segment is clicked.
 

@@ -8,16 +8,21 @@
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "Sakvel/Services/Dil.hpp"
+#include "Sakvel/Ui/Ortak/AcKapa.hpp"
 #include "Sakvel/Ui/Ortak/Baslik.hpp"
 #include "Sakvel/Ui/Ortak/Dugme.hpp"
 #include "Sakvel/Ui/Ortak/Gorunum.hpp"
 #include "Sakvel/Ui/Ortak/Not.hpp"
 #include "Sakvel/Ui/Ortak/Renk.hpp"
+#include "Sakvel/Ui/Ortak/Secici.hpp"
 #include "Sakvel/Ui/Ortak/Yazi.hpp"
 #include "Sakvel/testing/TestOrtami.hpp"
 
@@ -60,6 +65,115 @@ std::string ad(const QWidget* w) {
     return s;
 }
 
+// WCAG's relative luminance of an sRGB colour and the contrast ratio of two colours.
+double parlaklik(QRgb c) {
+    const auto dogrusal = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * dogrusal(qRed(c)) + 0.7152 * dogrusal(qGreen(c)) +
+           0.0722 * dogrusal(qBlue(c));
+}
+
+double karsitlik(QRgb a, QRgb b) {
+    const double x = parlaklik(a);
+    const double y = parlaklik(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// The shape of a control whose outline must stand out (a check box's box, a switch's
+// track, a picker), in `w`'s coordinates; empty for every other widget.
+QRect kontrolSekli(QWidget* w) {
+    if (auto* k = qobject_cast<QCheckBox*>(w)) {
+        QStyleOptionButton secenek;
+        secenek.initFrom(k);
+        secenek.text = k->text();
+        secenek.state |= k->isChecked() ? QStyle::State_On : QStyle::State_Off;
+        return k->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &secenek, k);
+    }
+    if (auto* a = qobject_cast<AcKapa*>(w)) return a->iz().toAlignedRect();
+    if (qobject_cast<Secici*>(w) != nullptr) return w->rect();
+    return {};
+}
+
+struct KenarOlcusu {
+    double oran;
+    const char* kenar;
+    QRgb zemin;
+};
+
+// The weakest contrast of the shape's outline against the background around it: the
+// background is the commonest colour 3 pixels outside the shape; along each edge (the top
+// and bottom at three places, the sides in their middle), the pixel within one pixel of
+// the edge that stands out most counts, and the weakest of these is the outline's contrast.
+std::optional<KenarOlcusu> kenarKarsitligi(const QImage& resim, const QRect& sekil) {
+    const auto piksel = [&](int x, int y) -> std::optional<QRgb> {
+        if (x < 0 || y < 0 || x >= resim.width() || y >= resim.height()) return std::nullopt;
+        return resim.pixel(x, y) | 0xFF000000u;
+    };
+    std::map<QRgb, int> sayim;
+    const QRect halka = sekil.adjusted(-3, -3, 3, 3);
+    for (int x = halka.left(); x <= halka.right(); ++x) {
+        for (int y : {halka.top(), halka.bottom()}) {
+            if (auto c = piksel(x, y)) ++sayim[*c];
+        }
+    }
+    for (int y = halka.top(); y <= halka.bottom(); ++y) {
+        for (int x : {halka.left(), halka.right()}) {
+            if (auto c = piksel(x, y)) ++sayim[*c];
+        }
+    }
+    if (sayim.empty()) return std::nullopt;
+    const QRgb zemin = std::max_element(sayim.begin(), sayim.end(), [](const auto& a, const auto& b) {
+                           return a.second < b.second;
+                       })->first;
+
+    struct Kenar {
+        const char* ad;
+        QPoint bas;   // the edge pixel at the start of the side
+        QPoint yon;   // along the side
+        QPoint ice;   // inward
+        int uzunluk;
+    };
+    const Kenar kenarlar[] = {
+        {"left", sekil.topLeft(), {0, 1}, {1, 0}, sekil.height()},
+        {"right", sekil.topRight(), {0, 1}, {-1, 0}, sekil.height()},
+        {"top", sekil.topLeft(), {1, 0}, {0, 1}, sekil.width()},
+        {"bottom", sekil.bottomLeft(), {1, 0}, {0, -1}, sekil.width()},
+    };
+    KenarOlcusu enZayif{1e9, "", zemin};
+    for (const Kenar& k : kenarlar) {
+        // Rounded ends (a switch is round at its left and right) are straight only in
+        // their middle.
+        const bool yan = k.ice.y() == 0;
+        const std::vector<double> kesirler =
+            yan ? std::vector<double>{0.5} : std::vector<double>{0.3, 0.5, 0.7};
+        for (double kesir : kesirler) {
+            const QPoint nokta =
+                k.bas + k.yon * static_cast<int>(std::lround(kesir * (k.uzunluk - 1)));
+            double enIyi = 1.0;
+            for (int d = -1; d <= 1; ++d) {
+                const QPoint q = nokta + k.ice * d;
+                if (auto c = piksel(q.x(), q.y())) enIyi = std::max(enIyi, karsitlik(*c, zemin));
+            }
+            if (enIyi < enZayif.oran) enZayif = {enIyi, k.ad, zemin};
+        }
+    }
+    return enZayif;
+}
+
+// Whether the shape shows whole: inside every scrolling view's viewport above `w`.
+bool tamGorunuyor(QWidget* w, const QRect& sekil, QWidget* kok) {
+    const QRect alan(w->mapTo(kok, sekil.topLeft()), sekil.size());
+    for (QWidget* p = w->parentWidget(); p != nullptr && p != kok; p = p->parentWidget()) {
+        if (auto* kaydirma = qobject_cast<QAbstractScrollArea*>(p)) {
+            QWidget* v = kaydirma->viewport();
+            if (!QRect(v->mapTo(kok, QPoint(0, 0)), v->size()).contains(alan)) return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 QString ekranKlasoru() {
@@ -100,7 +214,6 @@ void ekranGoruntusu(QWidget* pencere, const QString& dosyaAdi, std::optional<QSi
     const QColor zemin = Renk::zemin.renk(pencere);
     EXPECT_EQ(QColor(enCok->first).name().toStdString(), zemin.name().toStdString())
         << "the background is not the palette's window colour";
-    Q_UNUSED(oran);
 
     // The fixed size is kept, and the layout's needs fit inside it.
     if (sabit) {
@@ -113,6 +226,21 @@ void ekranGoruntusu(QWidget* pencere, const QString& dosyaAdi, std::optional<QSi
                                       ? yerlesim->totalMinimumHeightForWidth(sabit->width())
                                       : en.height();
             EXPECT_LE(yukseklik, sabit->height()) << "the content needs a taller window";
+        }
+    }
+
+    // Every check box, switch and picker stands out from its background: its outline's
+    // contrast is at least 3:1, checked or not, enabled or not, in both appearances.
+    for (QWidget* w : pencere->findChildren<QWidget*>()) {
+        if (!gorunur(w, pencere)) continue;
+        const QRect sekil = kontrolSekli(w);
+        if (sekil.isEmpty() || !tamGorunuyor(w, sekil, pencere)) continue;
+        const QRect pencerede(w->mapTo(pencere, sekil.topLeft()) * oran, sekil.size() * oran);
+        if (const auto olcu = kenarKarsitligi(resim, pencerede); olcu && olcu->oran < 3.0) {
+            ADD_FAILURE() << ad(w) << " does not stand out from its background: its outline's "
+                          << "contrast is " << QString::number(olcu->oran, 'f', 2).toStdString()
+                          << ":1 on its " << olcu->kenar << " edge against "
+                          << QColor(olcu->zemin).name().toStdString() << " (3:1 needed)";
         }
     }
 

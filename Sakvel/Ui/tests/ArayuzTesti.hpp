@@ -6,8 +6,10 @@
 // Screenshots: `ekranGoruntusu` shows a window, writes it as a PNG file under the build
 // folder (build/ekran/<name>.png) for a person to look at, and checks it automatically:
 // not blank, its background is the palette's window colour, every visible child lies
-// inside its parent and the window, no text needs more room than it got, and a fixed
-// window size is kept (the layout's minimum fits it). No comparison with stored images.
+// inside its parent and the window, no text needs more room than it got, a fixed window
+// size is kept (the layout's minimum fits it), and every check box, switch and picker
+// stands out from the background around it (its outline's contrast at least 3:1). No
+// comparison with stored images.
 
 #include <gtest/gtest.h>
 

@@ -634,6 +634,8 @@ TEST_F(AyarlarTesti, EkranGoruntuleri) {
     katalogYaz("B2", "/Yedek/Eski.lrcat", 1520);
     u->setKatalog(Lightroom::liste("A1"));
     u->setModel("hizli");
+    // One option off, so an unticked box is in the picture too.
+    u->setPildeDuraklat(false);
     UygulamaTestKapisi::tasiniyor(*u, true);
     const char* sekmeler[] = {"genel", "model-ve-disk", "kataloglar", "bakim"};
     for (const auto& g : test::kGorunusler) {

@@ -429,6 +429,8 @@ TEST_F(TaramaEkraniTesti, EkranGoruntuleri) {
              K::tahminiSaniye(d, 5400.0);
              katalog("/Users/a/Pictures/Lightroom/Arşiv 2024.lrcat", 1312);
              K::bekleyenDiskler(d, {{"Foto Arşivi", 1200}, {"Zeta", 3}});
+             // One option off, so an unticked box is in the picture too.
+             d.setPildeDuraklat(false);
          }},
         {"hazir-bos", [this](Uygulama&) { hazir(0); }},
         {"suruyor",
