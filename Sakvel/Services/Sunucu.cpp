@@ -18,7 +18,9 @@
 #include <QTimer>
 #include <atomic>
 #include <cerrno>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "Sakvel/Services/Destek.hpp"
@@ -57,6 +59,38 @@ qint64 uzunlukDegeri(QStringView metin) {
     }
     return eksi ? 0 : deger;
 }
+
+// A parsed head: the request target and the body's declared length.
+struct Bas {
+    QString yol;
+    qint64 uzunluk = 0;
+};
+
+// The head's bytes (before CR LF CR LF); nothing when they are not UTF-8.
+std::optional<Bas> basiCoz(QByteArrayView veri) {
+    QStringDecoder cozucu(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                    QStringDecoder::Flag::ConvertInitialBom);
+    const QString bas = cozucu.decode(veri);
+    if (cozucu.hasError()) return std::nullopt;
+
+    const QStringList satirlar = bas.split(QStringLiteral("\r\n"));
+    const QStringList parcalar = satirlar.first().split(u' ', Qt::SkipEmptyParts);
+    if (parcalar.size() < 2) return Bas{};
+
+    qint64 uzunluk = 0;
+    for (const QString& satir : satirlar) {
+        if (satir.toLower().startsWith(QStringLiteral("content-length:"))) {
+            uzunluk = uzunlukDegeri(QStringView(satir).sliced(satir.indexOf(u':') + 1));
+            break;
+        }
+    }
+    return Bas{parcalar[1], uzunluk};
+}
+
+// Bytes read at a time before the head is complete.
+constexpr qint64 kParca = 65536;
+// Bodies up to this size are parsed on the network thread; larger ones in background work.
+constexpr qsizetype kYerindeCozulen = 64 * 1024;
 
 bool sonluMu(const QJsonValue& deger);
 
@@ -228,63 +262,142 @@ void Sunucu::kabulEt(QTcpServer* dinleyici) {
 }
 
 void Sunucu::karsila(QTcpSocket* baglanti) {
-    // Received bytes stay in the socket's buffer and are parsed from the start after
-    // every arrival; once a request is complete the socket reads no further. A buffer of
-    // more than kEnBuyukIstek bytes closes the connection.
+    // Received bytes go into the connection's reader as they arrive; once the request is
+    // complete the socket reads no further. More than kEnBuyukIstek bytes close the
+    // connection.
     QObject::connect(baglanti, &QTcpSocket::disconnected, baglanti, &QObject::deleteLater);
     QObject::connect(baglanti, &QTcpSocket::errorOccurred, baglanti, [baglanti] {
         baglanti->abort();
         baglanti->deleteLater();
     });
+    auto okuyucu = std::make_shared<Okuyucu>();
     auto okuma = std::make_shared<QMetaObject::Connection>();
-    *okuma = QObject::connect(baglanti, &QTcpSocket::readyRead, baglanti, [this, baglanti, okuma] {
-        if (baglanti->bytesAvailable() > kEnBuyukIstek) {
+    *okuma = QObject::connect(
+        baglanti, &QTcpSocket::readyRead, baglanti, [this, baglanti, okuyucu, okuma] {
+            Okuyucu::Durum durum = okuyucu->durum();
+            while (durum == Okuyucu::Durum::Eksik) {
+                const qint64 adet = std::min(baglanti->bytesAvailable(), okuyucu->istenen());
+                if (adet <= 0) break;
+                const qint64 okunan = baglanti->read(okuyucu->yer(adet), adet);
+                durum = okuyucu->alindi(std::max<qint64>(okunan, 0));
+                if (okunan <= 0) break;
+            }
+            if (durum == Okuyucu::Durum::Eksik) return;
             QObject::disconnect(*okuma);
-            baglanti->abort();
-            baglanti->deleteLater();
-            return;
-        }
-        std::optional<Istek> istek = coz(baglanti->peek(baglanti->bytesAvailable()));
-        if (!istek) return;
-        QObject::disconnect(*okuma);
-        // A full buffer stops reading: the peer closing its side no longer ends the
-        // connection before the reply is out.
-        baglanti->setReadBufferSize(1);
-        auto bekleyen = std::make_shared<Bekleyen>(baglanti);
-        isleyici_(istek->yol, istek->govde,
-                  [bekleyen](const QJsonObject& yanit) { bekleyen->yanitla(yanit); });
-    });
+            if (durum == Okuyucu::Durum::Asti) {
+                baglanti->abort();
+                baglanti->deleteLater();
+                return;
+            }
+            // A full buffer stops reading: the peer closing its side no longer ends the
+            // connection before the reply is out.
+            baglanti->setReadBufferSize(1);
+            auto bekleyen = std::make_shared<Bekleyen>(baglanti);
+            Yanitla yanitla = [bekleyen](const QJsonObject& yanit) { bekleyen->yanitla(yanit); };
+            if (okuyucu->govde().size() <= kYerindeCozulen) {
+                isleyici_(okuyucu->yol(), govdeCoz(okuyucu->govde()), std::move(yanitla));
+                return;
+            }
+            // The handler is called back here, while the connection lives.
+            SahipIpligi soket(baglanti);
+            arkaHavuz().start([this, soket, okuyucu, yanitla = std::move(yanitla)] {
+                QJsonObject govde = govdeCoz(okuyucu->govde());
+                soket.gonder([this, okuyucu, govde = std::move(govde), yanitla] {
+                    isleyici_(okuyucu->yol(), govde, yanitla);
+                });
+            });
+        });
 }
 
 std::optional<Sunucu::Istek> Sunucu::coz(QByteArrayView veri) {
     const qsizetype ayrac = veri.indexOf(QByteArrayView("\r\n\r\n"));
     if (ayrac < 0) return std::nullopt;
-
-    QStringDecoder cozucu(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
-                                                    QStringDecoder::Flag::ConvertInitialBom);
-    const QString bas = cozucu.decode(veri.first(ayrac));
-    if (cozucu.hasError()) return std::nullopt;
-
-    const QStringList satirlar = bas.split(QStringLiteral("\r\n"));
-    const QStringList parcalar = satirlar.first().split(u' ', Qt::SkipEmptyParts);
-    if (parcalar.size() < 2) return Istek{};
-
-    qint64 uzunluk = 0;
-    for (const QString& satir : satirlar) {
-        if (satir.toLower().startsWith(QStringLiteral("content-length:"))) {
-            uzunluk = uzunlukDegeri(QStringView(satir).sliced(satir.indexOf(u':') + 1));
-            break;
-        }
-    }
-
+    const std::optional<Bas> bas = basiCoz(veri.first(ayrac));
+    if (!bas) return std::nullopt;
     const QByteArrayView govde = veri.sliced(ayrac + 4);
-    if (govde.size() < uzunluk) return std::nullopt;
-    Istek istek{parcalar[1], {}};
-    if (uzunluk > 0) {
-        const QJsonDocument belge = QJsonDocument::fromJson(govde.first(uzunluk).toByteArray());
-        if (belge.isObject()) istek.govde = belge.object();
+    if (govde.size() < bas->uzunluk) return std::nullopt;
+    return Istek{bas->yol, govdeCoz(govde.first(bas->uzunluk))};
+}
+
+QJsonObject Sunucu::govdeCoz(QByteArrayView govde) {
+    if (govde.isEmpty()) return {};
+    // The bytes are read in place.
+    const QJsonDocument belge =
+        QJsonDocument::fromJson(QByteArray::fromRawData(govde.data(), govde.size()));
+    return belge.isObject() ? belge.object() : QJsonObject();
+}
+
+// --- Reading one request -------------------------------------------------------------
+
+qint64 Sunucu::Okuyucu::istenen() const {
+    if (durum_ != Durum::Eksik) return 0;
+    const qint64 sinira = kEnBuyukIstek + 1 - alinan_;  // one byte past the limit decides
+    if (govdeBasi_ < 0) return std::min(kParca, sinira);
+    return std::min(uzunluk_ - (yazilan_ - govdeBasi_), sinira);
+}
+
+char* Sunucu::Okuyucu::yer(qint64 adet) {
+    tampon_.resize(yazilan_ + adet);
+    return tampon_.data() + yazilan_;
+}
+
+Sunucu::Okuyucu::Durum Sunucu::Okuyucu::alindi(qint64 adet) {
+    yazilan_ += adet;
+    alinan_ += adet;
+    if (bozuk_) {
+        yazilan_ = 0;  // counted, never kept
+    } else if (govdeBasi_ < 0) {
+        basiAra();
     }
-    return istek;
+    tampon_.resize(yazilan_);
+    if (!bozuk_ && govdeBasi_ >= 0 && yazilan_ - govdeBasi_ >= uzunluk_) {
+        durum_ = uzunluk_ <= kEnBuyukIstek - govdeBasi_ ? Durum::Tamam : Durum::Asti;
+    } else if (alinan_ > kEnBuyukIstek) {
+        durum_ = Durum::Asti;
+    }
+    return durum_;
+}
+
+Sunucu::Okuyucu::Durum Sunucu::Okuyucu::ekle(QByteArrayView parca) {
+    while (!parca.isEmpty() && durum_ == Durum::Eksik) {
+        const qint64 adet = std::min<qint64>(parca.size(), istenen());
+        std::memcpy(yer(adet), parca.data(), static_cast<std::size_t>(adet));
+        alindi(adet);
+        parca = parca.sliced(adet);
+    }
+    return durum_;
+}
+
+QByteArrayView Sunucu::Okuyucu::govde() const {
+    if (durum_ != Durum::Tamam) return {};
+    return QByteArrayView(tampon_).sliced(govdeBasi_, uzunluk_);
+}
+
+void Sunucu::Okuyucu::basiAra() {
+    // CR LF CR LF may straddle the bytes searched before and the new ones.
+    const qsizetype ayrac = QByteArrayView(tampon_)
+                                .first(yazilan_)
+                                .indexOf(QByteArrayView("\r\n\r\n"),
+                                         std::max<qsizetype>(0, aranan_ - 3));
+    if (ayrac < 0) {
+        aranan_ = yazilan_;
+        return;
+    }
+    const std::optional<Bas> bas = basiCoz(QByteArrayView(tampon_).first(ayrac));
+    if (!bas) {
+        bozuk_ = true;
+        tampon_ = QByteArray();
+        yazilan_ = 0;
+        return;
+    }
+    yol_ = bas->yol;
+    uzunluk_ = bas->uzunluk;
+    govdeBasi_ = ayrac + 4;
+    // Room for the whole body at once, within the limit; pages not yet written cost no
+    // memory.
+    const qint64 sigan = std::max<qint64>(0, kEnBuyukIstek + 1 - govdeBasi_);
+    const qint64 gerek = govdeBasi_ + std::min(uzunluk_, sigan);
+    if (gerek > tampon_.capacity()) tampon_.reserve(gerek);
 }
 
 QByteArray Sunucu::yanitBaytlari(const QJsonObject& yanit) {

@@ -6,8 +6,9 @@
 // JSON reply goes back with status 200 and the connection is closed.
 //
 // Threads: the listener and every connection live on the server's own network thread
-// (started by `baslat`, ended by the destructor). The handler is called there, once
-// per complete request; it must not block: it answers later, from any thread, through
+// (started by `baslat`, ended by the destructor); a large body is parsed in background
+// work so that the thread keeps serving the other connections meanwhile. The handler
+// is called on the network thread, once per complete request; it must not block: it answers later, from any thread, through
 // the `Yanitla` it is given, so any number of requests may wait for their replies at
 // once. A `Yanitla` dropped without being called closes its connection without reply.
 
@@ -64,6 +65,46 @@ public:
     static QByteArray baglantiMetni(quint16 kapi, qint64 pid);
     // Parses the bytes received so far: nothing while the request is incomplete.
     static std::optional<Istek> coz(QByteArrayView veri);
+    // The body object of a body's bytes: a top-level JSON object, else an empty one.
+    static QJsonObject govdeCoz(QByteArrayView govde);
+
+    // Reads one connection's request as its bytes arrive, with the rules of `coz`: the end
+    // of the head is searched for only in bytes not searched before, the head is parsed
+    // once, and the body then goes straight into a buffer of its declared length until it
+    // has all arrived. Every byte is copied once, so a request costs time in proportion to
+    // its size however it is cut into pieces. More than kEnBuyukIstek bytes before the
+    // request is complete (or a complete one larger than that): `Asti`.
+    class Okuyucu {
+    public:
+        enum class Durum { Eksik, Tamam, Asti };
+
+        // How many bytes to read next at most: up to the end of the body once the head is
+        // known, a chunk before; 0 once the outcome is decided.
+        qint64 istenen() const;
+        // Room for `adet` (<= istenen()) bytes; then `alindi` with how many were written.
+        char* yer(qint64 adet);
+        Durum alindi(qint64 adet);
+        // Copies in as much of `parca` as the request takes (the rest is never looked at).
+        Durum ekle(QByteArrayView parca);
+
+        Durum durum() const { return durum_; }
+        // Once `Tamam`: the target and the body's bytes.
+        const QString& yol() const { return yol_; }
+        QByteArrayView govde() const;
+
+    private:
+        void basiAra();
+
+        QByteArray tampon_;
+        qsizetype yazilan_ = 0;     // bytes of tampon_ holding received data
+        qsizetype aranan_ = 0;      // the head's end was searched for before this
+        qsizetype govdeBasi_ = -1;  // after the head's CR LF CR LF; -1 before
+        qint64 uzunluk_ = 0;        // the body's declared length
+        qint64 alinan_ = 0;         // every byte taken so far
+        bool bozuk_ = false;        // a head that is not UTF-8: never complete
+        QString yol_;
+        Durum durum_ = Durum::Eksik;
+    };
     // The reply bytes for a reply object: status line, headers and compact JSON body
     // ("{}" when the object holds a number JSON cannot carry).
     static QByteArray yanitBaytlari(const QJsonObject& yanit);

@@ -1,9 +1,10 @@
 // The plug-in's requests. What a request asks for is decided on the main thread, in the
 // language of that moment; the search index, the number map and the text encoder are
 // loaded in background work (one load for every request that finds the same thing
-// missing), and the encoding, the scoring and the reply's JSON are made in background
-// work too, which answers the connection itself. So no request holds the event loop,
-// whatever the size of the catalog.
+// missing), and the local numbers of the scope, the encoding, the scoring and the reply's
+// JSON are read and made in background work too, which answers the connection itself. A
+// replaced or dropped index is freed there as well. So no request holds the event loop,
+// whatever the size of the catalog or of the request.
 #include "Sakvel/State/HataMetni.hpp"
 #include "Sakvel/State/UygulamaIstek.hpp"
 
@@ -19,6 +20,7 @@
 #include <span>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 
 #include "Platform/System/System.hpp"
 #include "Sakvel/Services/Dil.hpp"
@@ -65,8 +67,7 @@ std::optional<QString> katalogKimligi(const QJsonObject& govde) {
 }
 
 // "numaralar" when it is an array of whole numbers; none otherwise.
-std::optional<std::vector<std::int64_t>> numaraListesi(const QJsonObject& govde) {
-    const QJsonValue deger = govde.value(QStringLiteral("numaralar"));
+std::optional<std::vector<std::int64_t>> numaraListesi(const QJsonValue& deger) {
     if (!deger.isArray()) return std::nullopt;
     const QJsonArray dizi = deger.toArray();
     std::vector<std::int64_t> numaralar;
@@ -88,12 +89,26 @@ std::int64_t degisimZamani(const QString& dosya) {
     return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
 }
 
+// Frees `deger` in background work: an index of millions of photos, or a request's
+// millions of numbers, takes a while to give back to the system.
+template <class T>
+void arkadaBirak(T deger) {
+    arkaHavuz().start([d = std::make_shared<T>(std::move(deger))]() mutable { d.reset(); });
+}
+
+// Bodies whose "numaralar" hold more values than this are freed in background work.
+constexpr qsizetype kBuyukGovde = 10'000;
+
 // One request on its way: what it asks, what it has gathered, and its texts.
 struct Talep {
+    ~Talep() {
+        if (numaralar.isArray()) arkadaBirak(std::move(numaralar));
+    }
+
     QString yol;
     QString katalog;
     std::int64_t adet = kVarsayilanAdet;
-    std::optional<std::vector<std::int64_t>> numaralar;
+    QJsonValue numaralar;  // as sent; read in background work
     QString metin;
     QString uuid;
     float esik = 0.97f;
@@ -215,7 +230,13 @@ void Uygulama::istek(const QString& yol, const QJsonObject& govde, Sunucu::Yanit
     t->yol = yol;
     t->katalog = *katalog;
     if (const auto adet = tamSayi(govde.value(QStringLiteral("adet")))) t->adet = *adet;
-    t->numaralar = numaraListesi(govde);
+    t->numaralar = govde.value(QStringLiteral("numaralar"));
+    if (t->numaralar.isArray() && t->numaralar.toArray().size() > kBuyukGovde) {
+        // The call that brought the body holds it until it returns; the body is handed to
+        // background work after that, so that it is not freed here.
+        QMetaObject::invokeMethod(
+            this, [govde] { arkadaBirak(govde); }, Qt::QueuedConnection);
+    }
     const QJsonValue metin = govde.value(QStringLiteral("metin"));
     if (metin.isString()) t->metin = metin.toString();
     const QJsonValue uuid = govde.value(QStringLiteral("uuid"));
@@ -254,20 +275,35 @@ void Uygulama::istek(const QString& yol, const QJsonObject& govde, Sunucu::Yanit
             return;
         }
         t->dizin = *s.deger;
-        if (!t->numaralar) {
+        if (!t->numaralar.isArray()) {
             aramayaGec();
             return;
         }
-        std::vector<std::int64_t> numaralar = std::move(*t->numaralar);
-        kimlikler(t->katalog, std::move(numaralar),
-                  [t, aramayaGec](ArkaSonuc<std::vector<std::string>>& k) {
-                      if (k.hata) {
-                          t->yanitla(hataYaniti(hataMetni(k.hata)));
-                          return;
-                      }
-                      t->kapsam = std::move(*k.deger);
-                      aramayaGec();
-                  });
+        // A request may carry millions of numbers: they are read in background work.
+        arkadaCalistir(
+            this,
+            [numaralar = std::exchange(t->numaralar, QJsonValue())] {
+                return numaraListesi(numaralar);
+            },
+            [this, t, aramayaGec](ArkaSonuc<std::optional<std::vector<std::int64_t>>>& n) {
+                if (!n.hata && !*n.deger) {
+                    aramayaGec();  // not all whole numbers: the whole index
+                    return;
+                }
+                if (n.hata) {
+                    t->yanitla(hataYaniti(hataMetni(n.hata)));
+                    return;
+                }
+                kimlikler(t->katalog, std::move(**n.deger),
+                          [t, aramayaGec](ArkaSonuc<std::vector<std::string>>& k) {
+                              if (k.hata) {
+                                  t->yanitla(hataYaniti(hataMetni(k.hata)));
+                                  return;
+                              }
+                              t->kapsam = std::move(*k.deger);
+                              aramayaGec();
+                          });
+            });
     });
 }
 
@@ -306,7 +342,9 @@ void Uygulama::aramaDizini(const QString& kimlik, Yuklendi<AramaDizini> sonra) {
             // A failed load leaves the cache as it was; one made before the caches were
             // dropped is handed to its waiters only.
             if (!s.hata && o.kusak == kusak) {
-                o.aramaDizinleri[kimlik] = Istek::DizinKaydi{*s.deger, dosya, o.saat()};
+                Istek::DizinKaydi& kayit = o.aramaDizinleri[kimlik];
+                arkadaBirak(std::move(kayit.dizin));
+                kayit = Istek::DizinKaydi{*s.deger, dosya, o.saat()};
             }
             o.dizinYuklemeleri.bitir(anahtar, s);
         });
@@ -325,9 +363,11 @@ void Uygulama::kimlikler(const QString& kimlik, std::vector<std::int64_t> numara
                                   "Listesini Eşitle'yi bir kez çalıştırın."))
             .toStdString();
 
-    // With the map: the numbers become ids in background work.
-    auto esle = [this, numaralar = std::move(numaralar), sonra = std::move(sonra),
-                 eski](ArkaSonuc<std::shared_ptr<const NumaraHaritasi>>& s) {
+    // With the map: the numbers become ids in background work, which also frees them.
+    auto esle = [this,
+                 numaralar = std::make_shared<std::vector<std::int64_t>>(std::move(numaralar)),
+                 sonra = std::move(sonra),
+                 eski](ArkaSonuc<std::shared_ptr<const NumaraHaritasi>>& s) mutable {
         if (s.hata) {
             ArkaSonuc<std::vector<std::string>> sonuc;
             sonuc.hata = s.hata;
@@ -336,14 +376,16 @@ void Uygulama::kimlikler(const QString& kimlik, std::vector<std::int64_t> numara
         }
         arkadaCalistir(
             this,
-            [harita = *s.deger, numaralar, eski]() -> std::vector<std::string> {
+            [harita = *s.deger, numaralar = std::move(numaralar), eski]() mutable
+            -> std::vector<std::string> {
+                const std::shared_ptr<std::vector<std::int64_t>> sayilar = std::move(numaralar);
                 if (harita->empty()) {
-                    if (numaralar.empty()) return {};
+                    if (sayilar->empty()) return {};
                     throw Hata("Sakvel", 2, eski);
                 }
                 std::vector<std::string> ids;
                 std::unordered_set<std::string_view> gorulen;
-                for (const std::int64_t n : numaralar) {
+                for (const std::int64_t n : *sayilar) {
                     const auto it = harita->find(n);
                     if (it == harita->end()) continue;
                     // A master and its virtual copy both map to the master: it stands once.
@@ -415,7 +457,7 @@ void Uygulama::aramayiBirak() {
     Istek& d = *istek_;
     d.metinModeli.reset();
     d.metinKlasoru.clear();
-    d.aramaDizinleri.clear();
+    arkadaBirak(std::exchange(d.aramaDizinleri, {}));
     ++d.kusak;
 }
 

@@ -18,9 +18,10 @@
 
 namespace sakvel::test {
 
-Istemci::Istemci(quint16 kapi) {
+Istemci::Istemci(quint16 kapi, std::chrono::milliseconds okumaSiniri) {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    timeval zaman{10, 0};
+    timeval zaman{static_cast<time_t>(okumaSiniri.count() / 1000),
+                  static_cast<suseconds_t>(okumaSiniri.count() % 1000 * 1000)};
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &zaman, sizeof zaman);
     sockaddr_in adres{};
     adres.sin_family = AF_INET;

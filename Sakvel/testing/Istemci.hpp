@@ -5,14 +5,17 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <chrono>
 #include <cstddef>
 
 namespace sakvel::test {
 
 class Istemci {
 public:
-    // Connects to 127.0.0.1:`kapi`; receives time out after 10 seconds.
-    explicit Istemci(quint16 kapi);
+    // Connects to 127.0.0.1:`kapi`; a receive that waits longer than `okumaSiniri` for
+    // bytes ends as if the server had closed.
+    explicit Istemci(quint16 kapi,
+                     std::chrono::milliseconds okumaSiniri = std::chrono::seconds(10));
     ~Istemci();
     Istemci(const Istemci&) = delete;
     Istemci& operator=(const Istemci&) = delete;

@@ -30,6 +30,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Every wait of these tests for the server bounds a hang only: on a machine loaded twice
+// over (or under a sanitizer) a 16 MB reply may take many seconds to begin.
+constexpr auto kAskida = 300s;
+
 // --- Parsing -------------------------------------------------------------------
 
 struct CozSatiri {
@@ -44,8 +48,8 @@ QByteArray json(const QJsonObject& o) {
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
-TEST(SunucuCoz, Tablo) {
-    const CozSatiri satirlar[] = {
+std::vector<CozSatiri> cozTablosu() {
+    return {
         {"no body, no length", "GET /durum HTTP/1.1\r\nHost: x\r\n\r\n", true, "/durum", "{}"},
         {"head not ended", "GET /durum HTTP/1.1\r\nHost: x\r\n", false, {}, {}},
         {"only LF", "GET /durum HTTP/1.1\n\n", false, {}, {}},
@@ -98,12 +102,83 @@ TEST(SunucuCoz, Tablo) {
         {"invalid UTF-8 body", "POST /a HTTP/1.1\r\nContent-Length: 9\r\n\r\n{\"a\":\"\xff\"}",
          true, "/a", "{}"},
     };
-    for (const CozSatiri& s : satirlar) {
+}
+
+TEST(SunucuCoz, Tablo) {
+    for (const CozSatiri& s : cozTablosu()) {
         const std::optional<Sunucu::Istek> istek = Sunucu::coz(s.baytlar);
         ASSERT_EQ(istek.has_value(), s.tamam) << s.ad;
         if (!istek) continue;
         EXPECT_EQ(istek->yol, s.yol) << s.ad;
         EXPECT_EQ(json(istek->govde), s.govdeJson) << s.ad;
+    }
+}
+
+// The reader of a connection fed in pieces comes to what `coz` makes of all the bytes at
+// once: each case cut in two at every byte, and byte by byte.
+TEST(SunucuOkuyucu, HerKesimdeTekParcaylaAyni) {
+    using Durum = Sunucu::Okuyucu::Durum;
+    const auto karsilastir = [](const CozSatiri& s, const Sunucu::Okuyucu& o, const char* nasil,
+                                qsizetype kesim) {
+        const std::optional<Sunucu::Istek> beklenen = Sunucu::coz(s.baytlar);
+        ASSERT_EQ(o.durum(), beklenen ? Durum::Tamam : Durum::Eksik)
+            << s.ad << ", " << nasil << " " << kesim;
+        if (!beklenen) return;
+        EXPECT_EQ(o.yol(), beklenen->yol) << s.ad << ", " << nasil << " " << kesim;
+        EXPECT_EQ(Sunucu::govdeCoz(o.govde()), beklenen->govde)
+            << s.ad << ", " << nasil << " " << kesim;
+    };
+    for (const CozSatiri& s : cozTablosu()) {
+        const QByteArrayView v(s.baytlar);
+        for (qsizetype kesim = 0; kesim <= v.size(); ++kesim) {
+            Sunucu::Okuyucu o;
+            o.ekle(v.first(kesim));
+            o.ekle(v.sliced(kesim));
+            karsilastir(s, o, "cut at", kesim);
+        }
+        Sunucu::Okuyucu tekTek;
+        for (qsizetype i = 0; i < v.size(); ++i) tekTek.ekle(v.sliced(i, 1));
+        karsilastir(s, tekTek, "byte by byte", 0);
+    }
+}
+
+// The size limit counts head and body: a request of exactly kEnBuyukIstek bytes is read,
+// one byte more is refused, and so is a head that never ends; bytes after a complete
+// request do not count.
+TEST(SunucuOkuyucu, BoyutSiniri) {
+    using Durum = Sunucu::Okuyucu::Durum;
+    const qint64 sinir = Sunucu::kEnBuyukIstek;
+    const auto istek = [](qint64 toplam) {
+        QByteArray bas = "POST /ara HTTP/1.1\r\nContent-Length: 0000000000\r\n\r\n";
+        const qint64 govde = toplam - bas.size();
+        bas.replace("0000000000", QByteArray::number(govde).rightJustified(10, '0'));
+        QByteArray b = bas + "{\"metin\":\"x\"}";
+        b.append(QByteArray(govde - 13, ' '));
+        return b;
+    };
+    struct Satir {
+        const char* ad;
+        QByteArray baytlar;
+        Durum durum;
+    };
+    const Satir satirlar[] = {
+        {"exactly the limit", istek(sinir), Durum::Tamam},
+        {"exactly the limit, then more", istek(sinir) + "tail", Durum::Tamam},
+        {"one byte over", istek(sinir + 1), Durum::Asti},
+        {"head never ends", "GET / HTTP/1.1\r\nX: " + QByteArray(sinir, 'a'), Durum::Asti},
+        {"head not UTF-8, then more", "GET /\xff HTTP/1.1\r\n\r\n" + QByteArray(sinir, 'a'),
+         Durum::Asti},
+    };
+    for (const Satir& s : satirlar) {
+        Sunucu::Okuyucu o;
+        // In pieces of 1 MiB, as a socket might deliver them.
+        for (qsizetype i = 0; i < s.baytlar.size() && o.durum() == Durum::Eksik; i += 1 << 20)
+            o.ekle(QByteArrayView(s.baytlar).sliced(i).first(
+                std::min<qsizetype>(1 << 20, s.baytlar.size() - i)));
+        EXPECT_EQ(o.durum(), s.durum) << s.ad;
+        if (s.durum == Durum::Tamam) {
+            EXPECT_EQ(Sunucu::govdeCoz(o.govde())["metin"].toString(), "x") << s.ad;
+        }
     }
 }
 
@@ -236,7 +311,7 @@ protected:
     }
     // One request in the given pieces, a pause between them; the whole reply.
     QByteArray iste(const std::vector<QByteArray>& parcalar, std::chrono::milliseconds ara = 0ms) {
-        Istemci istemci(kapi());
+        Istemci istemci(kapi(), kAskida);
         EXPECT_TRUE(istemci.baglandi());
         for (size_t i = 0; i < parcalar.size(); ++i) {
             if (i > 0) std::this_thread::sleep_for(ara);
@@ -276,7 +351,7 @@ TEST_F(SunucuSoket, BaglantiDosyasiHerBaslangictaYenilenir) {
 
 TEST_F(SunucuSoket, YalnizcaGeriDonusAdresinde) {
     // Nothing listens on the port at any other local address.
-    Istemci istemci(kapi());
+    Istemci istemci(kapi(), kAskida);
     ASSERT_TRUE(istemci.baglandi());
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in adres{};
@@ -335,7 +410,7 @@ TEST_F(SunucuSoket, IkiParcadaGelenGovdeBirKezIslenir) {
     const QByteArray govde = R"({"metin":")" + QByteArray(88, 'x') + R"("})";
     ASSERT_EQ(govde.size(), 100);
     const QByteArray bas = "POST /ara HTTP/1.1\r\nContent-Length: 100\r\n\r\n";
-    Istemci istemci(kapi());
+    Istemci istemci(kapi(), kAskida);
     ASSERT_TRUE(istemci.baglandi());
     istemci.gonder(bas + govde.left(60));
     std::this_thread::sleep_for(100ms);
@@ -345,6 +420,63 @@ TEST_F(SunucuSoket, IkiParcadaGelenGovdeBirKezIslenir) {
     ASSERT_EQ(kayitlar().size(), 1u);
     EXPECT_EQ(kayitlar()[0].govde["metin"].toString(), QString(88, 'x'));
     EXPECT_EQ(yanitGovdesi(yanit)["govde"].toObject()["metin"].toString(), QString(88, 'x'));
+}
+
+TEST_F(SunucuSoket, BasinHerBaytindaBolunenIstek) {
+    // Two arrivals, cut at every byte of the request: the handler gets the request once.
+    const QByteArray istek = "POST /ara HTTP/1.1\r\nContent-Length: 14\r\n\r\n{\"metin\":\"ab\"}";
+    for (qsizetype kesim = 1; kesim < istek.size(); ++kesim) {
+        const QByteArray yanit = iste({istek.first(kesim), istek.sliced(kesim)}, 2ms);
+        const QJsonObject govde = yanitGovdesi(yanit);
+        EXPECT_EQ(govde["yol"].toString(), "/ara") << kesim;
+        EXPECT_EQ(govde["govde"].toObject()["metin"].toString(), "ab") << kesim;
+    }
+    EXPECT_EQ(kayitlar().size(), static_cast<size_t>(istek.size() - 1));
+}
+
+TEST_F(SunucuSoket, CokParcadaGelenBuyukGovde) {
+    // A body of 4 MB (parsed off the network thread) in pieces of random sizes with pauses
+    // between some of them, the head cut in three.
+    QJsonArray numaralar;
+    for (int i = 0; i < 400'000; ++i) numaralar.append(i * 7);
+    const QByteArray govde =
+        json({{"katalog", "K"}, {"numaralar", numaralar}, {"metin", QString(8, u'ç')}});
+    ASSERT_GT(govde.size(), 2'000'000);
+    const QByteArray istek = "POST /ara HTTP/1.1\r\nContent-Length: " +
+                             QByteArray::number(govde.size()) + "\r\n\r\n" + govde;
+    std::mt19937 rastgele(7);
+    std::vector<QByteArray> parcalar = {istek.first(7), istek.sliced(7, 20)};
+    for (qsizetype i = 27; i < istek.size();) {
+        const qsizetype n = std::min<qsizetype>(1 + rastgele() % 65536, istek.size() - i);
+        parcalar.push_back(istek.sliced(i, n));
+        i += n;
+    }
+    Istemci istemci(kapi(), kAskida);
+    ASSERT_TRUE(istemci.baglandi());
+    for (size_t i = 0; i < parcalar.size(); ++i) {
+        if (i % 8 == 1) std::this_thread::sleep_for(1ms);
+        istemci.gonder(parcalar[i]);
+    }
+    const QJsonObject yanit = yanitGovdesi(istemci.hepsiniOku());
+    ASSERT_EQ(kayitlar().size(), 1u);
+    EXPECT_EQ(kayitlar()[0].govde["numaralar"].toArray(), numaralar);
+    EXPECT_EQ(yanit["govde"].toObject()["metin"].toString(), QString(8, u'ç'));
+}
+
+TEST_F(SunucuSoket, BuyukGovdeGelirkenKopanIstemci) {
+    // Clients that send a body parsed off the network thread and go at once, while it is
+    // parsed or as its reply goes out: the server goes on serving.
+    const QByteArray govde = "{\"metin\":\"" + QByteArray(3'000'000, 'x') + "\"}";
+    const QByteArray istek = "POST /ara HTTP/1.1\r\nContent-Length: " +
+                             QByteArray::number(govde.size()) + "\r\n\r\n" + govde;
+    for (int i = 0; i < 6; ++i) {
+        Istemci istemci(kapi(), kAskida);
+        ASSERT_TRUE(istemci.baglandi());
+        istemci.gonder(istek);
+        if (i % 2) std::this_thread::sleep_for(5ms);
+        istemci.kes();
+    }
+    halaCalisiyor();
 }
 
 TEST_F(SunucuSoket, YanitBasiVeKapanis) {
@@ -360,7 +492,7 @@ TEST_F(SunucuSoket, YanitBasiVeKapanis) {
 
 TEST_F(SunucuSoket, YarimKapananIstemciYanitAlir) {
     // The client closes its sending side right after the request.
-    Istemci istemci(kapi());
+    Istemci istemci(kapi(), kAskida);
     ASSERT_TRUE(istemci.baglandi());
     istemci.gonder("GET /durum HTTP/1.1\r\n\r\n");
     istemci.yazmayiKapat();
@@ -379,7 +511,7 @@ TEST_F(SunucuSoket, EksikIstekYanitsizKapanir) {
         {"head not UTF-8", "GET /\xff\xfe HTTP/1.1\r\n\r\n"},
     };
     for (const Satir& s : satirlar) {
-        Istemci istemci(kapi());
+        Istemci istemci(kapi(), kAskida);
         ASSERT_TRUE(istemci.baglandi());
         istemci.gonder(s.baytlar);
         istemci.yazmayiKapat();
@@ -396,7 +528,7 @@ TEST_F(SunucuSoket, SiniriAsanIstekYanitsizKapanir) {
     const qint64 sinir = Sunucu::kEnBuyukIstek;
     const QByteArray parca(1 << 20, ' ');
     auto gonderVeOku = [&](const QByteArray& bas, qint64 govde) {
-        Istemci istemci(kapi());
+        Istemci istemci(kapi(), kAskida);
         EXPECT_TRUE(istemci.baglandi());
         istemci.gonder(bas);
         for (qint64 giden = 0; giden < govde; giden += parca.size())
@@ -423,7 +555,7 @@ TEST_F(SunucuSoket, SiniriAsanIstekYanitsizKapanir) {
 
 TEST_F(SunucuSoket, IstekOrtasindaKopanIstemci) {
     for (int i = 0; i < 20; ++i) {
-        Istemci istemci(kapi());
+        Istemci istemci(kapi(), kAskida);
         ASSERT_TRUE(istemci.baglandi());
         istemci.gonder("POST /ara HTTP/1.1\r\nContent-Length: 100\r\n\r\n{\"met");
         if (i % 2) {
@@ -447,7 +579,7 @@ TEST_F(SunucuSoket, YanitOrtasindaKopanIstemci) {
         }
     };
     for (int i = 0; i < 5; ++i) {
-        Istemci istemci(kapi());
+        Istemci istemci(kapi(), kAskida);
         ASSERT_TRUE(istemci.baglandi());
         istemci.gonder("GET /buyuk HTTP/1.1\r\n\r\n");
         EXPECT_TRUE(istemci.birazOku(100).startsWith("HTTP/1.1 200 OK"));
@@ -475,20 +607,20 @@ TEST_F(SunucuSoket, GecYanitGidenIstemciyiBulamaz) {
         }
     };
     for (int i = 0; i < 5; ++i) {
-        Istemci istemci(kapi());
+        Istemci istemci(kapi(), kAskida);
         istemci.gonder("GET /gec HTTP/1.1\r\n\r\n");
         std::this_thread::sleep_for(20ms);
         istemci.kes();
     }
     {
-        Istemci istemci(kapi());
+        Istemci istemci(kapi(), kAskida);
         istemci.gonder("GET /gec HTTP/1.1\r\n\r\n");
         const QByteArray yanit = istemci.hepsiniOku();  // a client that waits gets the one reply
         EXPECT_TRUE(yanitGovdesi(yanit)["gec"].toBool());
         EXPECT_FALSE(yanitGovdesi(yanit).contains("ikinci"));
     }
     {
-        Istemci istemci(kapi());
+        Istemci istemci(kapi(), kAskida);
         istemci.gonder("GET /hic HTTP/1.1\r\n\r\n");
         EXPECT_EQ(istemci.hepsiniOku(), QByteArray());  // closed without a reply
     }
@@ -510,7 +642,7 @@ TEST_F(SunucuSoket, IkiYuzEsZamanliIstemci) {
     };
     std::thread yanitlayan([&] {
         std::unique_lock k(m);
-        cv.wait_for(k, 30s, [&] { return bekleyenler.size() == kAdet; });
+        cv.wait_for(k, kAskida, [&] { return bekleyenler.size() == kAdet; });
         EXPECT_EQ(bekleyenler.size(), static_cast<size_t>(kAdet));
         for (auto it = bekleyenler.rbegin(); it != bekleyenler.rend(); ++it) {
             it->second({{"no", it->first}});
@@ -520,7 +652,7 @@ TEST_F(SunucuSoket, IkiYuzEsZamanliIstemci) {
     std::vector<std::thread> istemciler;
     for (int i = 0; i < kAdet; ++i) {
         istemciler.emplace_back([&, i] {
-            Istemci istemci(kapi());
+            Istemci istemci(kapi(), kAskida);
             if (!istemci.baglandi()) return;
             const QByteArray govde = "{\"no\":" + QByteArray::number(i) + "}";
             istemci.gonder("POST /ara HTTP/1.1\r\nContent-Length: " +
@@ -585,11 +717,14 @@ TEST(SunucuOmur, BekleyenIstekVarkenSunucuGider) {
             sakli = std::move(yanitla);
         });
     sunucu->baslat();
-    Istemci istemci(*sunucu->kapi());
+    Istemci istemci(*sunucu->kapi(), kAskida);
     istemci.gonder("GET /durum HTTP/1.1\r\n\r\n");
-    for (int i = 0; i < 500; ++i) {
-        std::lock_guard k(m);
-        if (sakli) break;
+    for (const auto son = std::chrono::steady_clock::now() + kAskida;
+         std::chrono::steady_clock::now() < son;) {
+        {
+            std::lock_guard k(m);
+            if (sakli) break;
+        }
         std::this_thread::sleep_for(5ms);
     }
     sunucu.reset();

@@ -244,6 +244,23 @@ TEST_F(UygulamaIstekTest, IstekTablosu) {
     EXPECT_NEAR(benzer["benzerlik"].toArray().first().toDouble(), 1.0, 2e-3);
     EXPECT_EQ(gruplar(std::nullopt, 0.985f)["gruplar"].toArray().size(), 1);
 
+    // Tens of thousands of numbers, none of them in the list, around those above: the same
+    // answers as the short lists.
+    QJsonArray cok;
+    for (int n = 200'000; n < 230'000; ++n) cok.append(n);
+    QJsonArray kapsamli = cok;
+    for (const int n : {1, 2, 11, 998, 100}) kapsamli.append(n);
+    EXPECT_EQ(istek("/gruplar", {{"katalog", "K1"}, {"numaralar", kapsamli}}),
+              gruplar(std::vector<std::string>{"p0", "p1", "p10", "p3"}, 0.97f));
+    QJsonArray kesirli = cok;
+    kesirli.append(1.5);
+    EXPECT_EQ(istek("/ara", {{"katalog", "K1"},
+                             {"metin", "deniz kenarında gün batımı"},
+                             {"numaralar", kesirli}}),
+              sirali(deniz(), 100, {}, std::nullopt));
+    EXPECT_EQ(istek("/ara", {{"katalog", "Yok"}, {"metin", "x"}, {"numaralar", cok}}), taranmadi);
+    EXPECT_EQ(istek("/ara", {{"katalog", "K2"}, {"metin", "x"}, {"numaralar", cok}}), listeEski);
+
     // The newest photo list of another catalog: "toplam" 0.
     zamaniKoy("K3", 60);
     EXPECT_EQ(istek("/benzer", json(R"({"katalog":"K1","uuid":"p0"})"))["toplam"], 0);
