@@ -1,5 +1,6 @@
-// libFuzzer target of the request parser: any bytes, no crash, and a complete request
-// stays the same request whatever bytes follow it.
+// libFuzzer target of the request parser: any bytes, no crash, a complete request stays
+// the same request whatever bytes follow it, and a connection's reader fed the bytes in
+// two pieces (cut where the first byte says) comes to the same request.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,5 +14,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* veri, std::size_t boyu
         const auto yine = sakvel::Sunucu::coz(baytlar + "\r\n\xff{");
         if (!yine || yine->yol != istek->yol || yine->govde != istek->govde) std::abort();
     }
+    const qsizetype kesim = boyut > 0 ? veri[0] % (baytlar.size() + 1) : 0;
+    sakvel::Sunucu::Okuyucu okuyucu;
+    okuyucu.ekle(QByteArrayView(baytlar).first(kesim));
+    okuyucu.ekle(QByteArrayView(baytlar).sliced(kesim));
+    const bool tamam = okuyucu.durum() == sakvel::Sunucu::Okuyucu::Durum::Tamam;
+    if (tamam != istek.has_value()) std::abort();
+    if (tamam && (okuyucu.yol() != istek->yol ||
+                  sakvel::Sunucu::govdeCoz(okuyucu.govde()) != istek->govde))
+        std::abort();
     return 0;
 }
