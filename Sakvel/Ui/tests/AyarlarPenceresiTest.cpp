@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QSettings>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -27,6 +28,8 @@
 #include "Sakvel/Ui/Ortak/Renk.hpp"
 #include "Sakvel/Ui/Ortak/Secici.hpp"
 #include "Sakvel/Ui/Ortak/Yazi.hpp"
+#include "Sakvel/Ui/TaramaEkrani/IlerlemeYuzu.hpp"
+#include "Sakvel/Ui/TaramaEkrani/TaramaEkrani.hpp"
 #include "Sakvel/Ui/tests/ArayuzTesti.hpp"
 #include "Sakvel/testing/KayitliEtkilesim.hpp"
 #include "Sakvel/testing/TestOrtami.hpp"
@@ -450,6 +453,48 @@ TEST_F(AyarlarTesti, TasinirkenDugmelerKapaliDurumSatiriGorunur) {
     EXPECT_TRUE(durum->isVisible());
     EXPECT_FALSE(donen->isVisible());
     EXPECT_TRUE(yazilar().contains("Moved."));
+}
+
+TEST_F(AyarlarTesti, BasarisizModelDegisimiOncekiHaliBirakir) {
+    // No download server can be reached; a scan was prepared.
+    indirmeAdresiniKapat();
+    UygulamaTestKapisi::tarama(*u, TaramaDurumu::hazir());
+    UygulamaTestKapisi::taranacak(*u, 12);
+    TaramaEkrani tarama(*u);
+    tarama.resize(760, 520);
+    tarama.show();
+    pencere(Sekme::modelVeDisk);
+    auto* model = sayfa()->findChild<ayarlar::Kutu*>("modelKutusu");
+    auto* degistir = sayfa()->findChild<Dugme*>("modeliDegistir");
+    auto* tasi = sayfa()->findChild<Dugme*>("kayitYeriniTasi");
+    auto* donen = sayfa()->findChild<DonenCark*>();
+
+    etkilesim->dugmeler = {0};
+    bas("Switch to Fast…");
+    ASSERT_TRUE(test::bekle([&] { return !u->tasiniyor(); }, 60000));
+    olaylariIsle();
+
+    // The tab: the best model again, the failure where the progress was, buttons that work.
+    EXPECT_EQ(model->baslik()->metin(), "Model: Best results (SigLIP 2 So400m)");
+    EXPECT_TRUE(degistir->isEnabled() && tasi->isEnabled());
+    EXPECT_FALSE(donen->isVisible());
+    const QStringList metinler = yazilar();
+    EXPECT_EQ(std::count_if(metinler.begin(), metinler.end(),
+                            [](const QString& m) {
+                                return m.startsWith("Could not download the model: ");
+                            }),
+              1)
+        << metinler.join(" | ").toStdString();
+    // The scan window: the paused scan with its Resume, no finished face.
+    EXPECT_NE(qobject_cast<IlerlemeYuzu*>(tarama.yuz()), nullptr);
+    EXPECT_EQ(test::dugmeMetinleri(&tarama), QStringList{"Resume"});
+    EXPECT_FALSE(test::gorunenYazilar(&tarama).contains("Sakvel is now ready for your archive"));
+
+    // The switch can be tried again.
+    etkilesim->dugmeler = {1};
+    bas("Switch to Fast…");
+    ASSERT_EQ(etkilesim->uyarilar.size(), 2u);
+    EXPECT_EQ(etkilesim->uyarilar[1].mesaj, "Switch to the Fast model?");
 }
 
 // --- Catalogs ------------------------------------------------------------------------
