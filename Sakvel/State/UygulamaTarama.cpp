@@ -145,6 +145,7 @@ struct Hazirlik {
     qint64 biten = 0;
     double hiz = 0;
     std::optional<SorunluListesi> sorunlular;  // read when nothing is pending
+    Tarayici::Ilerleme bilinen;                // what is known of the list
     QDateTime okundu;                          // when the list file was read
 };
 
@@ -261,10 +262,12 @@ Hazirlik hazirla(const HazirlikGirdisi& g) {
 
     h.bekleyen = static_cast<qint64>(bekleyenler.size());
     h.biten = static_cast<qint64>(bitenler.size());
+    SorunluListesi sorunlular = h.dizin->sorunlular();
+    h.bilinen = bilinenIlerleme(h.kareler, bitenler, sorunlular);
     // Nothing pending: the problem rows, and the plug-in's file in this catalog's folder.
     if (bekleyenler.empty()) {
-        h.sorunlular = h.dizin->sorunlular();
-        okunamayanlariYaz(QString::fromStdString(g.klasor.string()), *h.sorunlular);
+        okunamayanlariYaz(QString::fromStdString(g.klasor.string()), sorunlular);
+        h.sorunlular = std::move(sorunlular);
     }
     return h;
 }
@@ -332,6 +335,24 @@ QByteArray okunamayanlarJson(const SorunluListesi& sorunlular) {
     }
     json += ']';
     return json;
+}
+
+Tarayici::Ilerleme bilinenIlerleme(const std::vector<Kare>& kareler,
+                                   const std::unordered_set<std::string>& bitenler,
+                                   const SorunluListesi& sorunlular) {
+    std::unordered_set<std::string_view> okunamayanlar;
+    for (const Dizin::Sorunlu& satir : sorunlular)
+        if (satir.durum == "hata") okunamayanlar.insert(satir.uuid);
+    Tarayici::Ilerleme p;
+    p.toplam = static_cast<std::int64_t>(kareler.size());
+    for (const Kare& kare : kareler) {
+        if (bitenler.contains(kare.uuid)) {
+            ++p.biten;
+        } else if (okunamayanlar.contains(kare.uuid)) {
+            ++p.hata;
+        }
+    }
+    return p;
 }
 
 DiskSayilari bekleyenDiskSayilari(const DiskKareleri& ayrilanlar,
@@ -462,6 +483,7 @@ void Uygulama::Tarama::hazirligiBaslat(Uygulama& u, std::uint64_t kusak, const Q
                     g.tarayici = std::move(h.tarayici);
                     g.gModel = std::move(h.model);
                     g.klasor = klasor;
+                    g.bilinen = h.bilinen;
                     g.ayrilanlar = std::move(h.ayrilanlar);
                     uy.setBekleyenDiskler(bekleyenDiskSayilari(g.ayrilanlar, {}));
                     uy.setTaranacak(h.bekleyen);
@@ -535,7 +557,8 @@ void Uygulama::taramayiBaslat() {
     setKurulumBitti(true);
     setTaramaSuruyordu(true);
     setTarama(TaramaDurumu::suruyor());
-    setIlerleme(std::nullopt);
+    // Until this run reports: the list's photos stored so far, out of the whole list.
+    setIlerleme(t.bilinen);
     if (t.calisan) {
         // The previous scan finishes its photos in flight first.
         t.calisan->tarayici->iptal();
@@ -575,7 +598,11 @@ void Uygulama::Tarama::calistir(Uygulama& u) {
                     tarayici->iptal();
                 }
                 anaIpligeGonder(kuyruk, [up, ilerleme, kusak] {
-                    if (up->taramaGrubu_->kusak == kusak) up->setIlerleme(ilerleme);
+                    Tarama& g = *up->taramaGrubu_;
+                    if (g.kusak != kusak) return;
+                    g.raporKusagi = kusak;
+                    g.bilinen.biten = ilerleme.biten;
+                    up->setIlerleme(ilerleme);
                 });
             };
             try {
@@ -586,7 +613,9 @@ void Uygulama::Tarama::calistir(Uygulama& u) {
             // Read here, on the scan's own connection, so a large store never holds the
             // main thread.
             bitis.sorunlular = dizin->sorunlular();
-            bitis.biten = static_cast<qint64>(dizin->bitenler().size());
+            const std::unordered_set<std::string> bitenler = dizin->bitenler();
+            bitis.biten = static_cast<qint64>(bitenler.size());
+            bitis.bilinen = bilinenIlerleme(kareler, bitenler, bitis.sorunlular);
             okunamayanlariYaz(klasor, bitis.sorunlular);
             return bitis;
         },
@@ -618,6 +647,11 @@ void Uygulama::Tarama::bitti(Uygulama& u, const std::shared_ptr<Calisma>& c, Bit
     if (c->dizin == t.dizin) {
         u.setSorunlular(bitis.sorunlular);
         u.setBekleyenDiskler(bekleyenDiskSayilari(t.ayrilanlar, bitis.sorunlular));
+        if (bitis.bilinen) t.bilinen = *bitis.bilinen;
+        // A run started since (a Resume before this end) shows the fresh counts until it
+        // reports itself.
+        if (t.raporKusagi != t.kusak && u.tarama().tur() == TaramaDurumu::Tur::suruyor)
+            u.setIlerleme(t.bilinen);
     }
 
     // A newer preparation or start owns the state now.

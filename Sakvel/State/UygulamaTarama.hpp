@@ -21,6 +21,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "Platform/System/System.hpp"
@@ -55,6 +56,9 @@ struct Uygulama::Tarama {
         bool pildeDurdu = false;      // the battery test stopped it
         SorunluListesi sorunlular;    // the store's problem rows after the scan
         qint64 biten = 0;             // ids stored as done after the scan
+        // What is known of the scanned list after the scan (none when the store could
+        // not be read back).
+        std::optional<Tarayici::Ilerleme> bilinen;
     };
 
     Tarama();
@@ -74,6 +78,13 @@ struct Uygulama::Tarama {
     // When the list file of the last completed preparation was read; the list watch
     // compares the plug-in's file dates with it.
     std::optional<QDateTime> listeTarihi;
+    // What is known of the photo list between two runs (see `bilinenIlerleme`): set by
+    // each completed preparation and by the end of each scan of its store, its done
+    // count kept up by every report. A start publishes it as the progress until its
+    // run's first report, so a resumed scan never shows fewer photos than it has.
+    Tarayici::Ilerleme bilinen;
+    // The generation whose progress report was published last.
+    std::uint64_t raporKusagi = 0;
 
     // Objects of earlier preparations, released by the next preparation's background
     // work before it opens a store.
@@ -145,6 +156,13 @@ std::optional<std::string> diskAdi(const std::string& yol);
 // `sorunlular`' "hata" ids as the compact JSON array the plug-in reads: UTF-8, no
 // spaces, '/' written as "\/".
 QByteArray okunamayanlarJson(const SorunluListesi& sorunlular);
+
+// What is known of a photo list before a scan's first report: its photos stored as
+// done (`biten`), the whole list (`toplam`), its photos the store holds as unreadable
+// (`hata`); nothing waiting and no speed yet.
+Tarayici::Ilerleme bilinenIlerleme(const std::vector<Kare>& kareler,
+                                   const std::unordered_set<std::string>& bitenler,
+                                   const SorunluListesi& sorunlular);
 
 // Photos per volume: the preparation's set-aside photos together with the waiting
 // rows of `sorunlular`, each photo counted once for its volume.

@@ -430,6 +430,8 @@ TEST_F(UygulamaTaramaTest, TaramaSonuDurumlari) {
         hazirlaVeBekle(*u);
         ASSERT_EQ(u->tarama().tur(), Tur::hazir);
 
+        u->taramayiBaslat();
+        // Connected after the start, whose own progress is no report.
         bool ilk = true;
         QObject::connect(u.get(), &Uygulama::ilerlemeDegisti, u.get(), [&] {
             if (!ilk || !u->ilerleme()) return;
@@ -437,7 +439,6 @@ TEST_F(UygulamaTaramaTest, TaramaSonuDurumlari) {
             if (d.pilAyariSonda) u->setPildeDuraklat(*d.pilAyariSonda);
             sistem().setPower(std::string(d.gucSonda));
         });
-        u->taramayiBaslat();
         EXPECT_EQ(u->tarama().tur(), Tur::suruyor);
         EXPECT_TRUE(u->kurulumBitti());
         EXPECT_TRUE(u->taramaSuruyordu());
@@ -622,21 +623,79 @@ TEST_F(UygulamaTaramaTest, TamTaramaAramaModeliniDegistirir) {
     EXPECT_EQ(arama.count(), 1);
 }
 
-// A start clears the last report; a preparation too.
-TEST_F(UygulamaTaramaTest, HazirlikVeBaslangicIlerlemeyiTemizler) {
-    katalogYaz("A", {{"a", jpeg("a")}, {"b", eksik("b")}});
+// From a start until its run's first report, the published progress is what is known:
+// the list's photos stored as done out of the whole list, and its photos stored as
+// unreadable; never the preparation's pending count as the total. A preparation clears
+// the progress; the ready face shows its counts.
+TEST_F(UygulamaTaramaTest, BaslangicBilinenIlerlemeyiYayinlar) {
+    std::vector<Foto> fotolar;
+    // `n` photos named `on` + a number: generated JPEGs, or paths with no file.
+    const auto ekle = [&](const std::string& on, int n, bool okunur) {
+        for (int i = 0; i < n; ++i) {
+            const std::string ad = on + std::to_string(i);
+            fotolar.push_back({ad, okunur ? jpeg(ad) : eksik(ad)});
+        }
+        katalogYaz("A", fotolar);
+    };
+    ekle("o", 10, true);
     auto u = yeni();
+    u->setOtomatikTara(false);  // every scan here is started by the test
     hazirlaVeBekle(*u);
     u->taramayiBaslat();
     bitmesiniBekle(*u);
-    ASSERT_TRUE(u->ilerleme());
+    ASSERT_EQ(u->tarama().tur(), Tur::bitti);
+
+    // The list grows by 2 missing photos and 70 new ones.
+    ekle("e", 2, false);
+    ekle("n", 70, true);
     u->taramayaHazirlan();
     EXPECT_FALSE(u->ilerleme());
     bitmesiniBekle(*u);
-    Kapi::ilerleme(*u, Tarayici::Ilerleme{1, 2, 0, 0, 1});
-    u->taramayiBaslat();
+    ASSERT_EQ(u->taranacak(), 72);
     EXPECT_FALSE(u->ilerleme());
+
+    const auto bilinen = [](std::int64_t biten, std::int64_t toplam, std::int64_t hata) {
+        return std::optional<Tarayici::Ilerleme>(Tarayici::Ilerleme{biten, toplam, hata, 0, 0});
+    };
+    // On battery the scan stops after its first batch (the photos in flight finish).
+    Kapi::pilSaati(*u, [](std::chrono::milliseconds, std::function<void()>) {});
+    sistem().setPower(std::string(platform::kBatteryPower));
+    u->taramayiBaslat();
+    EXPECT_EQ(u->ilerleme(), bilinen(10, 82, 0));
     bitmesiniBekle(*u);
+    ASSERT_EQ(u->tarama().neden(), "Pil gücünde; prize takınca sürer");
+    const auto biten = static_cast<std::int64_t>(Kapi::dizin(*u)->bitenler().size());
+    ASSERT_GT(biten, 10);
+    ASSERT_LT(biten, 80);
+
+    // Resume: the same counts at once, with the two unreadable photos.
+    sistem().setPower(std::string(platform::kAcPower));
+    u->taramayiBaslat();
+    EXPECT_EQ(u->ilerleme(), bilinen(biten, 82, 2));
+    bitmesiniBekle(*u);
+    ASSERT_EQ(u->tarama().tur(), Tur::bitti);
+    EXPECT_EQ(u->ilerleme()->biten, 80);
+
+    // Resumed before the stopped scan's end: never fewer than its last report.
+    ekle("m", 5, false);
+    ekle("p", 70, true);
+    hazirlaVeBekle(*u);
+    u->taramayiBaslat();
+    std::optional<Tarayici::Ilerleme> rapor, surdurulen;
+    const auto baglanti = QObject::connect(u.get(), &Uygulama::ilerlemeDegisti, u.get(), [&] {
+        if (rapor) return;
+        rapor = u->ilerleme();
+        u->duraklat("Duraklatıldı");
+        u->taramayiBaslat();
+        surdurulen = u->ilerleme();
+    });
+    bitmesiniBekle(*u);
+    QObject::disconnect(baglanti);
+    ASSERT_TRUE(rapor && surdurulen);
+    EXPECT_EQ(surdurulen->biten, rapor->biten);
+    EXPECT_EQ(surdurulen->toplam, 157);
+    EXPECT_EQ(u->tarama().tur(), Tur::bitti);
+    EXPECT_EQ(u->ilerleme()->biten, 150);
 }
 
 }  // namespace

@@ -9,19 +9,26 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "Sakvel/Ui/TaramaEkrani/BittiYuzu.hpp"
-#include "Sakvel/Ui/TaramaEkrani/DiskNotlari.hpp"
+#include "Platform/Model/testing/TinyModel.hpp"
+#include "Platform/System/FakeSystem.hpp"
+#include "Platform/testing/TempFolder.hpp"
+#include "Sakvel/Services/Bicim.hpp"
+#include "Sakvel/Services/Destek.hpp"
+#include "Sakvel/State/tests/KatalogOrnegi.hpp"
+#include "Sakvel/Ui/Menu/MenuPaneli.hpp"
 #include "Sakvel/Ui/Ortak/Dugme.hpp"
 #include "Sakvel/Ui/Ortak/Gorunum.hpp"
-#include "Sakvel/Ui/TaramaEkrani/HazirYuzu.hpp"
 #include "Sakvel/Ui/Ortak/IlerlemeCubugu.hpp"
+#include "Sakvel/Ui/Ortak/Yazi.hpp"
+#include "Sakvel/Ui/TaramaEkrani/BittiYuzu.hpp"
+#include "Sakvel/Ui/TaramaEkrani/DiskNotlari.hpp"
+#include "Sakvel/Ui/TaramaEkrani/HazirYuzu.hpp"
 #include "Sakvel/Ui/TaramaEkrani/IlerlemeYuzu.hpp"
 #include "Sakvel/Ui/TaramaEkrani/Okunamayanlar.hpp"
 #include "Sakvel/Ui/TaramaEkrani/SayiKutusu.hpp"
 #include "Sakvel/Ui/TaramaEkrani/Secenek.hpp"
 #include "Sakvel/Ui/TaramaEkrani/TaramaEkrani.hpp"
 #include "Sakvel/Ui/TaramaEkrani/TaramaMetinleri.hpp"
-#include "Sakvel/Ui/Ortak/Yazi.hpp"
 #include "Sakvel/Ui/tests/ArayuzTesti.hpp"
 #include "Sakvel/testing/TestOrtami.hpp"
 
@@ -324,6 +331,87 @@ TEST_F(TaramaEkraniTesti, IlerlemeYuzu) {
     olaylariIsle();
     EXPECT_EQ(yuz->cubuk()->oran(), 0.0);
     EXPECT_EQ(ekran->yuz(), yuz) << "progress reports update the same face";
+}
+
+// A real scan stopped part-way (on battery, after its first batch) and resumed with the
+// face's own button: at once, before the resumed run's first report, the face and the
+// tray panel show the photos stored so far out of the whole list, and the unreadable
+// ones; not 0 out of the preparation's pending count.
+TEST_F(TaramaEkraniTesti, SurdurunceBilinenIlerleme) {
+    auto sahte = std::make_unique<platform::FakeSystem>();
+    platform::FakeSystem& sistem = *sahte;
+    sistem.setPower(std::string(platform::kAcPower));
+    // The machine's own system again at the end, once the state object and its work are
+    // gone (also when a check below stops the test).
+    struct Geri {
+        std::unique_ptr<Uygulama>& u;
+        std::unique_ptr<platform::System> onceki;
+        ~Geri() {
+            for (QWidget* w : QApplication::topLevelWidgets()) w->close();
+            if (u) test::bekle([this] { return K::bosta(*u); }, 60000);
+            u.reset();
+            platform::setSystem(std::move(onceki));
+        }
+    } geri{u, platform::setSystem(std::move(sahte))};
+    platform::testing::writeTinyModelFolder((destekKlasoru() + "/modeller/so400m").toStdString());
+    platform::testing::TempFolder klasor;
+    std::vector<Kare> kareler;
+    const auto ekle = [&](const std::string& on, int n, bool okunur) {
+        for (int i = 0; i < n; ++i) {
+            const std::string yol = klasor.file(on + std::to_string(i) + ".jpg");
+            if (okunur) {
+                QImage resim(64, 48, QImage::Format_RGB32);
+                resim.fill(qRgb(i * 3, 90, 200 - i));
+                ASSERT_TRUE(resim.save(QString::fromStdString(yol), "JPG", 90));
+            }
+            kareler.push_back(test::kare(on + std::to_string(i), std::nullopt, yol));
+        }
+        test::listeYaz(Lightroom::listeler() + "/A", kareler,
+                       static_cast<std::int64_t>(kareler.size()));
+    };
+    const auto bosta = [this] { ASSERT_TRUE(test::bekle([this] { return K::bosta(*u); }, 60000)); };
+    u->setOtomatikTara(false);
+    K::pilSaati(*u, [](std::chrono::milliseconds, std::function<void()>) {});
+
+    // 10 photos scanned; then 2 unreadable and 70 new ones, stopped after the first batch.
+    ekle("o", 10, true);
+    u->taramayaHazirlan();
+    bosta();
+    u->taramayiBaslat();
+    bosta();
+    ekle("e", 2, false);
+    ekle("n", 70, true);
+    u->taramayaHazirlan();
+    bosta();
+    ASSERT_EQ(u->taranacak(), 72);
+    sistem.setPower(std::string(platform::kBatteryPower));
+    u->taramayiBaslat();
+    bosta();
+    ASSERT_EQ(u->tarama().tur(), TaramaDurumu::Tur::duraklatildi);
+    const auto biten = static_cast<std::int64_t>(K::dizin(*u)->bitenler().size());
+    ASSERT_GT(biten, 10);
+    ASSERT_LT(biten, 80);
+
+    sistem.setPower(std::string(platform::kAcPower));
+    auto p = pencere();
+    ekran->setIslemler(TaramaIslemleri::uygulamanin(*u));
+    test::dugme(ekran, "Resume")->click();
+    ekran->yenileSimdi();  // no turn of the event loop: no report of the new run yet
+    auto* yuz = qobject_cast<IlerlemeYuzu*>(ekran->yuz());
+    ASSERT_NE(yuz, nullptr);
+    const QString sayim = sayi(biten) + " / 82";
+    EXPECT_EQ(yuz->sayimYazisi()->metin(), sayim + " photos");
+    EXPECT_EQ(yuz->durumYazisi()->metin(), "Calculating time…");
+    EXPECT_DOUBLE_EQ(yuz->cubuk()->oran(), static_cast<double>(biten) / 82);
+    EXPECT_FALSE(yuz->cubuk()->gri());
+    EXPECT_EQ(yuz->kutu(1)->deger(), "2");
+    EXPECT_EQ(test::dugmeMetinleri(ekran), QStringList{"Pause"});
+    EXPECT_EQ(Menu::ilerlemeSatiri(*u), sayim);
+
+    bosta();
+    olaylariIsle();
+    EXPECT_EQ(TaramaEkrani::yuzTuru(*u), TaramaYuzu::Tur::bitti);
+    EXPECT_EQ(u->ilerleme()->biten, 80);
 }
 
 TEST_F(TaramaEkraniTesti, BittiYuzu) {
