@@ -53,10 +53,12 @@ public:
     bool moveToTrash(const std::filesystem::path& item) override {
         return base_->moveToTrash(item);
     }
-    bool revealInFileManager(const std::filesystem::path& item) override {
-        return base_->revealInFileManager(item);
+    void revealInFileManager(const std::filesystem::path& item, Opened done) override {
+        base_->revealInFileManager(item, std::move(done));
     }
-    bool openUrl(const std::string& url) override { return base_->openUrl(url); }
+    void openUrl(const std::string& url, Opened done) override {
+        base_->openUrl(url, std::move(done));
+    }
     std::optional<std::string> appVersion() const override { return base_->appVersion(); }
     std::optional<std::filesystem::path> resourcesFolder() const override {
         return base_->resourcesFolder();

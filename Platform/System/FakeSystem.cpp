@@ -132,14 +132,14 @@ bool FakeSystem::moveToTrash(const std::filesystem::path& item) {
     return actionsSucceed;
 }
 
-bool FakeSystem::revealInFileManager(const std::filesystem::path& item) {
+void FakeSystem::revealInFileManager(const std::filesystem::path& item, Opened done) {
     revealed.push_back(item);
-    return actionsSucceed;
+    if (done) done(actionsSucceed && fileManagerShows);
 }
 
-bool FakeSystem::openUrl(const std::string& url) {
+void FakeSystem::openUrl(const std::string& url, Opened done) {
     opened.push_back(url);
-    return actionsSucceed;
+    if (done) done(actionsSucceed && urlsOpen);
 }
 
 std::optional<std::filesystem::path> FakeSystem::applicationFor(std::string_view bundleId) const {

@@ -25,6 +25,10 @@ public:
     std::map<std::filesystem::path, Volume> volumes;
     bool canKeepAwake = true;
     bool actionsSucceed = true;
+    // Whether a file manager shows items and whether a program takes URLs; false: as on a
+    // desktop without one. The answer comes at once.
+    bool fileManagerShows = true;
+    bool urlsOpen = true;
     std::optional<std::string> version;
     std::optional<std::filesystem::path> resources;
     std::filesystem::path executable;
@@ -52,8 +56,8 @@ public:
     std::unique_ptr<Activity> keepAwake(const std::string& reason) override;
     std::unique_ptr<Watch> watchMounts(std::function<void(const std::string&)> onMount) override;
     bool moveToTrash(const std::filesystem::path& item) override;
-    bool revealInFileManager(const std::filesystem::path& item) override;
-    bool openUrl(const std::string& url) override;
+    void revealInFileManager(const std::filesystem::path& item, Opened done) override;
+    void openUrl(const std::string& url, Opened done) override;
     std::optional<std::string> appVersion() const override { return version; }
     std::optional<std::filesystem::path> resourcesFolder() const override { return resources; }
     std::filesystem::path executableFolder() const override { return executable; }

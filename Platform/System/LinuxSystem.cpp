@@ -5,15 +5,15 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusPendingCallWatcher>
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusUnixFileDescriptor>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 
 #include <fcntl.h>
@@ -397,28 +397,87 @@ bool LinuxSystem::moveToTrash(const fs::path& item) {
     return QFile::moveToTrash(QString::fromStdString(item.string()));
 }
 
-bool LinuxSystem::revealInFileManager(const fs::path& item) {
-    auto bus = QDBusConnection::sessionBus();
-    auto uri = QUrl::fromLocalFile(QString::fromStdString(item.string())).toString();
-    if (bus.isConnected()) {
-        auto call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
-                                                   QStringLiteral("/org/freedesktop/FileManager1"),
-                                                   QStringLiteral("org.freedesktop.FileManager1"),
-                                                   QStringLiteral("ShowItems"));
-        call << QStringList{uri} << QString();
-        auto reply = bus.call(call, QDBus::Block, 5000);
-        if (reply.type() == QDBusMessage::ReplyMessage) return true;
-    }
-    auto parent = QUrl::fromLocalFile(QString::fromStdString(item.parent_path().string()));
-    return openUrl(parent.toString().toStdString());
+namespace {
+
+// Runs `opener` on `target` and tells `done` whether a program took it: the opener ended
+// with status 0, or still runs after `patience` (it waits for the program it started).
+// An opener that cannot start, or ends otherwise (xdg-open: no program for this kind of
+// address, or the program failed), did not. The process outlives the call and is never
+// killed, so a program it started stays open; its output goes nowhere.
+void runOpener(const std::string& opener, const QString& target,
+               std::chrono::milliseconds patience, System::Opened done) {
+    auto report = std::make_shared<System::Opened>(std::move(done));
+    auto once = [report](bool opened) {
+        if (!*report) return;
+        auto call = std::move(*report);
+        *report = nullptr;
+        call(opened);
+    };
+    auto* process = new QProcess();
+    process->setProgram(QString::fromStdString(opener));
+    process->setArguments({target});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, once](int code, QProcess::ExitStatus status) {
+                         once(status == QProcess::NormalExit && code == 0);
+                         process->deleteLater();
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [process, once](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart) return;
+                         once(false);
+                         process->deleteLater();
+                     });
+    auto* patienceTimer = new QTimer(process);
+    patienceTimer->setSingleShot(true);
+    QObject::connect(patienceTimer, &QTimer::timeout, process, [once] { once(true); });
+    patienceTimer->start(patience);
+    process->start();
 }
 
-bool LinuxSystem::openUrl(const std::string& url) {
-    auto qurl = QUrl(QString::fromStdString(url));
-    if (!qurl.isValid()) return false;
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
-        return QDesktopServices::openUrl(qurl);
-    return QProcess::startDetached(QStringLiteral("xdg-open"), {qurl.toString()});
+}  // namespace
+
+void LinuxSystem::revealInFileManager(const fs::path& item, Opened done) {
+    const QString uri = QUrl::fromLocalFile(QString::fromStdString(item.string())).toString();
+    const QString folder =
+        QUrl::fromLocalFile(QString::fromStdString(item.parent_path().string())).toString();
+    auto bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        runOpener(paths_.opener, folder, paths_.openerPatience, std::move(done));
+        return;
+    }
+    auto call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+                                               QStringLiteral("/org/freedesktop/FileManager1"),
+                                               QStringLiteral("org.freedesktop.FileManager1"),
+                                               QStringLiteral("ShowItems"));
+    call << QStringList{uri} << QString();
+    // No file manager on the bus: its folder through the opener instead.
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [watcher, folder, opener = paths_.opener, patience = paths_.openerPatience,
+                      done = std::move(done)]() mutable {
+                         watcher->deleteLater();
+                         if (!watcher->isError()) {
+                             if (done) done(true);
+                             return;
+                         }
+                         runOpener(opener, folder, patience, std::move(done));
+                     });
+}
+
+void LinuxSystem::openUrl(const std::string& url, Opened done) {
+    const QUrl qurl(QString::fromStdString(url));
+    if (!qurl.isValid() || qurl.scheme().isEmpty()) {
+        // Nothing to hand over; answered in the next turn like every other attempt.
+        QTimer::singleShot(0, [done = std::move(done)] {
+            if (done) done(false);
+        });
+        return;
+    }
+    runOpener(paths_.opener, qurl.toString(QUrl::FullyEncoded), paths_.openerPatience,
+              std::move(done));
 }
 
 std::optional<std::string> LinuxSystem::appVersion() const {

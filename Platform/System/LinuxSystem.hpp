@@ -2,10 +2,12 @@
 // This machine's facts as Linux keeps them: /proc for the processor, the mount
 // table and the executable, uname for the kernel, statvfs for free space,
 // /sys/class/power_supply for the power source; systemd-logind over D-Bus keeps
-// the machine awake; freedesktop trash, FileManager1 and xdg-open for the desktop.
+// the machine awake; freedesktop trash, FileManager1 and xdg-open for the desktop (an
+// address counts as opened only when xdg-open found a program for it).
 
 #include "Platform/System/System.hpp"
 
+#include <chrono>
 #include <map>
 #include <vector>
 
@@ -21,6 +23,11 @@ public:
         std::filesystem::path diskLabels = "/dev/disk/by-label";
         // Empty: the folder of /proc/self/exe.
         std::filesystem::path executableFolder;
+        // The desktop's opener of URLs and folders (found on PATH when it has no slash).
+        std::string opener = "xdg-open";
+        // An opener still running after this long waits for the program it started: the
+        // address counts as opened.
+        std::chrono::milliseconds openerPatience{5000};
     };
 
     LinuxSystem();
@@ -36,8 +43,8 @@ public:
     std::unique_ptr<Activity> keepAwake(const std::string& reason) override;
     std::unique_ptr<Watch> watchMounts(std::function<void(const std::string&)> onMount) override;
     bool moveToTrash(const std::filesystem::path& item) override;
-    bool revealInFileManager(const std::filesystem::path& item) override;
-    bool openUrl(const std::string& url) override;
+    void revealInFileManager(const std::filesystem::path& item, Opened done) override;
+    void openUrl(const std::string& url, Opened done) override;
     std::optional<std::string> appVersion() const override;
     std::optional<std::filesystem::path> resourcesFolder() const override;
     std::filesystem::path executableFolder() const override;

@@ -73,10 +73,14 @@ public:
 
     // Moves an item to the user's Trash; false when it could not.
     virtual bool moveToTrash(const std::filesystem::path& item) = 0;
-    // Shows an item selected in the file manager; false when nothing could be opened.
-    virtual bool revealInFileManager(const std::filesystem::path& item) = 0;
-    // Opens a URL (web page, mail message) with the user's application for it.
-    virtual bool openUrl(const std::string& url) = 0;
+    // The desktop actions report whether a program took them through `done`, called once
+    // on the calling thread (whose event loop runs), at once or later: a desktop without a
+    // program for the kind of address is found out only after the attempt.
+    using Opened = std::function<void(bool opened)>;
+    // Shows an item selected in the file manager, else opens the folder holding it.
+    virtual void revealInFileManager(const std::filesystem::path& item, Opened done) = 0;
+    // Opens a URL (web page, mail message, folder) with the user's program for it.
+    virtual void openUrl(const std::string& url, Opened done) = 0;
 
     // The application's short version text; nothing for an unversioned build.
     virtual std::optional<std::string> appVersion() const = 0;

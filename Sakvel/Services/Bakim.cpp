@@ -196,12 +196,63 @@ QString postaAdresi(const QString& rapor) {
            QString::fromLatin1(sorguDegeri(govde));
 }
 
-void raporuGonder(const QString& rapor, const QString& dosya) {
+void raporuGonder(const QString& rapor, const QString& dosya,
+                  std::function<void(const RaporSonucu&)> sonra) {
+    auto sonuc = std::make_shared<RaporSonucu>();
+    sonuc->dosya = dosya;
     QDir().mkpath(QFileInfo(dosya).path());
-    dosyayiDegistir(dosya, rapor.toUtf8());
-    auto& sistem = platform::system();
-    sistem.revealInFileManager(yolu(dosya));
-    sistem.openUrl(postaAdresi(rapor).toStdString());
+    sonuc->yazildi = dosyayiDegistir(dosya, rapor.toUtf8());
+    const std::string posta = postaAdresi(rapor).toStdString();
+    // One after the other, each answering once it is known: the file manager, then the
+    // mail program.
+    platform::system().revealInFileManager(
+        yolu(dosya), [sonuc, posta, sonra = std::move(sonra)](bool gosterildi) mutable {
+            sonuc->gosterildi = gosterildi;
+            platform::system().openUrl(posta,
+                                       [sonuc, sonra = std::move(sonra)](bool acildi) {
+                                           sonuc->postaAcildi = acildi;
+                                           if (sonra) sonra(*sonuc);
+                                       });
+        });
+}
+
+std::optional<QString> raporMesaji(const RaporSonucu& s) {
+    const QString dosya = QDir::toNativeSeparators(s.dosya);
+    const QString destek = destekAdresi();
+    if (!s.yazildi && s.postaAcildi)
+        return Dil::metin(
+            QStringLiteral("The report could not be saved as ") + dosya +
+                QStringLiteral("; the message in your mail program holds it."),
+            QStringLiteral("Rapor ") + dosya +
+                QStringLiteral(" olarak kaydedilemedi; e-posta programınızdaki ileti raporu "
+                               "içeriyor."));
+    if (!s.yazildi)
+        return Dil::metin(
+            QStringLiteral("The report could not be saved as ") + dosya +
+                QStringLiteral(", and no mail program opened the message. Check that your "
+                               "Desktop folder can be written to, then try again."),
+            QStringLiteral("Rapor ") + dosya +
+                QStringLiteral(" olarak kaydedilemedi ve e-posta programı iletiyi açmadı. "
+                               "Masaüstü klasörünüze yazılabildiğini denetleyip yeniden "
+                               "deneyin."));
+    if (s.postaAcildi) return std::nullopt;
+    if (s.gosterildi)
+        return Dil::metin(QStringLiteral("No mail program opened the message. The report is "
+                                         "shown in your file manager: ") +
+                              dosya + QStringLiteral(". Please send it to ") + destek +
+                              QStringLiteral("."),
+                          QStringLiteral("E-posta programı iletiyi açmadı. Rapor dosya "
+                                         "yöneticisinde gösterildi: ") +
+                              dosya + QStringLiteral(". Lütfen ") + destek +
+                              QStringLiteral(" adresine gönderin."));
+    return Dil::metin(QStringLiteral("No mail program or file manager could be opened. The "
+                                     "report is saved as ") +
+                          dosya + QStringLiteral(". Please send it to ") + destek +
+                          QStringLiteral("."),
+                      QStringLiteral("E-posta programı da dosya yöneticisi de açılamadı. Rapor "
+                                     "şuraya kaydedildi: ") +
+                          dosya + QStringLiteral(". Lütfen ") + destek +
+                          QStringLiteral(" adresine gönderin."));
 }
 
 // --- Update check ----------------------------------------------------------------

@@ -83,9 +83,24 @@ QString raporDosyasi(const QDateTime& zaman);
 // three line feeds and the report as its body. Every byte of the values outside
 // A-Z a-z 0-9 - . _ ~ is percent-encoded, so the mail program receives them unchanged.
 QString postaAdresi(const QString& rapor);
+// What became of a report: written to its file, shown in the file manager, its mail
+// message opened by a mail program.
+struct RaporSonucu {
+    QString dosya;
+    bool yazildi = false;
+    bool gosterildi = false;
+    bool postaAcildi = false;
+};
 // Writes the report atomically in UTF-8 to `dosya` (its folder made when missing; a
-// failure is ignored), shows the file in the file manager and opens a new mail message.
-void raporuGonder(const QString& rapor, const QString& dosya);
+// failure does not stop the rest), shows the file in the file manager, then opens a new
+// mail message; `sonra` gets what became of it once both have answered, on this thread.
+void raporuGonder(const QString& rapor, const QString& dosya,
+                  std::function<void(const RaporSonucu&)> sonra = {});
+// What the Maintenance tab tells after a report, in the current language: where the
+// report is and what to do with it when no mail program opened the message (shown in the
+// file manager, or only saved), or that it could not be saved; nothing when the report
+// was saved and its message opened.
+std::optional<QString> raporMesaji(const RaporSonucu& sonuc);
 
 // --- Update check ----------------------------------------------------------------
 // Orders two version texts: runs of decimal digits by their numeric value (any length),

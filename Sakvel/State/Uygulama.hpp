@@ -80,6 +80,7 @@ using SorunluListesi = std::vector<Dizin::Sorunlu>;
 // windows write these values too), the second's belong to the object's own operations.
 #define SAKVEL_YAYINLAR_ACIK(X)                                \
     X(std::optional<QString>, guncelleme, setGuncelleme)       \
+    X(std::optional<QString>, raporDurumu, setRaporDurumu)     \
     X(int, adim, setAdim)                                      \
     X(QList<sakvel::Kontrol>, kontroller, setKontroller)       \
     X(std::optional<sakvel::Lightroom::Katalog>, katalog, setKatalog) \

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 
 #include "Sakvel/Services/Dil.hpp"
 #include "Sakvel/Services/Lightroom.hpp"
@@ -41,9 +42,13 @@ Rapor raporBilgisi(const Uygulama& u) {
     return r;
 }
 
-void taniRaporu(const Uygulama& u) {
+void taniRaporu(Uygulama& u) {
     const Rapor r = raporBilgisi(u);
-    raporuGonder(raporMetni(r), raporDosyasi(r.zaman));
+    u.setRaporDurumu(std::nullopt);
+    raporuGonder(raporMetni(r), raporDosyasi(r.zaman),
+                 [bekci = QPointer<Uygulama>(&u)](const RaporSonucu& sonuc) {
+                     if (bekci) bekci->setRaporDurumu(raporMesaji(sonuc));
+                 });
 }
 
 void guncellemeyiDenetle(Uygulama& u, std::chrono::milliseconds sure) {

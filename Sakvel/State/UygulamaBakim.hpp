@@ -16,8 +16,9 @@ namespace sakvel::Bakim {
 // and the clock.
 Rapor raporBilgisi(const Uygulama& u);
 // Writes the report to the desktop, shows it in the file manager and opens a new mail
-// message to support.
-void taniRaporu(const Uygulama& u);
+// message to support; `raporDurumu` is cleared at once and then holds what the
+// Maintenance tab tells when no mail program took the message (`raporMesaji`).
+void taniRaporu(Uygulama& u);
 // Shows "Checking…" in `guncelleme` at once, asks the base URL in use and stores the
 // answer there; the object is kept until then. The answer of the check that finishes
 // last stays.

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <sched.h>
 #include <stdlib.h>
 #include <sys/mount.h>
@@ -17,6 +20,8 @@
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
+#include <optional>
+#include <sstream>
 #include <thread>
 
 namespace platform {
@@ -325,6 +330,93 @@ TEST(LinuxSystem, MovesAnItemToTheTrash) {
     ASSERT_TRUE(system.moveToTrash(item));
     EXPECT_FALSE(fs::exists(item));
     EXPECT_FALSE(system.moveToTrash(item));  // nothing left to move
+}
+
+// The desktop's opener decides whether an address or a folder was opened: its exit status
+// 0, or still running after the patience (it waits for the program it started). An opener
+// that ends otherwise (xdg-open: no program for this kind of address, or the program
+// failed) or cannot start opened nothing. Each answer comes once, through the event loop.
+TEST(LinuxSystem, OpenerDecidesWhetherAnAddressOpened) {
+    // No session bus: the file manager is asked through the opener, with the folder.
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
+    int argc = 1;
+    char ad[] = "LinuxSystemTest";
+    char* argv[] = {ad, nullptr};
+    QCoreApplication app(argc, argv);
+    TempDir dir;
+    const fs::path asked = dir.path() / "asked";
+    const fs::path stop = dir.path() / "stop";
+    auto script = [&](const std::string& name, const std::string& body) {
+        const fs::path p = dir.path() / name;
+        write(p, "#!/bin/sh\nprintf '%s' \"$1\" > '" + asked.string() + "'\n" + body);
+        fs::permissions(p, fs::perms::owner_all);
+        return p.string();
+    };
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* what;
+        std::string opener;
+        std::chrono::milliseconds patience;  // long where it only bounds a hang
+        bool opened;
+    } cases[] = {
+        {"a program took it", script("ok", "exit 0\n"), 120s, true},
+        {"no program for it", script("none", "exit 3\n"), 120s, false},
+        {"the program failed", script("failed", "exit 4\n"), 120s, false},
+        {"waits for the program it started",
+         script("waits", "while [ ! -e '" + stop.string() + "' ]; do sleep 0.05; done\n"), 300ms,
+         true},
+        {"no opener installed", (dir.path() / "no-such-opener").string(), 120s, false},
+    };
+    auto wait = [](const std::optional<bool>& result) {
+        QDeadlineTimer bound(std::chrono::minutes(3));  // only against a hang
+        while (!result && !bound.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(5);
+        }
+    };
+    const std::string mail = "mailto:destek@sakvel.app?subject=Sakvel%20report&body=a%0Ab";
+    const fs::path report = dir.path() / "Desktop" / "Sakvel-tani-1.txt";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LinuxSystem::Paths paths;
+        paths.opener = c.opener;
+        paths.openerPatience = c.patience;
+        LinuxSystem system(paths);
+        for (const bool reveal : {false, true}) {
+            fs::remove(asked);
+            fs::remove(stop);
+            std::optional<bool> result;
+            int calls = 0;
+            auto done = [&](bool opened) {
+                result = opened;
+                ++calls;
+            };
+            if (reveal)
+                system.revealInFileManager(report, done);
+            else
+                system.openUrl(mail, done);
+            wait(result);
+            ASSERT_TRUE(result.has_value());
+            EXPECT_EQ(*result, c.opened);
+            if (fs::exists(c.opener)) {
+                // The address as one argument, unchanged; the folder holding the item.
+                std::ifstream in(asked);
+                std::stringstream got;
+                got << in.rdbuf();
+                EXPECT_EQ(got.str(), reveal ? "file://" + report.parent_path().string() : mail);
+            }
+            write(stop, "");
+            QDeadlineTimer settle(200);
+            while (!settle.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            EXPECT_EQ(calls, 1);
+        }
+    }
+    // An address that names nothing to hand over.
+    LinuxSystem system;
+    std::optional<bool> result;
+    system.openUrl("not an address", [&](bool opened) { result = opened; });
+    wait(result);
+    EXPECT_EQ(result, std::optional<bool>(false));
 }
 
 }  // namespace

@@ -302,6 +302,77 @@ TEST_F(BakimTest, RaporMasaustuneYazilirGosterilirVePostalanir) {
     EXPECT_EQ(sahte.sistem->opened.size(), 2u);
 }
 
+// Where no mail program takes the message (most Linux desktops), the report is shown in
+// the file manager; where no file manager answers either, the message says where the
+// report was saved. Each outcome is told once, after both attempts.
+TEST_F(BakimTest, PostaAcilmayincaRaporunYeriSoylenir) {
+    SahteSistem sahte;
+    const QString ev = test::ev();
+    QDir(ev + "/Desktop").removeRecursively();
+    const QString dosya = ev + "/Desktop/Sakvel-tani-1718000000.txt";
+    // A report whose folder is a file cannot be written.
+    const QString yazilamaz = dosya + "/icinde.txt";
+    struct Satir {
+        bool yonetici;  // a file manager shows the file
+        bool posta;     // a mail program takes the message
+        bool yazilir;
+        const char* dil;
+        const char* beklenen;  // nullptr: nothing to tell
+    } tablo[] = {
+        {true, true, true, "en", nullptr},
+        {false, true, true, "tr", nullptr},
+        {true, false, true, "en",
+         "No mail program opened the message. The report is shown in your file manager: %1. "
+         "Please send it to destek@sakvel.app."},
+        {true, false, true, "tr",
+         "E-posta programı iletiyi açmadı. Rapor dosya yöneticisinde gösterildi: %1. Lütfen "
+         "destek@sakvel.app adresine gönderin."},
+        {false, false, true, "en",
+         "No mail program or file manager could be opened. The report is saved as %1. Please "
+         "send it to destek@sakvel.app."},
+        {false, false, true, "tr",
+         "E-posta programı da dosya yöneticisi de açılamadı. Rapor şuraya kaydedildi: %1. "
+         "Lütfen destek@sakvel.app adresine gönderin."},
+        {true, true, false, "en",
+         "The report could not be saved as %1; the message in your mail program holds it."},
+        {false, false, false, "en",
+         "The report could not be saved as %1, and no mail program opened the message. Check "
+         "that your Desktop folder can be written to, then try again."},
+        {true, false, false, "tr",
+         "Rapor %1 olarak kaydedilemedi ve e-posta programı iletiyi açmadı. Masaüstü "
+         "klasörünüze yazılabildiğini denetleyip yeniden deneyin."},
+    };
+    for (const Satir& s : tablo) {
+        SCOPED_TRACE(std::string(s.dil) + (s.yonetici ? " file manager" : " no file manager") +
+                     (s.posta ? ", mail" : ", no mail") + (s.yazilir ? "" : ", not written"));
+        dilSec(QString::fromLatin1(s.dil));
+        sahte.sistem->fileManagerShows = s.yonetici;
+        sahte.sistem->urlsOpen = s.posta;
+        sahte.sistem->revealed.clear();
+        sahte.sistem->opened.clear();
+        const QString hedef = s.yazilir ? dosya : yazilamaz;
+        std::vector<Bakim::RaporSonucu> sonuclar;
+        Bakim::raporuGonder(QStringLiteral("rapor"), hedef,
+                            [&](const Bakim::RaporSonucu& r) { sonuclar.push_back(r); });
+        ASSERT_EQ(sonuclar.size(), 1u);
+        const Bakim::RaporSonucu& r = sonuclar[0];
+        EXPECT_EQ(r.dosya, hedef);
+        EXPECT_EQ(r.yazildi, s.yazilir);
+        EXPECT_EQ(r.gosterildi, s.yonetici);
+        EXPECT_EQ(r.postaAcildi, s.posta);
+        // Both are always tried: the file manager first, then the mail program.
+        EXPECT_EQ(sahte.sistem->revealed.size(), 1u);
+        EXPECT_EQ(sahte.sistem->opened.size(), 1u);
+        const auto mesaj = Bakim::raporMesaji(r);
+        if (s.beklenen == nullptr) {
+            EXPECT_FALSE(mesaj) << mesaj->toStdString();
+        } else {
+            ASSERT_TRUE(mesaj);
+            EXPECT_EQ(mesaj->toStdString(), QString::fromUtf8(s.beklenen).arg(hedef).toStdString());
+        }
+    }
+}
+
 TEST_F(BakimTest, GirdiSayisiGizlileriVeBagiDaSayar) {
     const fs::path klasor = fs::path(test::ev().toStdString()) / "sayim";
     fs::remove_all(klasor);

@@ -140,6 +140,29 @@ TEST_F(UygulamaBakimTest, RaporHazirDurumdanBaytBayt) {
     EXPECT_TRUE(sistem_->opened[0].starts_with("mailto:destek@sakvel.app?subject=Sakvel%20tan"));
 }
 
+// The report's outcome is published in `raporDurumu`: where the report is when no mail
+// program took the message, nothing when it did; each new report clears the last one's.
+TEST_F(UygulamaBakimTest, PostaAcilmayinceRaporDurumuYayimlanir) {
+    u_->diliSec(QStringLiteral("en"));
+    const QString dosya = test::ev() + "/Desktop/Sakvel-tani-1718000000.txt";
+    int bildirim = 0;
+    QObject::connect(u_.get(), &Uygulama::raporDurumuDegisti, [&] { ++bildirim; });
+    sistem_->urlsOpen = false;
+    Bakim::taniRaporu(*u_);
+    ASSERT_TRUE(u_->raporDurumu());
+    EXPECT_TRUE(u_->raporDurumu()->startsWith("No mail program opened the message."));
+    EXPECT_TRUE(u_->raporDurumu()->contains(dosya));
+    EXPECT_TRUE(QFile::exists(dosya));
+    sistem_->fileManagerShows = false;
+    Bakim::taniRaporu(*u_);
+    ASSERT_TRUE(u_->raporDurumu());
+    EXPECT_TRUE(u_->raporDurumu()->startsWith("No mail program or file manager could be opened."));
+    sistem_->urlsOpen = true;
+    Bakim::taniRaporu(*u_);
+    EXPECT_FALSE(u_->raporDurumu());
+    EXPECT_EQ(bildirim, 4) << "set, cleared and set, cleared";
+}
+
 TEST(TaramaDurumuMetni, DuraklamaNedeniKacisliYazilir) {
     struct Satir {
         TaramaDurumu durum;

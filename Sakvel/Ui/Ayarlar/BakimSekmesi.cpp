@@ -89,7 +89,7 @@ void BakimSekmesi::yenile() {
     const QString destek = Bakim::destekAdresi();
 
     rapor_->setBaslik(en ? QStringLiteral("Diagnostic report") : QStringLiteral("Tanı raporu"));
-    rapor_->setAlt(
+    const QString raporAlti =
         en ? QStringLiteral("For support: the report is saved to your Desktop and a ready email "
                             "to ") +
                  destek +
@@ -98,7 +98,12 @@ void BakimSekmesi::yenile() {
            : QStringLiteral("Destek için: rapor Masaüstü'ne kaydedilir ve e-posta programınızda ") +
                  destek +
                  QStringLiteral("'a hazır bir ileti açılır; siz Gönder'e basınca gider. Fotoğraf "
-                                "adı, yol ya da katalog adı içermez."));
+                                "adı, yol ya da katalog adı içermez.");
+    // When no mail program took the last report's message: where the report is, on a
+    // line of its own.
+    const auto& raporDurumu = u_.raporDurumu();
+    rapor_->setAlt(raporDurumu ? raporAlti + QChar(QChar::LineSeparator) + *raporDurumu
+                               : raporAlti);
     olustur_->setText(en ? QStringLiteral("Create") : QStringLiteral("Oluştur"));
 
     const auto surum = platform::system().appVersion();

@@ -672,6 +672,57 @@ TEST_F(AyarlarTesti, BakimDugmeleriIslerineGider) {
     EXPECT_TRUE(QSettings().allKeys().isEmpty());
 }
 
+// "Create" where no mail program takes the message, and where no file manager answers
+// either: the report box says where the report is, in the page's language, under its
+// subtitle; a report that opens its message clears it.
+TEST_F(AyarlarTesti, RaporPostaAcilmayincaSekmedeSoylenir) {
+    Bakim::saatKaynagi([] { return QDateTime::fromSecsSinceEpoch(1718000000, Qt::UTC); });
+    const QString dosya = test::ev() + "/Desktop/Sakvel-tani-1718000000.txt";
+    const QString ls(QChar::LineSeparator);
+    struct Satir {
+        bool yonetici;
+        const char* dil;
+        const char* dugme;
+        const char* mesaj;  // the message's start
+        const char* ekran;
+    } tablo[] = {
+        {true, "en", "Create", "No mail program opened the message. The report is shown in your "
+                               "file manager: ", "ayarlar-bakim-posta-yok-en"},
+        {false, "en", "Create", "No mail program or file manager could be opened. The report is "
+                                "saved as ", "ayarlar-bakim-yonetici-yok-en"},
+        {true, "tr", "Oluştur", "E-posta programı iletiyi açmadı. Rapor dosya yöneticisinde "
+                                "gösterildi: ", "ayarlar-bakim-posta-yok-tr"},
+        {false, "tr", "Oluştur", "E-posta programı da dosya yöneticisi de açılamadı. Rapor "
+                                 "şuraya kaydedildi: ", "ayarlar-bakim-yonetici-yok-tr"},
+    };
+    sistem->urlsOpen = false;
+    for (const Satir& s : tablo) {
+        SCOPED_TRACE(s.ekran);
+        u->setDil(s.dil);
+        sistem->fileManagerShows = s.yonetici;
+        u->setRaporDurumu(std::nullopt);  // the last case's message
+        auto* p = pencere(Sekme::bakim);
+        auto* rapor = sayfa()->findChild<ayarlar::Kutu*>("raporKutusu");
+        const QString once = rapor->alt()->metin();
+        bas(QString::fromUtf8(s.dugme));
+        EXPECT_TRUE(QFile::exists(dosya));
+        const QString alt = rapor->alt()->metin();
+        ASSERT_TRUE(alt.startsWith(once + ls)) << alt.toStdString();
+        const QString mesaj = alt.mid(once.size() + 1);
+        EXPECT_TRUE(mesaj.startsWith(QString::fromUtf8(s.mesaj))) << mesaj.toStdString();
+        EXPECT_TRUE(mesaj.contains(dosya)) << mesaj.toStdString();
+        EXPECT_TRUE(mesaj.contains(Bakim::destekAdresi())) << mesaj.toStdString();
+        test::ekranGoruntusu(p, QString::fromLatin1(s.ekran), p->size());
+        EXPECT_TRUE(rapor->alt()->sigiyor());
+    }
+    // A mail program takes the next one: the message goes.
+    sistem->urlsOpen = true;
+    bas("Oluştur");
+    EXPECT_FALSE(u->raporDurumu());
+    EXPECT_FALSE(sayfa()->findChild<ayarlar::Kutu*>("raporKutusu")->alt()->metin().contains(ls));
+    Bakim::saatKaynagi({});
+}
+
 // --- Screenshots ---------------------------------------------------------------------------
 
 TEST_F(AyarlarTesti, EkranGoruntuleri) {
