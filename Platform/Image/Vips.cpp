@@ -34,6 +34,10 @@ bool ensureVips() {
     return ok;
 }
 
+void setVectorCode(bool on) {
+    vips_vector_set_enabled(on ? TRUE : FALSE);
+}
+
 vips::VImage copyOfMemory(const void* data, std::size_t size, int width, int height, int bands,
                           VipsBandFormat format) {
     // Not new_from_memory + copy_memory: copy_memory of an image that is already in

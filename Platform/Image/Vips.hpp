@@ -15,6 +15,11 @@ namespace platform::detail {
 // decode several photos at once on their own threads). Returns false if it failed.
 bool ensureVips();
 
+// Turns the image library's run-time generated vector code on or off (ensureVips turns it
+// off). On only in a process that never runs two image pipelines at once: the image
+// worker, or a test while no other thread of it decodes.
+void setVectorCode(bool on);
+
 // An image holding its own copy of `size` bytes of pixels (band-interleaved rows).
 vips::VImage copyOfMemory(const void* data, std::size_t size, int width, int height, int bands,
                           VipsBandFormat format);

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "Platform/Image/ImageWorkers.hpp"
+#include "Platform/Image/Vips.hpp"
 
 namespace platform::fixtures {
 
@@ -15,6 +16,14 @@ std::string testWorkerProgram() {
 
 void useTestWorkers(std::chrono::milliseconds limit, bool fixedHeap) {
     setImageWorkers({.executable = testWorkerProgram(), .limit = limit, .fixedHeap = fixedHeap});
+}
+
+std::optional<Image> pictureAsAWorkerMakesIt(const PictureRequest& request) {
+    if (!detail::ensureVips()) return std::nullopt;
+    detail::setVectorCode(true);
+    std::optional<Image> picture = uprightPicture(request);
+    detail::setVectorCode(false);
+    return picture;
 }
 
 void writeFaultFile(const std::string& path, WorkerFault fault) {

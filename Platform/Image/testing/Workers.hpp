@@ -4,7 +4,11 @@
 // than looked for.
 
 #include <chrono>
+#include <optional>
 #include <string>
+
+#include "Platform/Image/Image.hpp"
+#include "Platform/Image/UprightPicture.hpp"
 
 namespace platform::fixtures {
 
@@ -15,6 +19,11 @@ std::string testWorkerProgram();
 // the heap as the environment makes it when `fixedHeap` is false).
 void useTestWorkers(std::chrono::milliseconds limit = std::chrono::seconds(60),
                     bool fixedHeap = true);
+
+// The picture a worker makes of `request`, made in this process the way a worker makes
+// it: with the image library's vector code, which is turned off again afterwards. Only
+// while no other thread of this process decodes.
+std::optional<Image> pictureAsAWorkerMakesIt(const PictureRequest& request);
 
 enum class WorkerFault { abort, hang };
 // Writes a file that makes a test worker abort, or hang, when it is asked to decode it.

@@ -7,8 +7,13 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <vips/vips.h>
+// After vips.h, which it needs.
+#include <vips/vector.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -63,7 +68,16 @@ protected:
     TempDir dir;
 };
 
-TEST_F(ImageWorkersTest, WorkersGiveThePicturesOfDecodingInProcess) {
+// The largest difference between two pictures' samples (256 when their sizes differ).
+int largestDifference(const Image& a, const Image& b) {
+    if (a.width != b.width || a.height != b.height || a.channels != b.channels) return 256;
+    int largest = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i)
+        largest = std::max(largest, std::abs(int{a.pixels[i]} - int{b.pixels[i]}));
+    return largest;
+}
+
+TEST_F(ImageWorkersTest, WorkersGiveThePicturesOfDecodingInProcessWithTheirVectorCode) {
     solid(300, 200, {40, 50, 60}).bandjoin_const({128}).pngsave(dir.file("alpha.png").c_str());
     writeBytes(dir.file("preview.dng"), makeDng(withPreview(solid(1620, 1080, {255, 0, 0}))));
     writeBytes(dir.file("bare.dng"), makeDng(DngSpec{}));
@@ -72,7 +86,7 @@ TEST_F(ImageWorkersTest, WorkersGiveThePicturesOfDecodingInProcess) {
     for (const std::string name :
          {"photo.jpg", "alpha.png", "preview.dng", "bare.dng", "text.jpg", "missing.jpg"}) {
         SCOPED_TRACE(name);
-        const std::optional<Image> here = uprightPicture(request(dir.file(name)));
+        const std::optional<Image> here = pictureAsAWorkerMakesIt(request(dir.file(name)));
         const std::optional<Image> there = pool.decode(request(dir.file(name)));
         ASSERT_EQ(here.has_value(), there.has_value());
         if (!here) continue;
@@ -80,14 +94,21 @@ TEST_F(ImageWorkersTest, WorkersGiveThePicturesOfDecodingInProcess) {
         EXPECT_EQ(there->height, here->height);
         EXPECT_EQ(there->channels, here->channels);
         EXPECT_TRUE(there->pixels == here->pixels);
+        // Without the vector code (as this process decodes) the same picture, up to the
+        // rounding of a sample.
+        const std::optional<Image> plain = uprightPicture(request(dir.file(name)));
+        ASSERT_TRUE(plain.has_value());
+        EXPECT_LE(largestDifference(*plain, *there), 1);
     }
+    // The vector code stays off in this process, which decodes on many threads.
+    EXPECT_FALSE(vips_vector_isenabled());
     // One photo at a time: one worker did all of it.
     EXPECT_EQ(pool.started(), 1u);
     EXPECT_EQ(pool.processes().size(), 1u);
 }
 
 TEST_F(ImageWorkersTest, OneWorkerPerPhotoInFlightStartedOnceAndReused) {
-    const std::optional<Image> expected = uprightPicture(request(photo()));
+    const std::optional<Image> expected = pictureAsAWorkerMakesIt(request(photo()));
     ASSERT_TRUE(expected.has_value());
     ImageWorkers pool = workers();
     std::atomic<int> wrong{0};
@@ -188,14 +209,14 @@ TEST_F(ImageWorkersTest, IdleWorkersAreEndedAndReapedAndTheNextCallStartsAFreshO
     }
     const std::optional<Image> again = pool.decode(request(photo()));
     ASSERT_TRUE(again.has_value());
-    EXPECT_EQ(again->pixels, uprightPicture(request(photo()))->pixels);
+    EXPECT_EQ(again->pixels, pictureAsAWorkerMakesIt(request(photo()))->pixels);
     EXPECT_EQ(pool.started(), started + 1);
 }
 
 TEST_F(ImageWorkersTest, CallsWhileIdleWorkersAreBeingEndedAllGetTheirPictures) {
     // Workers idle past a limit of 1 ms between nearly every pair of calls: the ending
     // and the calls cross all the time, and no call may lose its worker to it.
-    const std::optional<Image> expected = uprightPicture(request(photo()));
+    const std::optional<Image> expected = pictureAsAWorkerMakesIt(request(photo()));
     ASSERT_TRUE(expected.has_value());
     ImageWorkers pool = workers(60s, 1ms);
     std::atomic<int> wrong{0};

@@ -58,6 +58,11 @@ int main(int argc, char** argv) {
     const unsigned watchdog =
         argc > 1 ? static_cast<unsigned>(std::strtoul(argv[1], nullptr, 10)) : 0;
     if (!platform::detail::ensureVips()) return 2;
+    // The image library's run-time generated vector code, off in every process that may
+    // resize on several threads at once (freeing it there corrupts the heap), is safe in
+    // this one: it decodes one photo at a time, one pipeline after the other. It makes the
+    // vertical Lanczos pass about ten times cheaper, and the same pixels.
+    platform::detail::setVectorCode(true);
     for (;;) {
         std::uint32_t length = 0;
         if (receiveAll(kChannel, &length, sizeof length) != Received::all) break;
