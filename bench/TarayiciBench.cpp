@@ -3,7 +3,10 @@
 // rate on ready input tensors in the same run, at the scanner's six concurrent predictions
 // (and at one per core, to show what six leave idle). Reports photos per second, the ratio
 // end to end / encoder alone, CPU use per core during the scan (of this process, and of the
-// whole machine, which counts the image workers' decoding) and the scan's peak memory.
+// whole machine, which counts the image workers' decoding) and the scan's peak memory. On a
+// shared machine the CPU figures hold where the rates do not: the scan's CPU seconds per
+// photo (the workers' decoding included) against the encoder's, and the highest ratio those
+// costs allow when the scan has every core; the load average is the benchmark's label.
 // A second scan measures decoding in worker processes against decoding in this process (the
 // way it was done before the workers), scans of either kind alternating, with the workers'
 // own CPU time and memory counted. A third compares the scan with the image tower's bfloat16
@@ -221,11 +224,19 @@ void BM_AcVeGirdiTekCekirdek(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+double iscilerinIslemcisi();
+
 void BM_TaramaUctanUca(benchmark::State& state) {
     Ortam& o = ortam();
     const unsigned cekirdek = std::max(1u, std::thread::hardware_concurrency());
     Olcum tarama, once, sonra;
-    double cekirdekBasina = 0, tepe = 0, baslangicBellegi = 0, makineMesgul = 0;
+    double cekirdekBasina = 0, tepe = 0, baslangicBellegi = 0, makineMesgul = 0, kodCozme = 0;
+    {
+        std::ifstream yuk("/proc/loadavg");
+        std::string a, b, c;
+        yuk >> a >> b >> c;
+        state.SetLabel("load average " + a + " " + b + " " + c);
+    }
     for (auto _ : state) {
         // The baseline right before and right after the scan: the encoder alone at the
         // scanner's six concurrent predictions. The better of the two is the reference, so
@@ -237,6 +248,8 @@ void BM_TaramaUctanUca(benchmark::State& state) {
         auto dizin = std::make_shared<sakvel::Dizin>(dosya, "base");
         sakvel::Tarayici tarayici(o.model, dizin);
         std::int64_t biten = 0;
+        // Fresh workers, so that all their CPU time is this scan's decoding.
+        platform::setImageWorkers({.executable = platform::ImageWorkers::defaultExecutable()});
         tepeBellegiSifirla();
         baslangicBellegi = static_cast<double>(sakvel::olcum::durumKiB("VmRSS")) / 1024.0;
         const double islemci = sakvel::olcum::islemciSaniyesi();
@@ -245,12 +258,14 @@ void BM_TaramaUctanUca(benchmark::State& state) {
         tarayici.tara(o.liste, [&](const sakvel::Tarayici::Ilerleme& i) { biten = i.biten; });
         const double sure = saniye(baslangic);
         const double harcanan = sakvel::olcum::islemciSaniyesi() - islemci;
+        kodCozme = iscilerinIslemcisi();
         const MakineZamani sonraki = makineZamani();
         makineMesgul =
             (sonraki.mesgul - makine.mesgul) / std::max(1.0, sonraki.toplam - makine.toplam);
         tepe = static_cast<double>(sakvel::olcum::durumKiB("VmHWM")) / 1024.0;
         const auto n = static_cast<double>(o.liste.size());
-        tarama = {n / sure, harcanan / n};
+        tarama = {n / sure, (harcanan + kodCozme) / n};
+        kodCozme /= n;
         cekirdekBasina = harcanan / sure / cekirdek;
         if (biten != static_cast<std::int64_t>(o.liste.size()))
             state.SkipWithError("not every photo was embedded");
@@ -261,10 +276,17 @@ void BM_TaramaUctanUca(benchmark::State& state) {
     state.counters["kodlayici_once_foto_s"] = once.hiz;
     state.counters["kodlayici_sonra_foto_s"] = sonra.hiz;
     state.counters["oran_kodlayiciya"] = tarama.hiz / std::max(once.hiz, sonra.hiz);
-    // The same ratio from CPU cost: encoder seconds per photo over scan seconds per photo.
-    state.counters["oran_islemci"] =
-        std::min(once.islemciFoto, sonra.islemciFoto) / tarama.islemciFoto;
+    // The same ratio from CPU cost: encoder seconds per photo over scan seconds per photo
+    // (this process and the workers' decoding), which a shared machine moves much less.
+    const double kodlayiciIslemci = std::min(once.islemciFoto, sonra.islemciFoto);
+    state.counters["oran_islemci"] = kodlayiciIslemci / tarama.islemciFoto;
+    // The highest ratio these CPU costs allow when the scan has every core and the encoder
+    // alone its six: cores / scan seconds per photo against 6 / encoder seconds per photo.
+    state.counters["oran_islemci_siniri"] =
+        static_cast<double>(cekirdek) / 6.0 * kodlayiciIslemci / tarama.islemciFoto;
     state.counters["islemci_s_foto"] = tarama.islemciFoto;
+    state.counters["kodlayici_islemci_s_foto"] = kodlayiciIslemci;
+    state.counters["kodcozme_islemci_s_foto"] = kodCozme;  // the workers' part of it
     state.counters["islemci_cekirdek"] = cekirdekBasina;  // this process only
     state.counters["makine_mesgul"] = makineMesgul;  // its cores, the workers' decoding included
     double bayt = 0;
@@ -304,6 +326,14 @@ IsciKullanimi isciKullanimi(pid_t pid) {
     k.tepeMiB = kib("status", "VmHWM");
     k.pssMiB = kib("smaps_rollup", "Pss");
     return k;
+}
+
+// CPU seconds the process's image workers have used, those alive now.
+double iscilerinIslemcisi() {
+    double toplam = 0;
+    for (const pid_t pid : platform::imageWorkers()->processes())
+        toplam += isciKullanimi(pid).islemci;
+    return toplam;
 }
 
 // One scan into a fresh store with fresh workers (none: in this process), with every CPU
