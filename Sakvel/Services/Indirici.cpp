@@ -41,6 +41,48 @@ struct EvpFree {
 
 }  // namespace
 
+QString Indirici::agHatasiMetni(int kod, const QString& ayrinti) {
+    QString metin;
+    switch (kod) {
+        case QNetworkReply::HostNotFoundError:
+            metin = Dil::metin(
+                QStringLiteral("The model server could not be found; check the internet connection"),
+                QStringLiteral("Model sunucusu bulunamadı; internet bağlantınızı denetleyin"));
+            break;
+        case QNetworkReply::ConnectionRefusedError:
+            metin = Dil::metin(QStringLiteral("The model server refused the connection"),
+                               QStringLiteral("Model sunucusu bağlantıyı reddetti"));
+            break;
+        case QNetworkReply::TimeoutError:
+            metin = Dil::metin(QStringLiteral("The model server did not answer in time"),
+                               QStringLiteral("Model sunucusu zamanında cevap vermedi"));
+            break;
+        case QNetworkReply::SslHandshakeFailedError:
+            metin = Dil::metin(
+                QStringLiteral("No secure connection could be made to the model server"),
+                QStringLiteral("Model sunucusuyla güvenli bağlantı kurulamadı"));
+            break;
+        case QNetworkReply::RemoteHostClosedError:
+            metin = Dil::metin(QStringLiteral("The network connection was lost"),
+                               QStringLiteral("Ağ bağlantısı koptu"));
+            break;
+        case QNetworkReply::UnknownNetworkError:
+        case QNetworkReply::NetworkSessionFailedError:
+        case QNetworkReply::TemporaryNetworkFailureError:
+            metin = Dil::metin(
+                QStringLiteral("The model server could not be reached; check the internet "
+                               "connection"),
+                QStringLiteral("Model sunucusuna ulaşılamadı; internet bağlantınızı denetleyin"));
+            break;
+        default:
+            return ayrinti;
+    }
+    QString ek = ayrinti.trimmed();
+    if (ek.endsWith(QLatin1Char('.'))) ek.chop(1);
+    if (ek.isEmpty()) return metin + QLatin1Char('.');
+    return metin + QStringLiteral(" (") + ek + QStringLiteral(").");
+}
+
 void Indirici::indir(const QUrl& adres, const QString& hedef, qint64 boyut, const QString& sha256,
                      const std::function<void(double)>& ilerleme, const Secenekler& secenekler) {
     QEventLoop dongu;
@@ -153,9 +195,7 @@ void Indirici::indir(const QUrl& adres, const QString& hedef, qint64 boyut, cons
     if (zamanAsimi) {
         dosya.cancelWriting();
         throw Hata("QNetworkReply", QNetworkReply::TimeoutError,
-                   Dil::metin(QStringLiteral("The request timed out."),
-                              QStringLiteral("İstek zaman aşımına uğradı."))
-                       .toStdString());
+                   agHatasiMetni(QNetworkReply::TimeoutError, {}).toStdString());
     }
     if (yazmaHatasi) {
         dosya.cancelWriting();
@@ -163,7 +203,8 @@ void Indirici::indir(const QUrl& adres, const QString& hedef, qint64 boyut, cons
     }
     if (yanit->error() != QNetworkReply::NoError) {
         dosya.cancelWriting();
-        throw Hata("QNetworkReply", yanit->error(), yanit->errorString().toStdString());
+        throw Hata("QNetworkReply", yanit->error(),
+                   agHatasiMetni(yanit->error(), yanit->errorString()).toStdString());
     }
     // A connection closed before the announced length arrived is a lost connection, not
     // a complete transfer.
@@ -171,9 +212,7 @@ void Indirici::indir(const QUrl& adres, const QString& hedef, qint64 boyut, cons
         uzunluk.isValid() && uzunluk.toLongLong() != yazilan && durum()) {
         dosya.cancelWriting();
         throw Hata("QNetworkReply", QNetworkReply::RemoteHostClosedError,
-                   Dil::metin(QStringLiteral("The network connection was lost."),
-                              QStringLiteral("Ağ bağlantısı koptu."))
-                       .toStdString());
+                   agHatasiMetni(QNetworkReply::RemoteHostClosedError, {}).toStdString());
     }
     // An empty body still places an (empty) file.
     if (!acik && !dosya.open(QIODevice::WriteOnly)) throw dosyaHatasi(dosya);

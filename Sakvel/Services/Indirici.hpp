@@ -12,9 +12,9 @@
 //   - "Sakvel", 3: size or digest differ, or the body runs past the expected size (the
 //     damaged-file text); the file at `hedef` is removed;
 //   - "QNetworkReply", Qt's error code: a transfer error (no connection, host not found,
-//     TLS failure, connection closed early) with Qt's text; a transfer that receives
-//     nothing for `Secenekler::sessizlik` fails with QNetworkReply::TimeoutError and
-//     "The request timed out.";
+//     TLS failure, connection closed early) with the text of `agHatasiMetni`; a transfer
+//     that receives nothing for `Secenekler::sessizlik` fails with
+//     QNetworkReply::TimeoutError;
 //   - "QFileDevice", Qt's error code: the file cannot be written, placed, or read for the
 //     digest, with the file system's text.
 // Texts are in the interface language at the moment of the failure.
@@ -49,6 +49,13 @@ public:
                       const std::function<void(double)>& ilerleme) {
         indir(adres, hedef, boyut, sha256, ilerleme, Secenekler{});
     }
+
+    // The text of a transfer error: for the failures a person meets (host not found,
+    // connection refused, time-out, TLS failure, no network, connection lost) the
+    // application's own sentence in the interface language, with Qt's `ayrinti` after it in
+    // brackets when there is one, without its closing full stop ("The model server refused
+    // the connection (Connection refused)."); for any other code, `ayrinti` unchanged.
+    static QString agHatasiMetni(int kod, const QString& ayrinti);
 
     // The SHA-256 digest of a file as 64 lower-case hex digits, read in 8 MiB blocks.
     static QString ozet(const QString& dosya);

@@ -19,6 +19,8 @@ namespace sakvel {
 
 SakvelApp::SakvelApp()
     : u_(std::make_unique<Uygulama>(qtEtkilesimi())), ana_(std::make_unique<AnaPencere>(*u_)) {
+    // Qt's own texts follow the application's language.
+    new QtCevirisi(*u_, u_.get());
     // The settings window opens with Ctrl+, from the main window.
     auto* ayarlar = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), ana_.get());
     connect(ayarlar, &QShortcut::activated, this, &SakvelApp::ayarlariAc);

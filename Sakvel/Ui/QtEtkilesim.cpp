@@ -1,14 +1,50 @@
-// Modal interaction through Qt Widgets: QMessageBox for alerts, QFileDialog for folders.
+// Modal interaction through Qt Widgets: QMessageBox for alerts, QFileDialog for folders;
+// Qt's own translations.
 #include "Sakvel/Ui/QtEtkilesim.hpp"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTranslator>
 #include <QWidget>
+
+#include "Sakvel/Services/Dil.hpp"
+#include "Sakvel/State/Uygulama.hpp"
 
 namespace sakvel {
 namespace {
+
+// The dialog shows in the appearance of the application's window it is opened from (the
+// menu panel, a popup, follows the system and lends nothing).
+void gorunumuAl(QWidget* pencere) {
+    QWidget* kaynak = QApplication::activeWindow();
+    if (kaynak == nullptr || kaynak->windowType() == Qt::Popup ||
+        !kaynak->testAttribute(Qt::WA_SetPalette))
+        return;
+    pencere->setPalette(kaynak->palette());
+    pencere->setAutoFillBackground(true);
+}
+
+// The texts of the folder panel's file view that Qt's Turkish translation leaves out (the
+// kind of an entry: "Folder", "Drive").
+class EksikCeviriler final : public QTranslator {
+public:
+    QString translate(const char* baglam, const char* kaynak, const char*, int) const override {
+        if (qstrcmp(baglam, "QAbstractFileIconProvider") != 0) return {};
+        static const std::pair<const char*, const char*> tablo[] = {
+            {"Folder", "Klasör"}, {"Drive", "Sürücü"},        {"File", "Dosya"},
+            {"%1 File", "%1 dosyası"}, {"Alias", "Kısayol"}, {"Shortcut", "Kısayol"},
+            {"Unknown", "Bilinmeyen"}};
+        for (const auto& [en, tr] : tablo) {
+            if (qstrcmp(kaynak, en) == 0) return QString::fromUtf8(tr);
+        }
+        return {};
+    }
+    bool isEmpty() const override { return false; }
+};
 
 class QtEtkilesimi final : public Etkilesim {
 public:
@@ -21,6 +57,7 @@ public:
 
     int uyar(const Uyari& uyari) override {
         QMessageBox kutu;
+        gorunumuAl(&kutu);
         kutu.setIcon(uyari.ikaz ? QMessageBox::Warning : QMessageBox::Information);
         kutu.setText(uyari.mesaj);
         kutu.setInformativeText(uyari.bilgi);
@@ -28,23 +65,37 @@ public:
         for (const QString& baslik : uyari.dugmeler) {
             dugmeler.append(kutu.addButton(baslik, QMessageBox::ActionRole));
         }
-        if (dugmeler.isEmpty()) {
-            kutu.setStandardButtons(QMessageBox::Ok);
-            kutu.setDefaultButton(QMessageBox::Ok);
-        } else {
-            kutu.setDefaultButton(static_cast<QPushButton*>(dugmeler.first()));
+        // No buttons of its own: the one default button, in the application's language.
+        const bool tekDugme = dugmeler.isEmpty();
+        if (tekDugme) {
+            dugmeler.append(kutu.addButton(Dil::metin(QStringLiteral("OK"), QStringLiteral("Tamam")),
+                                           QMessageBox::AcceptRole));
         }
+        kutu.setDefaultButton(static_cast<QPushButton*>(dugmeler.first()));
         kutu.exec();
-        if (dugmeler.isEmpty()) return kutu.clickedButton() ? 0 : -1;
         return static_cast<int>(dugmeler.indexOf(kutu.clickedButton()));
     }
 
     std::optional<QString> klasorSec(const KlasorPaneli& panel) override {
         QFileDialog pencere;
+        gorunumuAl(&pencere);
+        pencere.setOption(QFileDialog::DontUseNativeDialog, true);
         pencere.setFileMode(QFileDialog::Directory);
         pencere.setOption(QFileDialog::ShowDirsOnly, true);
+        pencere.setDirectory(QDir::homePath());
+        pencere.setWindowTitle(panel.mesaj.isEmpty()
+                                   ? Dil::metin(QStringLiteral("Choose a folder"),
+                                                QStringLiteral("Klasör seçin"))
+                                   : panel.mesaj);
+        pencere.setLabelText(QFileDialog::LookIn,
+                             Dil::metin(QStringLiteral("Look in:"), QStringLiteral("Konum:")));
+        pencere.setLabelText(QFileDialog::FileName,
+                             Dil::metin(QStringLiteral("Folder:"), QStringLiteral("Klasör:")));
+        pencere.setLabelText(QFileDialog::FileType,
+                             Dil::metin(QStringLiteral("Show:"), QStringLiteral("Göster:")));
         pencere.setLabelText(QFileDialog::Accept, panel.dugme);
-        if (!panel.mesaj.isEmpty()) pencere.setWindowTitle(panel.mesaj);
+        pencere.setLabelText(QFileDialog::Reject,
+                             Dil::metin(QStringLiteral("Cancel"), QStringLiteral("Vazgeç")));
         if (pencere.exec() != QDialog::Accepted) return std::nullopt;
         const QStringList secilen = pencere.selectedFiles();
         if (secilen.isEmpty()) return std::nullopt;
@@ -56,6 +107,40 @@ public:
 
 std::shared_ptr<Etkilesim> qtEtkilesimi() {
     return std::make_shared<QtEtkilesimi>();
+}
+
+QtCevirisi::QtCevirisi(Uygulama& u, QObject* ebeveyn) : QObject(ebeveyn) {
+    connect(&u, &Uygulama::dilDegisti, this, &QtCevirisi::uygula);
+    uygula();
+}
+
+QtCevirisi::~QtCevirisi() {
+    kaldir();
+}
+
+void QtCevirisi::kaldir() {
+    for (auto* c : {cevirmen_.get(), eksikler_.get()}) {
+        if (c != nullptr) QCoreApplication::removeTranslator(c);
+    }
+    cevirmen_.reset();
+    eksikler_.reset();
+    dil_.clear();
+}
+
+void QtCevirisi::uygula() {
+    const QString yeni = Dil::ingilizce() ? QString() : QStringLiteral("tr");
+    if (yeni == dil_) return;
+    kaldir();
+    if (yeni.isEmpty()) return;
+    auto cevirmen = std::make_unique<QTranslator>();
+    if (!cevirmen->load(QStringLiteral("qtbase_") + yeni,
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return;
+    QCoreApplication::installTranslator(cevirmen.get());
+    cevirmen_ = std::move(cevirmen);
+    eksikler_ = std::make_unique<EksikCeviriler>();
+    QCoreApplication::installTranslator(eksikler_.get());
+    dil_ = yeni;
 }
 
 }  // namespace sakvel

@@ -13,6 +13,7 @@
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
+#include <QTcpServer>
 #include <QThread>
 #include <future>
 #include <random>
@@ -281,6 +282,89 @@ TEST_F(IndiriciTest, SelfSignedTlsServerIsRefused) {
     EXPECT_EQ(oku(hedef()), "onceki");
     tls.quit();
     tls.wait();
+}
+
+// The failures a person meets, from real sources, in the application's words in either
+// language, with Qt's detail after them in brackets.
+TEST_F(IndiriciTest, NetworkFailuresInTheApplicationsWords) {
+    QTcpServer kapali;  // a port where nothing listens any more
+    ASSERT_TRUE(kapali.listen(QHostAddress::LocalHost, 0));
+    const quint16 kapaliKapi = kapali.serverPort();
+    kapali.close();
+    TlsSunucusu tls;
+    tls.start();
+    const quint16 tlsKapi = tls.kapi();
+    sunucu_.ekle("/durgun.zip", "abc", Tur::durgun);
+
+    struct Durum {
+        const char* ne;
+        QString adres;
+        int kod;
+        QString en, tr;
+        bool ayrinti;  // Qt's detail follows in brackets
+    };
+    const Durum durumlar[] = {
+        {"refused", QStringLiteral("http://127.0.0.1:%1/a.zip").arg(kapaliKapi),
+         QNetworkReply::ConnectionRefusedError, "The model server refused the connection",
+         "Model sunucusu bağlantıyı reddetti", true},
+        {"no such host", QStringLiteral("http://sakvel-yok.invalid/a.zip"),
+         QNetworkReply::HostNotFoundError,
+         "The model server could not be found; check the internet connection",
+         "Model sunucusu bulunamadı; internet bağlantınızı denetleyin", true},
+        {"TLS", QStringLiteral("https://127.0.0.1:%1/a.zip").arg(tlsKapi),
+         QNetworkReply::SslHandshakeFailedError,
+         "No secure connection could be made to the model server",
+         "Model sunucusuyla güvenli bağlantı kurulamadı", true},
+        {"timed out", sunucu_.adres() + "/durgun.zip",
+         QNetworkReply::TimeoutError, "The model server did not answer in time",
+         "Model sunucusu zamanında cevap vermedi", false},
+    };
+    Indirici::Secenekler kisaSure;
+    kisaSure.sessizlik = std::chrono::milliseconds(400);
+    for (const char* dil : {"en", "tr"}) {
+        QSettings().setValue(QStringLiteral("dil"), QString::fromLatin1(dil));
+        for (const Durum& d : durumlar) {
+            SCOPED_TRACE(std::string(dil) + " " + d.ne);
+            const QString beklenen = QString::fromLatin1(dil) == "en" ? d.en : d.tr;
+            // The silence limit only matters for the stalled server; elsewhere it bounds a hang.
+            const Indirici::Secenekler secenekler =
+                d.kod == QNetworkReply::TimeoutError ? kisaSure : Indirici::Secenekler{};
+            try {
+                Indirici::indir(QUrl(d.adres), hedef(), 3, sha("abc"), {}, secenekler);
+                ADD_FAILURE() << "no failure";
+            } catch (const Hata& h) {
+                EXPECT_EQ(h.alan(), "QNetworkReply");
+                EXPECT_EQ(h.kod(), d.kod) << h.aciklama();
+                const QString metin = QString::fromStdString(h.aciklama());
+                if (d.ayrinti) {
+                    EXPECT_TRUE(metin.startsWith(beklenen + " (") && metin.endsWith(").") &&
+                                metin.size() > beklenen.size() + 4)
+                        << h.aciklama();
+                } else {
+                    EXPECT_EQ(metin, beklenen + ".");
+                }
+            }
+        }
+    }
+    tls.quit();
+    tls.wait();
+
+    // No network at all cannot be made here: the code Qt gives for it, and a code the
+    // application has no words of its own for, whose detail stays as it is.
+    QSettings().setValue(QStringLiteral("dil"), QStringLiteral("tr"));
+    EXPECT_EQ(Indirici::agHatasiMetni(QNetworkReply::UnknownNetworkError, "Network unreachable"),
+              "Model sunucusuna ulaşılamadı; internet bağlantınızı denetleyin (Network "
+              "unreachable).");
+    EXPECT_EQ(Indirici::agHatasiMetni(QNetworkReply::TemporaryNetworkFailureError, ""),
+              "Model sunucusuna ulaşılamadı; internet bağlantınızı denetleyin.");
+    EXPECT_EQ(Indirici::agHatasiMetni(QNetworkReply::ProtocolUnknownError,
+                                      "Protocol \"x\" is unknown"),
+              "Protocol \"x\" is unknown");
+    QSettings().setValue(QStringLiteral("dil"), QStringLiteral("en"));
+    EXPECT_EQ(Indirici::agHatasiMetni(QNetworkReply::NetworkSessionFailedError,
+                                      "Network session error."),
+              "The model server could not be reached; check the internet connection (Network "
+              "session error).");
 }
 
 }  // namespace

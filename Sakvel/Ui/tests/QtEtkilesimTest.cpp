@@ -1,22 +1,33 @@
 // The Qt dialogs behind the interaction interface, driven on the offscreen platform:
-// the pressed button's index comes back, the first button is the default, and a
-// cancelled folder panel gives nothing.
+// the pressed button's index comes back, the first button is the default, a cancelled
+// folder panel gives nothing; every text a dialog shows is in the application's language,
+// and Qt's own texts switch with it at run time.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
 #include <functional>
 
+#include "Sakvel/Services/Dil.hpp"
+#include "Sakvel/Ui/Ortak/Gorunum.hpp"
 #include "Sakvel/Ui/QtEtkilesim.hpp"
+#include "Sakvel/Ui/tests/ArayuzTesti.hpp"
 #include "Sakvel/testing/TestOrtami.hpp"
 
 namespace sakvel {
 namespace {
+
+using test::olaylariIsle;
 
 // Runs `eylem` on the modal dialog once it is shown.
 void modaldaYap(std::function<void(QWidget*)> eylem) {
@@ -90,6 +101,177 @@ TEST(Etkilesim, KlasorPaneli) {
         QMetaObject::invokeMethod(panel, "accept", Qt::QueuedConnection);
     });
     EXPECT_EQ(etkilesim->klasorSec({"Use this folder", "Choose a folder"}), hedef);
+}
+
+// Every text a dialog shows a person, in the dialog's own order: its title, the labels,
+// the buttons with their tooltips, the file view's column titles, the kind of its first
+// entry and the kinds of entry offered. `qt`: only the texts Qt itself supplies (tooltips,
+// column titles, kinds).
+QStringList yazilari(QWidget* d, bool qt) {
+    QStringList sonuc;
+    const auto gorunur = [d](QWidget* w) { return w->isVisibleTo(d); };
+    if (!qt) sonuc << d->windowTitle();
+    for (QWidget* w : d->findChildren<QWidget*>()) {
+        if (!gorunur(w)) continue;
+        if (auto* l = qobject_cast<QLabel*>(w); l && !qt && !l->text().isEmpty()) {
+            sonuc << l->text();
+        } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            if (!qt && !b->text().isEmpty()) sonuc << b->text();
+            if (qt && !b->toolTip().isEmpty()) sonuc << b->toolTip();
+        } else if (auto* h = qobject_cast<QHeaderView*>(w); h && qt && h->model()) {
+            for (int i = 0; i < h->count(); ++i)
+                sonuc << h->model()->headerData(i, h->orientation()).toString();
+            if (auto* gorunum = qobject_cast<QTreeView*>(h->parentWidget());
+                gorunum != nullptr && h->count() > 2) {
+                const QModelIndex ilk = gorunum->model()->index(0, 2, gorunum->rootIndex());
+                sonuc << ilk.data().toString();
+            }
+        } else if (auto* c = qobject_cast<QComboBox*>(w);
+                   c && qt && c->objectName() == QLatin1String("fileTypeCombo")) {
+            for (int i = 0; i < c->count(); ++i) sonuc << c->itemText(i);
+        }
+    }
+    return sonuc;
+}
+
+class QtDiyaloglari : public test::ArayuzTesti {
+protected:
+    void SetUp() override {
+        ArayuzTesti::SetUp();
+        ceviri_ = std::make_unique<QtCevirisi>(*u);
+    }
+    void TearDown() override {
+        ceviri_.reset();
+        ArayuzTesti::TearDown();
+    }
+    std::unique_ptr<QtCevirisi> ceviri_;
+};
+
+// Each dialog in both languages (and both appearances, for the screenshots): the
+// application's texts exactly, and every text Qt supplies in the Turkish dialog differs
+// from its English one, so no English is left in the Turkish interface.
+TEST_F(QtDiyaloglari, HerDiyalogUygulamaninDilinde) {
+    auto etkilesim = qtEtkilesimi();
+    struct Diyalog {
+        const char* ad;
+        std::function<void()> ac;
+        QStringList en, tr;  // title, labels and buttons
+    };
+    const Diyalog diyaloglar[] = {
+        {"uyari",
+         [&] { etkilesim->uyar({Dil::metin("Language changed", "Dil değişti"), "", {}, false}); },
+         {"", "Language changed", "OK"},
+         {"", "Dil değişti", "Tamam"}},
+        {"soru",
+         [&] {
+             etkilesim->uyar({Dil::metin("Remove Sakvel?", "Sakvel kaldırılsın mı?"), "",
+                              {Dil::metin("Remove", "Kaldır"), Dil::metin("Cancel", "Vazgeç")},
+                              true});
+         },
+         {"", "Remove Sakvel?", "Remove", "Cancel"},
+         {"", "Sakvel kaldırılsın mı?", "Kaldır", "Vazgeç"}},
+        {"tasi",
+         [&] { etkilesim->klasorSec({Dil::metin("Move here", "Buraya taşı"), ""}); },
+         {"Choose a folder", "Look in:", "Folder:", "Move here", "Cancel", "Show:"},
+         {"Klasör seçin", "Konum:", "Klasör:", "Buraya taşı", "Vazgeç", "Göster:"}},
+    };
+    for (const Diyalog& d : diyaloglar) {
+        QStringList qtIngilizce;
+        for (const auto& g : test::kGorunusler) {
+            SCOPED_TRACE(std::string(d.ad) + " " + g.ad());
+            gorunusKur(g);
+            QWidget ana;
+            Gorunum::izle(&ana, *u);
+            ana.show();
+            QApplication::setActiveWindow(&ana);
+            olaylariIsle();
+            QStringList yazilar, qtYazilari;
+            QString klasor;
+            modaldaYap([&](QWidget* modal) {
+                // The file view lists the folder's entries once they are read.
+                if (auto* panel = qobject_cast<QFileDialog*>(modal)) {
+                    auto* liste = panel->findChild<QTreeView*>();
+                    ASSERT_NE(liste, nullptr);
+                    EXPECT_TRUE(test::bekle(
+                        [&] { return liste->model()->rowCount(liste->rootIndex()) > 0; }));
+                }
+                yazilar = yazilari(modal, false);
+                qtYazilari = yazilari(modal, true);
+                if (auto* panel = qobject_cast<QFileDialog*>(modal))
+                    klasor = panel->directory().absolutePath();
+                test::ekranGoruntusu(modal, QStringLiteral("diyalog-%1-%2")
+                                                .arg(d.ad, QString::fromStdString(g.ad())));
+                QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
+            });
+            d.ac();
+            const bool en = QString::fromLatin1(g.dil) == "en";
+            // A message box's title is the application's name in both languages.
+            if (d.en.first().isEmpty() && !yazilar.isEmpty()) yazilar.first().clear();
+            EXPECT_EQ(yazilar, en ? d.en : d.tr);
+            if (QString(d.ad) == "tasi") {
+                // The home folder, not the working folder of the process.
+                ASSERT_NE(QDir::currentPath(), QDir(test::ev()).absolutePath());
+                EXPECT_EQ(klasor, QDir(test::ev()).absolutePath());
+            }
+            if (en) {
+                qtIngilizce = qtYazilari;
+            } else if (!qtIngilizce.isEmpty()) {
+                ASSERT_EQ(qtYazilari.size(), qtIngilizce.size())
+                    << qtYazilari.join('|').toStdString();
+                for (int i = 0; i < qtYazilari.size(); ++i)
+                    EXPECT_NE(qtYazilari[i], qtIngilizce[i])
+                        << "left in English: " << qtYazilari[i].toStdString();
+            }
+        }
+        if (QString(d.ad) == "tasi") {
+            EXPECT_GE(qtIngilizce.size(), 8) << "Qt's texts not found";
+        }
+    }
+}
+
+// The language changes at run time: Qt's texts follow at once, in an open dialog too, and
+// the language notice (shown by the state object after the change) is in the new language
+// with its one button.
+TEST_F(QtDiyaloglari, DilDegisinceQtMetinleriDegisir) {
+    Uygulama durum(qtEtkilesimi());
+    durum.setDil(QStringLiteral("en"));
+    QtCevirisi ceviri(durum);
+    EXPECT_EQ(ceviri.dil(), "");
+    QFileDialog acik;
+    acik.setOption(QFileDialog::DontUseNativeDialog, true);
+    acik.show();
+    olaylariIsle();
+    auto* geri = acik.findChild<QToolButton*>(QStringLiteral("backButton"));
+    ASSERT_NE(geri, nullptr);
+    const QString geriIngilizce = geri->toolTip();
+    EXPECT_TRUE(geriIngilizce.startsWith("Back")) << geriIngilizce.toStdString();
+
+    struct Adim {
+        const char* dil;
+        QString mesaj, dugme, geri;
+    };
+    const Adim adimlar[] = {{"tr", "Dil değişti", "Tamam", "Geri"},
+                            {"en", "Language changed", "OK", "Back"}};
+    for (const Adim& a : adimlar) {
+        SCOPED_TRACE(a.dil);
+        QString mesaj, qtMetni;
+        QStringList dugmeler;
+        modaldaYap([&](QWidget* modal) {
+            auto* kutu = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(kutu, nullptr);
+            mesaj = kutu->text();
+            for (QAbstractButton* b : kutu->buttons()) dugmeler << b->text();
+            qtMetni = QCoreApplication::translate("QFileDialog", "Back");
+            kutu->defaultButton()->click();
+        });
+        durum.dilDegistir();
+        olaylariIsle();
+        EXPECT_EQ(durum.dil(), a.dil);
+        EXPECT_EQ(mesaj, a.mesaj);
+        EXPECT_EQ(dugmeler, QStringList{a.dugme});
+        EXPECT_EQ(qtMetni, a.geri) << "Qt's translation had not switched when the notice showed";
+        EXPECT_TRUE(geri->toolTip().startsWith(a.geri)) << geri->toolTip().toStdString();
+    }
 }
 
 }  // namespace

@@ -331,7 +331,8 @@ TEST_F(SihirbazAdimlari, BasarisizIndirmeYenidenDenemeSunar) {
     ASSERT_NE(adim, nullptr);
     ASSERT_TRUE(test::bekle([&] { return u->modelHatasi().has_value(); }, 30000));
     olaylariIsle();
-    EXPECT_TRUE(u->modelHatasi()->startsWith("Could not download the model: "))
+    EXPECT_TRUE(u->modelHatasi()->startsWith(
+        "Could not download the model: The model server refused the connection ("))
         << u->modelHatasi()->toStdString();
     EXPECT_TRUE(gorunenYazilar(adim).contains(*u->modelHatasi()));
     EXPECT_TRUE(adim->yenidenDugmesi()->isVisible());
