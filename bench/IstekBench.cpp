@@ -5,7 +5,9 @@
 // - the first "/ara" after the index cache expired, against loading the index alone;
 // - "/gruplar" on 20,000 photos against `gruplar` alone (target: at most 1.05x).
 // The state object runs on a thread of its own with its event loop; the benchmark is
-// its client. The worst delay of that event loop while requests run is reported too.
+// its client. The worst delay of that event loop (a 2 ms timer) during each kind of
+// request is reported too (target: never above 50 ms), against its worst delay while it
+// idles beside the engine-alone runs, which is what the machine's load alone causes.
 //
 //   build/bin/istek_bench [photos=1000000] [repeats=200]
 
@@ -200,14 +202,16 @@ int main(int argc, char** argv) {
     // Over HTTP.
     enUzunBekleme = 0;
     const Olcum http = olc(tekrar, [&](int) { (void)iste(kapi, "/ara", ara); });
+    const std::int64_t aramaBeklemesi = enUzunBekleme.exchange(0);
     const Olcum suresiDolmus = olc(3, [&](int) {
         ileri += 301'000;
         (void)iste(kapi, "/ara", ara);
     });
+    const std::int64_t yuklemeBeklemesi = enUzunBekleme.exchange(0);
     const QJsonObject grupIstegi{{"katalog", "Grup"}};
     (void)iste(kapi, "/gruplar", grupIstegi);  // loads the index
     const Olcum grupHttp = olc(10, [&](int) { (void)iste(kapi, "/gruplar", grupIstegi); });
-    const std::int64_t bekleme = enUzunBekleme;
+    const std::int64_t grupBeklemesi = enUzunBekleme.exchange(0);
 
     std::printf("\n%zu photos x %zu, base text tower; %d runs each\n", dizin.kimlikler().size(),
                 kBoyut, tekrar);
@@ -223,8 +227,8 @@ int main(int argc, char** argv) {
     std::printf(
         "\n\"/ara\" cached: median %.2f ms vs encode+search %.2f ms: +%.2f ms (target <= +3 ms)\n",
         http.ortanca(), toplamOrtanca, http.ortanca() - toplamOrtanca);
-    std::printf("               p99    %.2f ms vs encode+search %.2f ms: +%.2f ms\n",
-                http.yuzdelik(0.99), toplamP99, http.yuzdelik(0.99) - toplamP99);
+    std::printf("               p99    %.2f ms vs encode+search %.2f ms: ratio %.3f (target <= 1.5)\n",
+                http.yuzdelik(0.99), toplamP99, http.yuzdelik(0.99) / toplamP99);
     std::printf("               cpu/run %.2f ms vs %.2f ms: ratio %.3f\n", http.islemciMs(),
                 kodlama.islemciMs() + siralama.islemciMs(),
                 http.islemciMs() / (kodlama.islemciMs() + siralama.islemciMs()));
@@ -239,9 +243,11 @@ int main(int argc, char** argv) {
         grupHttp.ortanca(), grupYalniz.ortanca(), grupHttp.ortanca() / grupYalniz.ortanca(),
         grupHttp.islemciMs() / grupYalniz.islemciMs());
     std::printf(
-        "worst delay of the state object's event loop (2 ms timer): %lld ms during the "
-        "HTTP requests, %lld ms while it idled beside the engine-alone runs\n",
-        static_cast<long long>(bekleme), static_cast<long long>(bostaBekleme));
+        "worst delay of the state object's event loop (2 ms timer; target <= 50 ms): %lld ms "
+        "during cached \"/ara\", %lld ms during expired \"/ara\" (index loads), %lld ms during "
+        "\"/gruplar\"; %lld ms while it idled beside the engine-alone runs\n",
+        static_cast<long long>(aramaBeklemesi), static_cast<long long>(yuklemeBeklemesi),
+        static_cast<long long>(grupBeklemesi), static_cast<long long>(bostaBekleme));
 
     QMetaObject::invokeMethod(
         &baglam,
