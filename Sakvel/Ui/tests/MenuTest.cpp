@@ -218,6 +218,7 @@ TEST_F(MenuTest, PanelHerAcilistaSatirlarinaGoreYerlesir) {
         denetle(panel, ad + ", opened again at once");
         test::olaylariIsle();
         denetle(panel, ad + ", opened again");
+        test::ekranGoruntusu(&panel, QStringLiteral("menu-gecis-%1-%2").arg(once.ad, sonra.ad));
         // The state changes back while the panel is open.
         durum(once.durum, once.ilerleme, once.kurulumBitti);
         test::olaylariIsle();
