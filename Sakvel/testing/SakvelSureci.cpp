@@ -94,10 +94,11 @@ bool SakvelSureci::baslat(std::chrono::milliseconds sure) {
     std::vector<std::pair<std::string, std::string>> yeni = {
         {"HOME", ev_.string()},
         {"XDG_RUNTIME_DIR", (ev_ / "run").string()},
-        {"QT_QPA_PLATFORM", "offscreen"},
+        {"QT_QPA_PLATFORM", ekranda_ ? "xcb" : "offscreen"},
     };
     std::vector<std::string> silinen = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                                        "DISPLAY", "WAYLAND_DISPLAY"};
+                                        "WAYLAND_DISPLAY"};
+    if (!ekranda_) silinen.emplace_back("DISPLAY");
     if (!gercekler_.empty()) {
         yeni.emplace_back("SAKVEL_FACTS_FILE", gercekler_.string());
     } else {

@@ -1,9 +1,9 @@
 #pragma once
 // The executable itself (build/bin/Sakvel) run as a child process the way a user starts
 // it, in a home folder of its own: HOME and its settings file, a private runtime folder
-// (the one-instance lock), the offscreen platform (no tray there) and, when given, the
-// facts file. Its output goes to `ev`/sakvel.log. Blocking calls only: no event loop is
-// needed in the test.
+// (the one-instance lock), the offscreen platform (no tray there) or the X display and,
+// when given, the facts file. Its output goes to `ev`/sakvel.log. Blocking calls only: no
+// event loop is needed in the test.
 
 #include <sys/types.h>
 
@@ -37,6 +37,9 @@ public:
 
     // SAKVEL_FACTS_FILE of the next starts.
     void gercekler(const std::filesystem::path& dosya) { gercekler_ = dosya; }
+    // The next starts use the X display of DISPLAY (the xcb platform) instead of the
+    // offscreen platform.
+    void ekranda(bool evet) { ekranda_ = evet; }
     // A setting in the executable's own settings file, read and written anew each time
     // (the running application writes the same file).
     void ayarla(const QString& anahtar, const QVariant& deger);
@@ -74,6 +77,7 @@ private:
     std::filesystem::path program_;
     std::filesystem::path ev_;
     std::filesystem::path gercekler_;
+    bool ekranda_ = false;
     pid_t pid_ = -1;
     quint16 kapi_ = 0;
 };
