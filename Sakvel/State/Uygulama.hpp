@@ -259,6 +259,9 @@ private:
     // Waits out a battery pause: resumes the scan on mains power while the state is
     // still that pause.
     void pilBekle();
+    // Pauses the active catalog, whose decision is off: a preparation waiting to run is
+    // dropped (one running publishes nothing when it ends), and nothing starts.
+    void kapaliKatalogDuraklat(const QString& neden);
 
     // --- Model installation (UygulamaModel.cpp) ------------------------------------
     struct ModelKurulumu;
@@ -302,6 +305,10 @@ private:
 
     // --- Catalog changes (UygulamaKatalog.cpp) ---------------------------------------
     struct Kataloglar;
+    // Whether the catalog's decision is off: it is never prepared or scanned on its own.
+    bool katalogKapali(const QString& kimlik) const;
+    // Whether `katalog` is set and its decision is off.
+    bool aktifKatalogKapali() const;
     // The id of the catalog whose index `k` takes over when it was moved, or none;
     // decided in the background, `sonra` runs on the main thread.
     void tasinmisKatalog(const Lightroom::Katalog& k,

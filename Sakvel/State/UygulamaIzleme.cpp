@@ -58,6 +58,9 @@ void Uygulama::listeyiDenetle(std::function<void()> bitti) {
         return yeniKatalog(*yeni, std::move(bitti));
     }
 
+    // A switched-off catalog is left alone.
+    if (katalogKapali(katalog() ? katalog()->kimlik() : yeni->kimlik())) return son();
+
     // The list or its previews changed after the last preparation.
     const std::optional<QDateTime> onizleme =
         degisimTarihi(yeni->klasor + QStringLiteral("/onizleme"));
@@ -80,6 +83,7 @@ void Uygulama::diskleriIzle() {
 void Uygulama::diskTakildi(const QString& ad) {
     if (!kurulumBitti() || ad.isEmpty()) return;
     if (bekleyenDiskler().count(ad) == 0) return;
+    if (aktifKatalogKapali()) return;
     if (tarama().tur() == TaramaDurumu::Tur::suruyor) return;
     baslangic_->hazirlan();
 }

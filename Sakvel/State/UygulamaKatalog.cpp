@@ -54,6 +54,14 @@ std::optional<bool> Uygulama::katalogKarari(const QString& kimlik) const {
     return std::nullopt;
 }
 
+bool Uygulama::katalogKapali(const QString& kimlik) const {
+    return katalogKarari(kimlik) == std::optional<bool>(false);
+}
+
+bool Uygulama::aktifKatalogKapali() const {
+    return katalog() && katalogKapali(katalog()->kimlik());
+}
+
 bool Uygulama::katalogTaraniyor(const QString& kimlik) const {
     if (const std::optional<bool> karar = katalogKarari(kimlik)) return *karar;
     return katalog() && katalog()->kimlik() == kimlik;
@@ -80,7 +88,7 @@ void Uygulama::katalogTaramasiniDegistir(const Lightroom::Katalog& k) {
         setKatalog(k);
         baslangic_->hazirlan();
     } else if (katalog() && katalog()->kimlik() == kimlik) {
-        duraklat(duraklatildi());
+        kapaliKatalogDuraklat(duraklatildi());
     }
 }
 

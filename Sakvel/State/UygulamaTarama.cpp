@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <algorithm>
@@ -101,6 +102,11 @@ void arkada(const std::shared_ptr<AnaKuyruk>& kuyruk, Is is, Sonra sonra) {
 namespace {
 
 constexpr auto kPilAraligi = std::chrono::seconds(30);
+
+// The reason of a pause for a switched-off catalog.
+QString duraklatildiMetni() {
+    return Dil::metin(QStringLiteral("Paused"), QStringLiteral("Duraklatıldı"));
+}
 constexpr const char* kUykuNedeni = "Sakvel tarıyor";
 
 fs::path yolu(const QString& yol) {
@@ -411,6 +417,13 @@ void Uygulama::taramayaHazirlan() {
     }
     setKatalog(secilen);
     setAktifKatalog(secilen->kimlik());
+    if (katalogKapali(secilen->kimlik())) {
+        // Switched off: not prepared; shown as paused until it is switched on.
+        kapaliKatalogDuraklat(tarama().tur() == TaramaDurumu::Tur::duraklatildi
+                                  ? tarama().neden()
+                                  : duraklatildiMetni());
+        return;
+    }
     if (!koru) {
         setTarama(TaramaDurumu::hazirlaniyor());
         setIlerleme(std::nullopt);
@@ -472,7 +485,13 @@ void Uygulama::Tarama::hazirligiBaslat(Uygulama& u, std::uint64_t kusak, const Q
             Uygulama& uy = *up;
             Tarama& g = *uy.taramaGrubu_;
             g.hazirlikGorevde = false;
-            if (kusak == g.sonHazirlik) {
+            // A catalog switched off meanwhile: nothing is published and nothing starts.
+            const bool kapali = uy.katalogKapali(QFileInfo(klasor).fileName());
+            if (kapali && kusak == g.sonHazirlik &&
+                uy.tarama().tur() != TaramaDurumu::Tur::duraklatildi) {
+                uy.kapaliKatalogDuraklat(duraklatildiMetni());
+            }
+            if (kusak == g.sonHazirlik && !kapali) {
                 if (sonuc.hata) {
                     uy.setTaramaHatasi(hataMetni(sonuc.hata));
                 } else {
@@ -541,6 +560,13 @@ void Uygulama::Tarama::sirayiIsle(Uygulama& u) {
 
 void Uygulama::taramayiBaslat() {
     Tarama& t = *taramaGrubu_;
+    if (aktifKatalogKapali()) {
+        // Resume of a switched-off catalog: switched on as its switch in the settings
+        // does (which prepares it), and scanned once prepared.
+        setTaramaSuruyordu(true);
+        katalogTaramasiniDegistir(*katalog());
+        return;
+    }
     if (tasiniyor()) {
         // The store may be moving, or the model changing: started when that ends.
         t.baslatIstendi = true;
@@ -747,6 +773,11 @@ void Uygulama::Tarama::istenenleriYap(Uygulama& u, bool hazirlandi) {
     const bool baslat = std::exchange(t.baslatIstendi, false);
     if (hazirlik && !hazirlandi) u.taramayaHazirlan();
     if (baslat) u.taramayiBaslat();
+}
+
+void Uygulama::kapaliKatalogDuraklat(const QString& neden) {
+    taramaGrubu_->siradakiHazirlik = nullptr;
+    duraklat(neden);
 }
 
 bool Uygulama::pildeMi() {

@@ -114,6 +114,10 @@ struct UygulamaTestKapisi {
         u.tasinmisKatalog(k, std::move(sonra));
     }
     static bool listeSaatiKurulu(const Uygulama& u) { return u.baslangic_->listeSaati.isActive(); }
+    // A volume of this name was mounted, as the volume watch reports it.
+    static void diskTakildi(Uygulama& u, const QString& ad) {
+        u.diskTakildi(ad);
+    }
 
     // Model installation: the archive table (none: the published one).
     static void modelDosyalari(std::optional<std::map<QString, Uygulama::ModelArsivi>> tablo) {

@@ -128,6 +128,7 @@ TEST_F(UygulamaIzlemeTest, ListeIzlemeninBirTuru) {
         Tur tur = Tur::hazir;
         int hazirlanma = 0;
         int soru = 0;  // a new catalog handled: B undecided, so its question
+        const char* kararlar = "";
     };
     const Satir satirlar[] = {
         {"nothing changed"},
@@ -151,11 +152,21 @@ TEST_F(UygulamaIzlemeTest, ListeIzlemeninBirTuru) {
          Tur::hazir, 0, 0},
         {"no active catalog: B's own changes count", true, true, true, "", -300, -50, -300,
          Tur::hazir, 1, 0},
+        // A switched-off catalog is left alone; another one opened is still handled.
+        {"changed, A switched off", true, true, true, "A", -50, -300, -50, Tur::duraklatildi, 0, 0,
+         "A=0;"},
+        {"changed, another catalog switched off", true, true, true, "A", -50, -300, -300,
+         Tur::duraklatildi, 1, 0, "B=0;"},
+        {"B opened, A switched off", true, true, true, "A", -200, -50, -300, Tur::duraklatildi, 0,
+         1, "A=0;"},
+        {"no active catalog, B switched off", true, true, true, "", -300, -50, -300, Tur::hazir, 0,
+         0, "B=0;"},
     };
     for (const Satir& s : satirlar) {
         SCOPED_TRACE(s.ne);
         test::temizle();
         QSettings().setValue("kurulumBitti", s.kurulumBitti);
+        QSettings().setValue("katalogKararlari", s.kararlar);
         if (s.listeVar) {
             test::listeYaz(listeKlasoru("A"), {test::kare("a0", 1)}, 1);
             test::listeYaz(listeKlasoru("B"), {test::kare("b0", 1)}, 1);
@@ -193,9 +204,13 @@ TEST_F(UygulamaIzlemeTest, TakilanDisk) {
         const char* disk;
         Tur tur;
         int hazirlanma;
+        const char* kararlar = "";
     };
     const Satir satirlar[] = {
         {"waiting photos", true, "Kart", Tur::hazir, 1},
+        {"waiting photos, the catalog switched off", true, "Kart", Tur::duraklatildi, 0, "A=0;"},
+        {"waiting photos, another catalog switched off", true, "Kart", Tur::duraklatildi, 1,
+         "B=0;"},
         {"waiting photos, paused", true, "Kart", Tur::duraklatildi, 1},
         {"waiting photos, finished", true, "Kart", Tur::bitti, 1},
         {"waiting photos, running", true, "Kart", Tur::suruyor, 0},
@@ -210,6 +225,10 @@ TEST_F(UygulamaIzlemeTest, TakilanDisk) {
         u_->baslat();
         // Set after the start-up, which would otherwise check (and fetch) the model.
         QSettings().setValue("kurulumBitti", s.kurulumBitti);
+        QSettings().setValue("katalogKararlari", s.kararlar);
+        Lightroom::Katalog a;
+        a.klasor = listeKlasoru("A");
+        u_->setKatalog(a);
         Kapi::bekleyenDiskler(*u_, {{"Kart", 2}, {"Arsiv", 1}});
         Kapi::tarama(*u_, durum(s.tur));
         sahte_->mount(s.disk);

@@ -13,6 +13,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QThread>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -28,6 +29,7 @@
 #include "Sakvel/Services/Lightroom.hpp"
 #include "Sakvel/State/Uygulama.hpp"
 #include "Sakvel/State/UygulamaTarama.hpp"
+#include "Sakvel/State/tests/KatalogOrnegi.hpp"
 #include "Sakvel/State/tests/TaramaOrtami.hpp"
 #include "Sakvel/testing/TestOrtami.hpp"
 #include "Sakvel/testing/UygulamaTestKapisi.hpp"
@@ -696,6 +698,98 @@ TEST_F(UygulamaTaramaTest, BaslangicBilinenIlerlemeyiYayinlar) {
     EXPECT_EQ(surdurulen->toplam, 157);
     EXPECT_EQ(u->tarama().tur(), Tur::bitti);
     EXPECT_EQ(u->ilerleme()->biten, 150);
+}
+
+// --- A switched-off catalog ----------------------------------------------------------
+
+// Switching the active catalog off while its preparation runs, or waits behind a
+// stopping scan: the preparation publishes nothing and starts nothing (after a first
+// full scan with automatic scanning on, a completed preparation would start a scan);
+// the scan stays paused with the switch's reason.
+TEST_F(UygulamaTaramaTest, KapatilanKatalogunHazirligiYayinlanmaz) {
+    for (const bool taramaArkasinda : {false, true}) {
+        SCOPED_TRACE(taramaArkasinda ? "behind a scan" : "running");
+        temizle();
+        std::vector<Foto> fotolar;
+        for (int i = 0; i < 100; ++i) fotolar.push_back({"e" + std::to_string(i), eksik("e")});
+        katalogYaz("A", fotolar);
+        auto u = yeni();
+        u->setKatalog(Lightroom::liste("A"));
+        if (taramaArkasinda) {
+            hazirlaVeBekle(*u);
+            u->taramayiBaslat();
+        }
+        u->setIlkTaramaBitti(true);
+        u->taramayaHazirlan();
+        const auto tarih = Kapi::listeTarihi(*u);
+        const std::size_t taramalar = uykuNedenleri().size();
+
+        u->katalogTaramasiniDegistir(*u->katalog());
+        ASSERT_EQ(u->katalogKararlari(), ";A=0;");
+        bitmesiniBekle(*u);
+        EXPECT_EQ(u->tarama().tur(), Tur::duraklatildi);
+        EXPECT_EQ(u->tarama().neden(), "Duraklatıldı");
+        EXPECT_EQ(Kapi::listeTarihi(*u), tarih);
+        EXPECT_EQ(u->taranacak(), taramaArkasinda ? 100 : 0);
+        EXPECT_EQ(uykuNedenleri().size(), taramalar);
+        EXPECT_FALSE(u->taramaSuruyordu());
+    }
+}
+
+// A switched-off catalog after its first full scan: a changed photo list, its volume
+// mounted and the main window shown again (also at a new launch) neither prepare nor
+// scan it, and it stays paused; Resume switches it on, prepares and scans it.
+TEST_F(UygulamaTaramaTest, KapatilanKatalogKendiligindenTaranmazSurdurAcar) {
+    std::vector<Foto> fotolar = {{"a", jpeg("a")}, {"b", jpeg("b")}, {"w", "/Volumes/Kart/w.jpg"}};
+    const QString klasor = katalogYaz("A", fotolar);
+    std::atomic<bool> kart{false};
+    const auto diskTesti = [&](const std::string& disk) { return disk == "Kart" && kart.load(); };
+    auto u = yeni();
+    Kapi::diskTesti(*u, diskTesti);
+    hazirlaVeBekle(*u);
+    u->taramayiBaslat();
+    bitmesiniBekle(*u);
+    ASSERT_EQ(u->tarama().tur(), Tur::bitti);
+    ASSERT_EQ(u->bekleyenDiskler(), (DiskSayilari{{"Kart", 1}}));
+    ASSERT_TRUE(u->ilkTaramaBitti() && u->otomatikTara());
+
+    u->katalogTaramasiniDegistir(*u->katalog());
+    const auto tarih = Kapi::listeTarihi(*u);
+    const std::size_t taramalar = uykuNedenleri().size();
+    fotolar.push_back({"c", jpeg("c")});
+    katalogYaz("A", fotolar);
+    fs::last_write_time(test::yol(klasor + "/liste.json"),
+                        fs::file_time_type::clock::now() + std::chrono::minutes(1));
+    bool bitti = false;
+    Kapi::listeyiDenetle(*u, [&] { bitti = true; });
+    ASSERT_TRUE(test::bekle([&] { return bitti; }));
+    kart = true;
+    Kapi::diskTakildi(*u, "Kart");
+    u->taramayaHazirlan();
+    bitmesiniBekle(*u);
+    EXPECT_EQ(u->tarama().tur(), Tur::duraklatildi);
+    EXPECT_EQ(u->tarama().neden(), "Duraklatıldı");
+    EXPECT_EQ(Kapi::listeTarihi(*u), tarih);
+    EXPECT_EQ(uykuNedenleri().size(), taramalar);
+    EXPECT_EQ(u->katalogKararlari(), ";A=0;");
+
+    // A new launch: the main window shown prepares nothing, and shows the pause.
+    auto v = yeni();
+    Kapi::diskTesti(*v, diskTesti);
+    v->taramayaHazirlan();
+    bitmesiniBekle(*v);
+    EXPECT_EQ(v->katalog()->kimlik(), "A");
+    EXPECT_EQ(v->tarama().tur(), Tur::duraklatildi);
+    EXPECT_EQ(v->tarama().neden(), "Duraklatıldı");
+    EXPECT_FALSE(Kapi::listeTarihi(*v));
+
+    // Resume: the catalog switched on, prepared and scanned to its end.
+    v->taramayiBaslat();
+    EXPECT_EQ(v->katalogKararlari(), ";A=1;");
+    bitmesiniBekle(*v);
+    EXPECT_EQ(v->tarama().tur(), Tur::bitti);
+    EXPECT_EQ(v->taranmisSayisi(), 3);
+    EXPECT_EQ(uykuNedenleri().size(), taramalar + 1);
 }
 
 }  // namespace
