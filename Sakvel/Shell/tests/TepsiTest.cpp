@@ -1,6 +1,7 @@
 // Under a real X server with a tray host (the `gui` label; .ci/run starts Xvfb and
 // trayer): the tray icon appears with a place on the screen, a click opens the panel near
-// it and on the screen, a click outside closes it, the icon changes with the percentage,
+// it and on the screen, a click outside closes it, opened again after the scan's state
+// changed it has room for every row, the icon changes with the percentage,
 // and the context menu's quit ends the event loop with status 0. Skipped with the reason
 // when there is no display or no tray.
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 
 #include "Sakvel/Shell/SakvelApp.hpp"
 #include "Sakvel/State/Uygulama.hpp"
+#include "Sakvel/Ui/Menu/MenuPaneli.hpp"
 #include "Sakvel/Ui/Menu/MenuSimgesi.hpp"
 #include "Sakvel/testing/TestOrtami.hpp"
 #include "Sakvel/testing/UygulamaTestKapisi.hpp"
@@ -70,6 +72,29 @@ TEST_F(Tepsi, SimgeGorunurPanelYanindaAcilirDisariTiklamaKapatir) {
     // A click outside closes it.
     QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(-30, panel->height() + 30));
     EXPECT_TRUE(test::bekle([panel] { return !panel->isVisible(); }, 3000));
+
+    // The scan's state changes while it is closed (finished, then paused with progress and
+    // one row more): opened again, every row has its full height, on the screen.
+    Uygulama& u = app_->uygulama();
+    UygulamaTestKapisi::tarama(u, TaramaDurumu::bitti());
+    app_->menuSimgesi()->paneliAc();
+    ASSERT_TRUE(test::bekle([panel] { return panel->isVisible(); }, 3000));
+    QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(-30, panel->height() + 30));
+    ASSERT_TRUE(test::bekle([panel] { return !panel->isVisible(); }, 3000));
+    UygulamaTestKapisi::tarama(u, TaramaDurumu::duraklatildi(QStringLiteral("Paused")));
+    UygulamaTestKapisi::ilerleme(u, Tarayici::Ilerleme{562, 650, 0, 0, 3});
+    QCoreApplication::processEvents();
+    app_->menuSimgesi()->paneliAc();
+    ASSERT_TRUE(test::bekle([panel] { return panel->isVisible(); }, 3000));
+    test::bekle([] { return false; }, 200);
+    const auto satirlar = panel->gorunenSatirlar();
+    EXPECT_EQ(satirlar.size(), 5u);
+    for (const QWidget* satir : satirlar) {
+        EXPECT_GE(satir->height(), satir->sizeHint().height()) << "a row cut";
+        EXPECT_TRUE(panel->rect().contains(QRect(satir->mapTo(panel, QPoint(0, 0)), satir->size())));
+    }
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(
+        panel->frameGeometry()));
 }
 
 TEST_F(Tepsi, SimgeYuzdeyleDegisir) {
