@@ -1,8 +1,8 @@
-// The application's entry: one instance per user (a later launch asks the running one to
-// reopen and ends), the application with its state object and main window, then the
-// event loop until a quit; SIGTERM and SIGINT quit like the quit command. Without a
-// display the offscreen platform serves, so the plug-in's requests are answered on a
-// machine with no screen.
+// The application's entry: one instance per support folder (a later launch asks the
+// running one to reopen and ends), the application with its state object and main
+// window, then the event loop until a quit; SIGTERM and SIGINT quit like the quit
+// command. Without a display the offscreen platform serves, so the plug-in's requests
+// are answered on a machine with no screen.
 #include <sys/socket.h>
 #include <unistd.h>
 #include <QApplication>
