@@ -1,6 +1,6 @@
-# Sourced by .ci/run and scripts/test: starts a virtual X server with a tray host for the
-# gui tests when no display is set, exports DISPLAY, and stops both when the calling
-# shell exits.
+# Sourced by .ci/run and scripts/test: starts a virtual X server with a window manager and
+# a tray host for the gui tests when no display is set, exports DISPLAY, and stops them
+# when the calling shell exits.
 sanal_ekran_baslat() {
     if [[ -n "${DISPLAY:-}" ]] || ! command -v Xvfb >/dev/null; then
         return 0
@@ -20,6 +20,38 @@ sanal_ekran_baslat() {
         return 0
     fi
     export DISPLAY=":$numara"
+    # A small window manager, so windows are managed as on a desktop: minimised, restored,
+    # raised and activated through it. Windows get no frame and are placed from the top
+    # left, so a window's pixels on the screen are its content alone, where the tests
+    # look for them.
+    SANAL_PENCERE_PID=""
+    SANAL_PENCERE_AYARI=""
+    if command -v openbox >/dev/null; then
+        SANAL_PENCERE_AYARI="$(mktemp)"
+        cat >"$SANAL_PENCERE_AYARI" <<'AYAR'
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew></focus>
+  <placement><policy>Smart</policy><center>no</center></placement>
+  <theme><keepBorder>no</keepBorder></theme>
+  <desktops><number>1</number></desktops>
+  <applications><application class="*"><decor>no</decor></application></applications>
+</openbox_config>
+AYAR
+        local hazir
+        hazir="$(mktemp -u)"
+        openbox --config-file "$SANAL_PENCERE_AYARI" --startup "touch $hazir" >/dev/null 2>&1 &
+        SANAL_PENCERE_PID=$!
+        # Ready once it runs its start-up command.
+        local i=0
+        while [[ ! -e "$hazir" ]] && ((i++ < 150)); do sleep 0.1; done
+        if [[ ! -e "$hazir" ]]; then
+            echo "sanal-ekran: openbox did not start" >&2
+            kill "$SANAL_PENCERE_PID" 2>/dev/null || true
+            SANAL_PENCERE_PID=""
+        fi
+        rm -f "$hazir"
+    fi
     # A small tray host, so the tray item has somewhere to appear.
     SANAL_TEPSI_PID=""
     if command -v trayer >/dev/null; then
@@ -27,6 +59,7 @@ sanal_ekran_baslat() {
             --SetDockType true >/dev/null 2>&1 &
         SANAL_TEPSI_PID=$!
     fi
-    trap 'kill $SANAL_TEPSI_PID "$SANAL_EKRAN_PID" 2>/dev/null || true' EXIT
-    echo "sanal-ekran: Xvfb on $DISPLAY${SANAL_TEPSI_PID:+ with a tray}"
+    trap 'kill $SANAL_TEPSI_PID $SANAL_PENCERE_PID "$SANAL_EKRAN_PID" 2>/dev/null || true
+          rm -f "$SANAL_PENCERE_AYARI"' EXIT
+    echo "sanal-ekran: Xvfb on $DISPLAY${SANAL_PENCERE_PID:+ with openbox}${SANAL_TEPSI_PID:+ with a tray}"
 }

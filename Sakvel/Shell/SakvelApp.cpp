@@ -52,16 +52,24 @@ void SakvelApp::baslat() {
 
 void SakvelApp::yenidenAc() {
     bool gorunur = false;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        gorunur = gorunur || (w->isWindow() && w->isVisible());
+    for (QWidget* w : QApplication::topLevelWidgets()) gorunur = gorunur || gorunurPencere(w);
     Temsilci::yenidenAcilinca(gorunur);
     // The application's own handling: its visible windows come to the front.
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->isWindow() && w->isVisible()) {
+        if (gorunurPencere(w)) {
             w->raise();
             w->activateWindow();
         }
     }
+}
+
+bool SakvelApp::gorunurPencere(const QWidget* w) {
+    if (!w->isWindow() || !w->isVisible() || w->isMinimized()) return false;
+    const Qt::WindowType tur = w->windowType();
+    if (tur != Qt::Window && tur != Qt::Dialog && tur != Qt::Sheet) return false;
+    // A window the window manager leaves alone (the tray icon's own window) is no window
+    // of the user's.
+    return !w->windowFlags().testFlag(Qt::BypassWindowManagerHint);
 }
 
 void SakvelApp::ayarlariAc() {

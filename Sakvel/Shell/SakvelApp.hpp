@@ -7,6 +7,8 @@
 #include <QObject>
 #include <memory>
 
+class QWidget;
+
 namespace sakvel {
 
 class AnaPencere;
@@ -22,7 +24,9 @@ public:
 
     // Runs the state object's start-up and shows the main window.
     void baslat();
-    // The reopen action of a later launch.
+    // The reopen action of a later launch: with no window of the user's on the screen,
+    // the main window is shown (restored when minimised), raised and activated; visible
+    // windows come to the front.
     void yenidenAc();
     // Opens the settings window.
     void ayarlariAc();
@@ -31,6 +35,10 @@ public:
     AnaPencere& anaPencere() const { return *ana_; }
     // The tray item; none when the desktop has no tray.
     MenuSimgesi* menuSimgesi() const { return simge_.get(); }
+
+    // Whether `w` is a window the user sees: shown and not minimised, a window or dialog of
+    // its own that the window manager manages (not a popup, nor the tray icon's window).
+    static bool gorunurPencere(const QWidget* w);
 
     // Removes the connection file when it names process `pid`.
     static void baglantiyiBirak(qint64 pid);

@@ -1,7 +1,9 @@
-// The shell: the reopen rule, one instance per user with two real processes, the
-// connection file left to the instance that wrote it and removed at a normal quit.
+// The shell: the reopen rule, the windows that count as visible, one instance per support
+// folder with real processes, the connection file left to the instance that wrote it and
+// removed at a normal quit.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,11 +11,13 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <csignal>
 
 #include "Sakvel/Services/Sunucu.hpp"
 #include "Sakvel/Shell/SakvelApp.hpp"
 #include "Sakvel/Shell/Temsilci.hpp"
+#include "Sakvel/Ui/AnaPencere.hpp"
 #include "Sakvel/testing/TestOrtami.hpp"
 
 namespace sakvel {
@@ -37,19 +41,79 @@ TEST(Temsilci, YenidenAcma) {
     Temsilci::anaPencereyiAc = nullptr;
 }
 
-// A process of the real executable in its own home folder.
+// A later launch asks the running application to reopen: the main window comes back
+// (shown, no longer minimised) unless a window of the user's is on the screen. The tray
+// icon's own window (one the window manager leaves alone) and a popup are none.
+TEST(Temsilci, YenidenAcilincaAnaPencereGeriGelir) {
+    test::temizle();
+    SakvelApp app;
+    AnaPencere& ana = app.anaPencere();
+    enum class Ana { kapali, kucuk };
+    enum class Diger { yok, tepsiPenceresi, acikPopup, pencere, kucukPencere };
+    struct Satir {
+        const char* ad;
+        Ana ana;
+        Diger diger;
+        bool geriGelir;
+    };
+    const Satir satirlar[] = {
+        {"kapali", Ana::kapali, Diger::yok, true},
+        {"kucultulmus", Ana::kucuk, Diger::yok, true},
+        {"kapali, tepsi penceresi", Ana::kapali, Diger::tepsiPenceresi, true},
+        {"kucultulmus, tepsi penceresi", Ana::kucuk, Diger::tepsiPenceresi, true},
+        {"kapali, acik popup", Ana::kapali, Diger::acikPopup, true},
+        {"kapali, baska pencere gorunur", Ana::kapali, Diger::pencere, false},
+        {"kapali, baska pencere kucultulmus", Ana::kapali, Diger::kucukPencere, true},
+    };
+    for (const Satir& s : satirlar) {
+        SCOPED_TRACE(s.ad);
+        ana.ac();
+        if (s.ana == Ana::kapali) {
+            ana.close();
+        } else {
+            ana.showMinimized();
+        }
+        QWidget diger(nullptr,
+                      s.diger == Diger::tepsiPenceresi
+                          ? Qt::Window | Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint
+                      : s.diger == Diger::acikPopup ? Qt::Popup
+                                                    : Qt::Window);
+        if (s.diger == Diger::kucukPencere) {
+            diger.showMinimized();
+        } else if (s.diger != Diger::yok) {
+            diger.show();
+        }
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(!ana.isVisible() || ana.isMinimized());
+
+        app.yenidenAc();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ana.isVisible() && !ana.isMinimized(), s.geriGelir);
+    }
+}
+
+// A process of the real executable in the home folder `ev`, with the runtime folder
+// `calisma` (none when empty).
 class Surec {
 public:
-    explicit Surec(const QString& ev) {
+    Surec(const QString& ev, const QString& calisma) {
         QProcessEnvironment ortam = QProcessEnvironment::systemEnvironment();
         ortam.insert("HOME", ev);
-        ortam.insert("XDG_RUNTIME_DIR", ev + "/run");
+        if (calisma.isEmpty()) {
+            ortam.remove("XDG_RUNTIME_DIR");
+        } else {
+            QDir().mkpath(calisma);
+            QFile::setPermissions(
+                calisma, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            ortam.insert("XDG_RUNTIME_DIR", calisma);
+        }
         ortam.remove("XDG_CONFIG_HOME");
         ortam.insert("QT_QPA_PLATFORM", "offscreen");
         islem.setProcessEnvironment(ortam);
         islem.setProgram(QStringLiteral(SAKVEL_BINARY_DIR "/bin/Sakvel"));
         islem.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     }
+    explicit Surec(const QString& ev) : Surec(ev, ev + "/run") {}
     ~Surec() {
         if (islem.state() != QProcess::NotRunning) {
             islem.kill();
@@ -61,61 +125,95 @@ public:
 
 class TekOrnekTesti : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(ev.isValid());
-        QDir().mkpath(ev.path() + "/run");
-        QFile::setPermissions(ev.path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                      QFileDevice::ExeOwner);
+    void SetUp() override { ASSERT_TRUE(ev.isValid()); }
+    static QString baglanti(const QString& ev) {
+        return ev + "/Library/Application Support/Sakvel/baglanti.json";
     }
-    QString baglanti() const {
-        return ev.path() + "/Library/Application Support/Sakvel/baglanti.json";
-    }
-    QByteArray oku(const QString& yol) const {
+    static QByteArray oku(const QString& yol) {
         QFile f(yol);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static qint64 baglantiPid(const QString& ev) {
+        return QJsonDocument::fromJson(oku(baglanti(ev))).object().value("pid").toInteger(-1);
+    }
+    // Starts `s` and waits until it serves: its connection file names it.
+    static bool hizmette(Surec& s, const QString& ev) {
+        s.islem.start();
+        if (!s.islem.waitForStarted(10000)) return false;
+        return test::bekle([&] { return baglantiPid(ev) == s.islem.processId(); }, 60000);
+    }
+    // Starts a later launch and expects it to hand over and end with 0.
+    static void devreder(Surec& s) {
+        s.islem.start();
+        ASSERT_TRUE(s.islem.waitForFinished(60000)) << "a later launch did not end";
+        EXPECT_EQ(s.islem.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(s.islem.exitCode(), 0);
     }
     QTemporaryDir ev;
 };
 
-// The second launch finds the first, asks it to reopen and ends with 0 without touching
-// the connection file; the first keeps serving; a normal quit removes the file it wrote.
+// One instance per support folder, whatever the runtime folder of each launch: a later
+// launch with the same home asks the running instance to reopen and ends with 0 without
+// touching the connection file; the first keeps serving; a normal quit removes the file
+// it wrote. A home so deep that no local socket fits beside the lock still works.
 TEST_F(TekOrnekTesti, IkinciAcilisIlkineIletir) {
-    Surec ilk(ev.path());
-    ilk.islem.start();
-    ASSERT_TRUE(ilk.islem.waitForStarted(5000));
-    ASSERT_TRUE(test::bekle([&] { return QFile::exists(baglanti()); }, 20000))
-        << "no connection file";
-    const QByteArray once = oku(baglanti());
-    EXPECT_EQ(QJsonDocument::fromJson(once).object().value("pid").toInteger(),
-              ilk.islem.processId());
+    struct Satir {
+        const char* ad;
+        QString altKlasor;                  // the home, below the temporary folder
+        QString ilkCalisma, ikinciCalisma;  // runtime folders, below it; "" = none
+    };
+    const QString derin = "/" + QString(60, 'd') + "/" + QString(60, 'e');
+    const Satir satirlar[] = {
+        {"ayni calisma klasoru", "/a", "/run", "/run"},
+        {"baska calisma klasoru", "/b", "/run", "/run2"},
+        {"calisma klasoru yok", "/c", "/run", ""},
+        {"ilkinin calisma klasoru yok", "/d", "", "/run"},
+        {"derin ev klasoru", derin, "/run", "/run2"},
+    };
+    for (const Satir& s : satirlar) {
+        SCOPED_TRACE(s.ad);
+        const QString evYolu = ev.path() + s.altKlasor;
+        const auto calisma = [&](const QString& c) { return c.isEmpty() ? c : ev.path() + c; };
+        Surec ilk(evYolu, calisma(s.ilkCalisma));
+        ASSERT_TRUE(hizmette(ilk, evYolu)) << "the first launch does not serve";
+        const QByteArray once = oku(baglanti(evYolu));
 
-    for (int i = 0; i < 2; ++i) {
-        Surec ikinci(ev.path());
-        ikinci.islem.start();
-        ASSERT_TRUE(ikinci.islem.waitForFinished(15000));
-        EXPECT_EQ(ikinci.islem.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(ikinci.islem.exitCode(), 0);
+        for (int i = 0; i < 2; ++i) {
+            Surec ikinci(evYolu, calisma(s.ikinciCalisma));
+            ASSERT_NO_FATAL_FAILURE(devreder(ikinci));
+        }
+        EXPECT_EQ(oku(baglanti(evYolu)), once)
+            << "a later launch must leave the connection file alone";
+        EXPECT_EQ(ilk.islem.state(), QProcess::Running);
+
+        ::kill(static_cast<pid_t>(ilk.islem.processId()), SIGTERM);
+        ASSERT_TRUE(ilk.islem.waitForFinished(30000));
+        EXPECT_EQ(ilk.islem.exitCode(), 0);
+        EXPECT_FALSE(QFile::exists(baglanti(evYolu)))
+            << "a normal quit removes its own connection file";
     }
-    EXPECT_EQ(oku(baglanti()), once) << "a second launch must leave the connection file alone";
-    EXPECT_EQ(ilk.islem.state(), QProcess::Running);
-
-    ::kill(static_cast<pid_t>(ilk.islem.processId()), SIGTERM);
-    ASSERT_TRUE(ilk.islem.waitForFinished(15000));
-    EXPECT_EQ(ilk.islem.exitCode(), 0);
-    EXPECT_FALSE(QFile::exists(baglanti())) << "a normal quit removes its own connection file";
 }
 
-// A lock left by a process that no longer runs does not keep the application from starting.
-TEST_F(TekOrnekTesti, EskiKilitDevralinir) {
-    QFile kilit(ev.path() + "/run/Sakvel.kilit");
-    ASSERT_TRUE(kilit.open(QIODevice::WriteOnly));
-    kilit.write("999999\nSakvel\n" + QSysInfo::machineHostName().toUtf8() + "\n");
-    kilit.close();
-    Surec ilk(ev.path());
-    ilk.islem.start();
-    ASSERT_TRUE(test::bekle([&] { return QFile::exists(baglanti()); }, 20000));
-    ::kill(static_cast<pid_t>(ilk.islem.processId()), SIGTERM);
-    EXPECT_TRUE(ilk.islem.waitForFinished(15000));
+// An instance killed outright leaves its lock file, its socket and its connection file
+// behind; the next launch serves all the same, and a launch after that is handed to it.
+TEST_F(TekOrnekTesti, OldurulenOrnekSonrakiniEngellemez) {
+    const QString evYolu = ev.path();
+    {
+        Surec olen(evYolu, evYolu + "/run");
+        ASSERT_TRUE(hizmette(olen, evYolu));
+        olen.islem.kill();
+        ASSERT_TRUE(olen.islem.waitForFinished(10000));
+    }
+    ASSERT_TRUE(QFile::exists(evYolu + "/Library/Application Support/Sakvel/Sakvel.kilit"));
+    Surec sonraki(evYolu, evYolu + "/run2");
+    ASSERT_TRUE(hizmette(sonraki, evYolu)) << "a dead instance's lock blocks the next launch";
+    const QByteArray once = oku(baglanti(evYolu));
+    Surec ucuncu(evYolu, "");
+    ASSERT_NO_FATAL_FAILURE(devreder(ucuncu));
+    EXPECT_EQ(oku(baglanti(evYolu)), once);
+    EXPECT_EQ(sonraki.islem.state(), QProcess::Running);
+    ::kill(static_cast<pid_t>(sonraki.islem.processId()), SIGTERM);
+    EXPECT_TRUE(sonraki.islem.waitForFinished(30000));
 }
 
 TEST(Baglanti, YalnizKendiDosyasiniSiler) {
