@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "Platform/System/FakeSystem.hpp"
+#include "Platform/testing/TempFolder.hpp"
 #include "Sakvel/Services/Bakim.hpp"
 #include "Sakvel/Services/Bicim.hpp"
 #include "Sakvel/Services/Dil.hpp"
@@ -495,6 +496,35 @@ TEST_F(AyarlarTesti, BasarisizModelDegisimiOncekiHaliBirakir) {
     bas("Switch to Fast…");
     ASSERT_EQ(etkilesim->uyarilar.size(), 2u);
     EXPECT_EQ(etkilesim->uyarilar[1].mesaj, "Switch to the Fast model?");
+}
+
+TEST_F(AyarlarTesti, BasarisizTasimaDuraklatilmisTaramayiGosterir) {
+    // The chosen folder already holds "modeller": nothing moves.
+    const fs::path eski = fs::path(u->kayitYeriYolu().toStdString());
+    fs::create_directories(eski / "modeller" / "so400m");
+    platform::testing::TempFolder hedef;
+    fs::create_directories(hedef / "modeller");
+    UygulamaTestKapisi::tarama(*u, TaramaDurumu::hazir());
+    TaramaEkrani tarama(*u);
+    tarama.resize(760, 520);
+    tarama.show();
+    pencere(Sekme::modelVeDisk);
+    auto* degistir = sayfa()->findChild<Dugme*>("modeliDegistir");
+    auto* tasi = sayfa()->findChild<Dugme*>("kayitYeriniTasi");
+
+    etkilesim->klasorler = {QString::fromStdString(hedef.path().string())};
+    bas("Move to another disk…");
+    ASSERT_TRUE(test::bekle([&] { return !u->tasiniyor(); }, 60000));
+    olaylariIsle();
+    EXPECT_TRUE(degistir->isEnabled() && tasi->isEnabled());
+    EXPECT_FALSE(sayfa()->findChild<DonenCark*>()->isVisible());
+    EXPECT_TRUE(yazilar().contains("Could not move: \u201cmodeller\u201d could not be moved because "
+                                   "an item with the same name already exists there."))
+        << yazilar().join(" | ").toStdString();
+    EXPECT_FALSE(yazilar().contains("Moved."));
+    EXPECT_EQ(u->kayitYeriYolu().toStdString(), eski.string());
+    EXPECT_NE(qobject_cast<IlerlemeYuzu*>(tarama.yuz()), nullptr);
+    EXPECT_EQ(test::dugmeMetinleri(&tarama), QStringList{"Resume"});
 }
 
 // --- Catalogs ------------------------------------------------------------------------
