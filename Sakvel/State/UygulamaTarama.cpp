@@ -102,12 +102,12 @@ void arkada(const std::shared_ptr<AnaKuyruk>& kuyruk, Is is, Sonra sonra) {
 namespace {
 
 constexpr auto kPilAraligi = std::chrono::seconds(30);
+constexpr const char* kUykuNedeni = "Sakvel tarıyor";
 
 // The reason of a pause for a switched-off catalog.
 QString duraklatildiMetni() {
     return Dil::metin(QStringLiteral("Paused"), QStringLiteral("Duraklatıldı"));
 }
-constexpr const char* kUykuNedeni = "Sakvel tarıyor";
 
 fs::path yolu(const QString& yol) {
     return fs::path(yol.toStdString());
