@@ -11,6 +11,7 @@
 #include <QDBusUnixFileDescriptor>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
@@ -437,12 +438,24 @@ void runOpener(const std::string& opener, const QString& target,
     process->start();
 }
 
+// Whether the session names a message bus: its address in the environment, or the bus
+// socket in the runtime folder. Without one the bus is not touched (no autolaunch).
+bool sessionBusNamed() {
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
+}
+
 }  // namespace
 
 void LinuxSystem::revealInFileManager(const fs::path& item, Opened done) {
     const QString uri = QUrl::fromLocalFile(QString::fromStdString(item.string())).toString();
     const QString folder =
         QUrl::fromLocalFile(QString::fromStdString(item.parent_path().string())).toString();
+    if (!sessionBusNamed()) {
+        runOpener(paths_.opener, folder, paths_.openerPatience, std::move(done));
+        return;
+    }
     auto bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         runOpener(paths_.opener, folder, paths_.openerPatience, std::move(done));

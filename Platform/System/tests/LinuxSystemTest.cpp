@@ -337,13 +337,14 @@ TEST(LinuxSystem, MovesAnItemToTheTrash) {
 // that ends otherwise (xdg-open: no program for this kind of address, or the program
 // failed) or cannot start opened nothing. Each answer comes once, through the event loop.
 TEST(LinuxSystem, OpenerDecidesWhetherAnAddressOpened) {
-    // No session bus: the file manager is asked through the opener, with the folder.
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
+    TempDir dir;
+    // No session bus named: the file manager is asked through the opener, with the folder.
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    ::setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
     int argc = 1;
     char ad[] = "LinuxSystemTest";
     char* argv[] = {ad, nullptr};
     QCoreApplication app(argc, argv);
-    TempDir dir;
     const fs::path asked = dir.path() / "asked";
     const fs::path stop = dir.path() / "stop";
     auto script = [&](const std::string& name, const std::string& body) {
