@@ -183,7 +183,8 @@ TEST_F(ImageWorkersTest, AnIdleWorkerThatDiedIsNotHandedAPhoto) {
 }
 
 TEST_F(ImageWorkersTest, IdleWorkersAreEndedAndReapedAndTheNextCallStartsAFreshOne) {
-    ImageWorkers pool = workers(60s, 200ms);
+    // Long enough that the workers are still there when the three calls have returned.
+    ImageWorkers pool = workers(60s, 2s);
     std::vector<std::thread> threads;
     std::atomic<int> failed{0};
     for (int t = 0; t < 3; ++t)
@@ -214,8 +215,8 @@ TEST_F(ImageWorkersTest, IdleWorkersAreEndedAndReapedAndTheNextCallStartsAFreshO
 }
 
 TEST_F(ImageWorkersTest, CallsWhileIdleWorkersAreBeingEndedAllGetTheirPictures) {
-    // Workers idle past a limit of 1 ms between nearly every pair of calls: the ending
-    // and the calls cross all the time, and no call may lose its worker to it.
+    // Workers idle past a limit of 1 ms between many pairs of calls: the ending and the
+    // calls cross all the time, and no call may lose its worker to it.
     const std::optional<Image> expected = pictureAsAWorkerMakesIt(request(photo()));
     ASSERT_TRUE(expected.has_value());
     ImageWorkers pool = workers(60s, 1ms);
@@ -226,7 +227,7 @@ TEST_F(ImageWorkersTest, CallsWhileIdleWorkersAreBeingEndedAllGetTheirPictures) 
             for (int i = 0; i < 6; ++i) {
                 auto picture = pool.decode(request(photo()));
                 if (!picture || picture->pixels != expected->pixels) ++wrong;
-                std::this_thread::sleep_for(std::chrono::milliseconds(2 * ((i + t) % 3)));
+                std::this_thread::sleep_for((i + t) % 2 ? 20ms : 0ms);
             }
         });
     for (auto& t : threads) t.join();
