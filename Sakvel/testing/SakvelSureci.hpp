@@ -1,9 +1,9 @@
 #pragma once
 // The executable itself (build/bin/Sakvel) run as a child process the way a user starts
-// it, in a home folder of its own: HOME and its settings file, a private runtime folder
-// (the one-instance lock), the offscreen platform (no tray there) or the X display and,
-// when given, the facts file. Its output goes to `ev`/sakvel.log. Blocking calls only: no
-// event loop is needed in the test.
+// it, in a home folder of its own: HOME with its settings file and its support folder
+// (where the one-instance lock lives), a private runtime folder, the offscreen platform
+// (no tray there) or the X display and, when given, the facts file. Its output goes to
+// `ev`/sakvel.log. Blocking calls only: no event loop is needed in the test.
 
 #include <sys/types.h>
 

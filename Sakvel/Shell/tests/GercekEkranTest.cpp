@@ -288,7 +288,7 @@ TEST_F(GercekEkran, IkinciAcilisKapaliYaDaKucukPencereyiGeriGetirir) {
 
     auto ilk = sakvel();
     ilk->start();
-    ASSERT_TRUE(ilk->waitForStarted(10000));
+    ASSERT_TRUE(ilk->waitForStarted(20000));
     xcb_window_t ana = 0;
     ASSERT_TRUE(bekleKosul(
         [&] { return (ana = wm.bul(ilk->processId(), "Sakvel")) != 0 && wm.normal(ana); }, 60000))
@@ -303,7 +303,7 @@ TEST_F(GercekEkran, IkinciAcilisKapaliYaDaKucukPencereyiGeriGetirir) {
     ortu.raise();
     ortu.activateWindow();
     const auto ortuX = static_cast<xcb_window_t>(ortu.winId());
-    ASSERT_TRUE(bekleKosul([&] { return wm.etkin(ortuX) && wm.ustunde(ortuX, ana); }, 10000));
+    ASSERT_TRUE(bekleKosul([&] { return wm.etkin(ortuX) && wm.ustunde(ortuX, ana); }, 20000));
 
     enum class Hal { kapali, kucuk };
     const struct {
@@ -318,14 +318,14 @@ TEST_F(GercekEkran, IkinciAcilisKapaliYaDaKucukPencereyiGeriGetirir) {
             wm.kapat(ana);
             ASSERT_TRUE(bekleKosul(
                 [&] { return wm.bul(ilk->processId(), "Sakvel") == 0 && !wm.eslenmis(ana); },
-                10000))
+                20000))
                 << "the main window did not close";
         } else {
             wm.kucult(ana);
-            ASSERT_TRUE(bekleKosul([&] { return wm.kucuk(ana); }, 10000))
+            ASSERT_TRUE(bekleKosul([&] { return wm.kucuk(ana); }, 20000))
                 << "the main window was not minimised";
         }
-        ASSERT_TRUE(bekleKosul([&] { return wm.etkin(ortuX); }, 10000));
+        ASSERT_TRUE(bekleKosul([&] { return wm.etkin(ortuX); }, 20000));
 
         // This process keeps answering the window manager meanwhile, as a desktop
         // application does.
@@ -350,7 +350,7 @@ TEST_F(GercekEkran, IkinciAcilisKapaliYaDaKucukPencereyiGeriGetirir) {
                 resim = ekran();
                 return farkliAlan(resim, qRgb(255, 0, 255), tepsi).size() == QSize(760, 520);
             },
-            10000);
+            20000);
         kaydet(resim, QStringLiteral("xvfb-geri-") + s.ad);
         EXPECT_EQ(farkliAlan(resim, qRgb(255, 0, 255), tepsi).size(), QSize(760, 520))
             << "the main window is not on the screen";

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <csignal>
+#include <memory>
+#include <vector>
 
 #include "Sakvel/Services/Sunucu.hpp"
 #include "Sakvel/Shell/SakvelApp.hpp"
@@ -192,6 +194,41 @@ TEST_F(TekOrnekTesti, IkinciAcilisIlkineIletir) {
         EXPECT_FALSE(QFile::exists(baglanti(evYolu)))
             << "a normal quit removes its own connection file";
     }
+}
+
+// Launches at the same moment with one home and each its own runtime folder: exactly one
+// serves, every other one is handed to it (also while it is still starting) and ends with 0.
+TEST_F(TekOrnekTesti, AyniAndaAcilislardanBiriHizmetEder) {
+    const QString evYolu = ev.path();
+    constexpr int kAdet = 4;
+    std::vector<std::unique_ptr<Surec>> surecler;
+    for (int i = 0; i < kAdet; ++i)
+        surecler.push_back(std::make_unique<Surec>(evYolu, evYolu + "/run" + QString::number(i)));
+    for (auto& s : surecler) s->islem.start();
+    for (auto& s : surecler) ASSERT_TRUE(s->islem.waitForStarted(10000));
+
+    Surec* sunan = nullptr;
+    ASSERT_TRUE(test::bekle(
+        [&] {
+            int biten = 0;
+            for (auto& s : surecler) biten += s->islem.state() == QProcess::NotRunning;
+            return biten == kAdet - 1;
+        },
+        60000))
+        << "not all later launches ended";
+    for (auto& s : surecler) {
+        if (s->islem.state() != QProcess::NotRunning) {
+            sunan = s.get();
+        } else {
+            EXPECT_EQ(s->islem.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(s->islem.exitCode(), 0);
+        }
+    }
+    ASSERT_NE(sunan, nullptr);
+    EXPECT_TRUE(test::bekle([&] { return baglantiPid(evYolu) == sunan->islem.processId(); }, 60000))
+        << "the connection file does not name the one that runs";
+    ::kill(static_cast<pid_t>(sunan->islem.processId()), SIGTERM);
+    EXPECT_TRUE(sunan->islem.waitForFinished(30000));
 }
 
 // An instance killed outright leaves its lock file, its socket and its connection file
