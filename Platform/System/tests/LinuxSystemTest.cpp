@@ -347,6 +347,7 @@ TEST(LinuxSystem, OpenerDecidesWhetherAnAddressOpened) {
     QCoreApplication app(argc, argv);
     const fs::path asked = dir.path() / "asked";
     const fs::path stop = dir.path() / "stop";
+    const fs::path exited = dir.path() / "exited";
     auto script = [&](const std::string& name, const std::string& body) {
         const fs::path p = dir.path() / name;
         write(p, "#!/bin/sh\nprintf '%s' \"$1\" > '" + asked.string() + "'\n" + body);
@@ -364,8 +365,10 @@ TEST(LinuxSystem, OpenerDecidesWhetherAnAddressOpened) {
         {"no program for it", script("none", "exit 3\n"), 120s, false},
         {"the program failed", script("failed", "exit 4\n"), 120s, false},
         {"waits for the program it started",
-         script("waits", "while [ ! -e '" + stop.string() + "' ]; do sleep 0.05; done\n"), 300ms,
-         true},
+         script("waits", "while [ ! -e '" + stop.string() + "' ] && [ -d '" +
+                             dir.path().string() + "' ]; do sleep 0.05; done\ntouch '" +
+                             exited.string() + "'\n"),
+         300ms, true},
         {"no opener installed", (dir.path() / "no-such-opener").string(), 120s, false},
     };
     auto wait = [](const std::optional<bool>& result) {
@@ -406,7 +409,13 @@ TEST(LinuxSystem, OpenerDecidesWhetherAnAddressOpened) {
                 got << in.rdbuf();
                 EXPECT_EQ(got.str(), reveal ? "file://" + report.parent_path().string() : mail);
             }
+            // The waiting opener ends now; its late end reports nothing more.
             write(stop, "");
+            if (c.patience < 120s) {
+                QDeadlineTimer bound(std::chrono::minutes(3));  // only against a hang
+                while (!fs::exists(exited) && !bound.hasExpired()) QThread::msleep(10);
+                fs::remove(exited);
+            }
             QDeadlineTimer settle(200);
             while (!settle.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             EXPECT_EQ(calls, 1);
