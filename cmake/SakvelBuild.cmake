@@ -50,6 +50,6 @@ function(sakvel_tests name)
         SAKVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
         SAKVEL_BINARY_DIR="${CMAKE_BINARY_DIR}")
     gtest_discover_tests(${name}
-        DISCOVERY_TIMEOUT 60
+        DISCOVERY_TIMEOUT 300
         PROPERTIES LABELS "${labels}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

@@ -2,6 +2,7 @@
 // and from several callers at once; helpers serve several callers at the same time.
 
 #include "Platform/Parallel.hpp"
+#include "Platform/testing/TimeLimits.hpp"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,7 @@ TEST(Parallel, NestedLoopsRunEveryIndex) {
 TEST(Parallel, HelpersServeSeveralCallersAtOnce) {
     if (threads() < 3) GTEST_SKIP() << "needs at least two helpers";
     using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    const auto deadline = Clock::now() + platform::testing::kStateLimit;
     std::atomic<int> overlapping{0};  // loops whose two indices have met
     std::atomic<int> ready{0};
     auto caller = [&] {

@@ -11,14 +11,28 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <thread>
 
+#include "Platform/testing/TimeLimits.hpp"
 #include "Sakvel/Services/Sunucu.hpp"
 #include "Sakvel/testing/TestOrtami.hpp"
 
 namespace sakvel::test {
+namespace {
 
-Istemci::Istemci(quint16 kapi, std::chrono::milliseconds okumaSiniri) {
+// A receive that ran out of time: the server neither answered nor closed within the
+// bound on a hang. A reset by the server is an ordinary end.
+void zamanAsimi(int hata, std::chrono::milliseconds sinir, qsizetype gelen) {
+    if (hata != EAGAIN && hata != EWOULDBLOCK) return;
+    ADD_FAILURE() << "the server neither sent nor closed for " << sinir.count() << " ms (" << gelen
+                  << " bytes had arrived)";
+}
+
+}  // namespace
+
+Istemci::Istemci(quint16 kapi, std::chrono::milliseconds okumaSiniri) : okumaSiniri_(okumaSiniri) {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     timeval zaman{static_cast<time_t>(okumaSiniri.count() / 1000),
                   static_cast<suseconds_t>(okumaSiniri.count() % 1000 * 1000)};
@@ -53,6 +67,7 @@ QByteArray Istemci::hepsiniOku() {
     char tampon[65536];
     for (;;) {
         const ssize_t n = ::recv(fd_, tampon, sizeof tampon, 0);
+        if (n < 0) zamanAsimi(errno, okumaSiniri_, gelen.size());
         if (n <= 0) break;
         gelen.append(tampon, n);
     }
@@ -62,6 +77,7 @@ QByteArray Istemci::hepsiniOku() {
 QByteArray Istemci::birazOku(std::size_t adet) {
     QByteArray tampon(static_cast<qsizetype>(adet), '\0');
     const ssize_t n = ::recv(fd_, tampon.data(), adet, 0);
+    if (n < 0) zamanAsimi(errno, okumaSiniri_, 0);
     return n > 0 ? tampon.left(n) : QByteArray();
 }
 
@@ -89,7 +105,7 @@ QJsonObject istekGonder(quint16 kapi, const QByteArray& istek) {
         }
         bitti = true;
     });
-    bekle([&] { return bitti.load(); }, 15000);
+    bekle([&] { return bitti.load(); });
     istemci.join();
     EXPECT_TRUE(yanit.startsWith("HTTP/1.1 200 OK\r\n")) << yanit.toStdString();
     return yanitGovdesi(yanit);

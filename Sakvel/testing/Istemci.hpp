@@ -8,14 +8,16 @@
 #include <chrono>
 #include <cstddef>
 
+#include "Platform/testing/TimeLimits.hpp"
+
 namespace sakvel::test {
 
 class Istemci {
 public:
-    // Connects to 127.0.0.1:`kapi`; a receive that waits longer than `okumaSiniri` for
-    // bytes ends as if the server had closed.
+    // Connects to 127.0.0.1:`kapi`. A receive waits at most `okumaSiniri` for bytes: a
+    // bound on a server that hangs, reported as a test failure, never read as its close.
     explicit Istemci(quint16 kapi,
-                     std::chrono::milliseconds okumaSiniri = std::chrono::seconds(10));
+                     std::chrono::milliseconds okumaSiniri = platform::testing::kStateLimit);
     ~Istemci();
     Istemci(const Istemci&) = delete;
     Istemci& operator=(const Istemci&) = delete;
@@ -24,14 +26,16 @@ public:
     void gonder(const QByteArray& baytlar);
     // Half-closes: the server sees the end of the request stream.
     void yazmayiKapat();
-    // Everything up to the server's close (or the time-out).
+    // Everything up to the server's close (or the time-out, a failure).
     QByteArray hepsiniOku();
-    // At most `adet` bytes of what has arrived.
+    // At most `adet` bytes of what has arrived (waits for the first; the time-out is a
+    // failure).
     QByteArray birazOku(std::size_t adet);
     // Closes at once with a reset, as a client that gives up does.
     void kes();
 
 private:
+    std::chrono::milliseconds okumaSiniri_;
     int fd_ = -1;
     bool baglandi_ = false;
 };
@@ -41,8 +45,8 @@ QJsonObject yanitGovdesi(const QByteArray& yanit);
 // The bytes of a POST of the JSON object `govde` to `yol`, as the plug-in sends it.
 QByteArray postIstegi(const QByteArray& yol, const QJsonObject& govde);
 // Sends that request on this thread and reads the whole reply (no event loop needed; a
-// reply that does not come ends at the receive time-out): its JSON body, empty when none
-// came.
+// reply that does not come ends at the receive time-out, a failure): its JSON body, empty
+// when none came.
 QJsonObject iste(quint16 kapi, const QByteArray& yol, const QJsonObject& govde);
 // Sends `istek` from another thread while this thread runs the event loop (the state
 // object answers on it); the reply's JSON body. Expects "HTTP/1.1 200 OK".

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/testing/TimeLimits.hpp"
 #include "Sakvel/testing/OrnekKatalog.hpp"
 
 namespace sakvel::test {
@@ -50,7 +51,7 @@ public:
 
     // Starts the executable and waits until its connection file names it; false (and
     // the reason in the log) when it ended or did not get that far within `sure`.
-    bool baslat(std::chrono::milliseconds sure = std::chrono::seconds(60));
+    bool baslat(std::chrono::milliseconds sure = platform::testing::kStateLimit);
     bool calisiyor();
     pid_t pid() const { return pid_; }
     // The request port of the running process.
@@ -59,7 +60,7 @@ public:
     void oldur();
     // SIGTERM and waits up to `sure` for the end; the exit status (as waitpid gives it),
     // or -1 when it had to be killed.
-    int durdur(std::chrono::milliseconds sure = std::chrono::seconds(30));
+    int durdur(std::chrono::milliseconds sure = platform::testing::kStateLimit);
     // Processes whose parent is the running process (its image workers).
     std::vector<pid_t> cocuklar() const;
     // Open descriptors and resident memory (kB) of the running process.

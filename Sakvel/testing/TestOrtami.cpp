@@ -72,7 +72,11 @@ void temizle() {
 }
 
 bool bekle(const std::function<bool()>& bitti, int ms) {
-    QDeadlineTimer son(ms);
+    return bekle(bitti, std::chrono::milliseconds(ms));
+}
+
+bool bekle(const std::function<bool()>& bitti, std::chrono::milliseconds sure) {
+    QDeadlineTimer son(sure);
     while (!bitti()) {
         if (son.hasExpired()) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

@@ -5,7 +5,10 @@
 
 #include <QSettings>
 #include <QString>
+#include <chrono>
 #include <functional>
+
+#include "Platform/testing/TimeLimits.hpp"
 
 namespace sakvel::test {
 
@@ -13,7 +16,15 @@ namespace sakvel::test {
 QString ev();
 // Removes every setting and the support folder's files: a fresh first launch.
 void temizle();
-// Runs the event loop until `bitti()` holds or `ms` milliseconds passed; true when it held.
-bool bekle(const std::function<bool()>& bitti, int ms = 10000);
+using platform::testing::kStallCutOff;
+using platform::testing::kStateLimit;
+using platform::testing::kStateLimitMs;
+using platform::testing::kWorkLimit;
+
+// Runs the event loop until `bitti()` holds or `sure` passed; true when it held. The
+// default bounds a hang (see TimeLimits.hpp); a short `ms` lets the loop run a while
+// for something that must not happen.
+bool bekle(const std::function<bool()>& bitti, std::chrono::milliseconds sure = kStateLimit);
+bool bekle(const std::function<bool()>& bitti, int ms);
 
 }  // namespace sakvel::test

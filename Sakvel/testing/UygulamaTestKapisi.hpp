@@ -77,12 +77,10 @@ struct UygulamaTestKapisi {
             std::lock_guard kilit(yanit->kilit);
             if (!yanit->govde) yanit->govde = y;
         });
-        test::bekle(
-            [&] {
-                std::lock_guard kilit(yanit->kilit);
-                return yanit->govde.has_value();
-            },
-            20000);
+        test::bekle([&] {
+            std::lock_guard kilit(yanit->kilit);
+            return yanit->govde.has_value();
+        });
         std::lock_guard kilit(yanit->kilit);
         return yanit->govde.value_or(QJsonObject());
     }

@@ -18,6 +18,7 @@
 #include "Platform/Image/ImageWorkers.hpp"
 #include "Platform/Image/testing/Fixtures.hpp"
 #include "Platform/Image/testing/Workers.hpp"
+#include "Platform/testing/TimeLimits.hpp"
 
 namespace sakvel {
 namespace {
@@ -271,7 +272,7 @@ TEST_F(GoruntuTest, NamedPipeIsUnreadableWithoutWaitingForAWriter) {
     const std::string yol = dir.file("pipe.jpg");
     ASSERT_EQ(::mkfifo(yol.c_str(), 0600), 0);
     auto sonuc = std::async(std::launch::async, [&] { return hataOf(yol); });
-    if (sonuc.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    if (sonuc.wait_for(platform::testing::kStateLimit) != std::future_status::ready) {
         ADD_FAILURE() << "ac waited for a writer";
         // Release the reader so that the test can end.
         while (sonuc.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
@@ -298,8 +299,7 @@ TEST_F(GoruntuTest, PathWithTurkishLettersAndSpacesDecodes) {
 // ---- files that end or hang a decoder ----------------------------------------------
 
 TEST_F(GoruntuTest, NoFileEndsOrHangsTheProcessAndTheNextPhotoDecodes) {
-    // Long enough for a normal photo on a loaded 2-core machine or a sanitizer build.
-    useTestWorkers(std::chrono::seconds(5));
+    useTestWorkers(platform::testing::kWorkerCutOff);
     const std::string sonraki = dir.file("sonraki.jpg");
     writeJpeg(solid(300, 200, {10, 200, 30}), sonraki);
     writeFaultFile(dir.file("abort.jpg"), WorkerFault::abort);

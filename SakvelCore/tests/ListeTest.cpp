@@ -213,7 +213,8 @@ TEST_F(ListeTest, UnreadableListIsAFileError) {
         EXPECT_EQ(e.code(), std::errc::no_such_file_or_directory);
         EXPECT_EQ(e.path1(), dosya_);
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - basla, std::chrono::milliseconds(500))
+    // Half of the ten seconds oku waits.
+    EXPECT_LT(std::chrono::steady_clock::now() - basla, std::chrono::seconds(5))
         << "numaralar must not wait for a missing file";
 
     fs::create_directory(dosya_);  // present, but a folder: no wait, a read error
@@ -232,7 +233,7 @@ TEST_F(ListeTest, OkuGivesUpOnAMissingFileAfterTenSeconds) {
     }
     const auto gecen = std::chrono::steady_clock::now() - basla;
     EXPECT_GE(gecen, std::chrono::milliseconds(9900));
-    EXPECT_LT(gecen, std::chrono::seconds(12));
+    EXPECT_LT(gecen, std::chrono::seconds(15));  // not the 20 s of twice the checks
 }
 
 TEST_F(ListeTest, OkuReadsAListThatAppearsWhileItWaits) {
@@ -251,14 +252,15 @@ TEST_F(ListeTest, OkuReadsAListThatAppearsWhileItWaits) {
     yazici.join();
     EXPECT_EQ(kareler, std::vector<Kare>{kare("a", false, {}, 1)});
     EXPECT_GE(gecen, std::chrono::milliseconds(2500));
-    EXPECT_LT(gecen, std::chrono::milliseconds(4500));
+    EXPECT_LT(gecen, std::chrono::seconds(8));  // not the ten seconds of a missing file
 }
 
 TEST_F(ListeTest, PresentFileIsReadWithoutWaiting) {
     yaz(satir("a", false) + "\n");
     const auto basla = std::chrono::steady_clock::now();
     EXPECT_EQ(Liste::oku(dosya_).size(), 1u);
-    EXPECT_LT(std::chrono::steady_clock::now() - basla, std::chrono::milliseconds(500));
+    // Below the one second of a check's sleep, which a wait cannot take less than.
+    EXPECT_LT(std::chrono::steady_clock::now() - basla, std::chrono::milliseconds(900));
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "Platform/Image/testing/Fixtures.hpp"
 #include "Platform/Image/testing/Workers.hpp"
 #include "Platform/Model/testing/TinyModel.hpp"
+#include "Platform/testing/TimeLimits.hpp"
 #include "SakvelCore/GoruntuHatasi.hpp"
 #include "SakvelCore/GoruntuModeli.hpp"
 #include "SakvelCore/Hata.hpp"
@@ -49,10 +50,10 @@ std::vector<Kare> liste(int n) {
     return l;
 }
 
-// Waits up to five seconds for `kosul`; false when it never held.
+// Waits for `kosul` (at most kStateLimit); false when it never held.
 template <class F>
 bool bekle(F kosul) {
-    const auto son = std::chrono::steady_clock::now() + 5s;
+    const auto son = std::chrono::steady_clock::now() + platform::testing::kStateLimit;
     while (!kosul()) {
         if (std::chrono::steady_clock::now() > son) return false;
         std::this_thread::sleep_for(1ms);
@@ -278,7 +279,7 @@ TEST(Tarayici, NeverMoreThanEsZamanliPhotosInFlight) {
         SCOPED_TRACE(esZamanli);
         auto s = std::make_shared<Sahte>();
         // The first photos hold until as many as allowed are in flight together (or
-        // five seconds pass), so the limit is reached; the rest run briefly, so that a
+        // the wait's bound passes), so the limit is reached; the rest run briefly, so that a
         // scanner starting too many would show it.
         auto gelen = std::make_shared<std::atomic<int>>(0);
         s->once = [gelen, esZamanli](const Kare&, int sira) {
@@ -579,8 +580,7 @@ TEST(Tarayici, PhotosThatEndOrHangTheDecoderAreUnreadableAndTheScanGoesOn) {
     // and 3 unreadable; the next scan retries the three and ends the same way.
     namespace fx = platform::fixtures;
     fx::initVips();
-    // Long enough for a normal photo on a loaded 2-core machine or a sanitizer build.
-    fx::useTestWorkers(5s);
+    fx::useTestWorkers(platform::testing::kWorkerCutOff);
     fx::TempDir tmp;
     platform::testing::writeTinyModelFolder(tmp.path() / "base");
     auto model = std::make_shared<GoruntuModeli>(tmp.path() / "base" / "goruntu.mlpackage",

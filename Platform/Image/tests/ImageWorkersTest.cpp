@@ -21,12 +21,16 @@
 
 #include "Platform/Image/testing/Fixtures.hpp"
 #include "Platform/Image/testing/Workers.hpp"
+#include "Platform/testing/TimeLimits.hpp"
 
 namespace platform {
 namespace {
 
 using namespace fixtures;
 using namespace std::chrono_literals;
+using testing::kStateLimit;
+using testing::kWorkerCutOff;
+using testing::kWorkLimit;
 namespace fs = std::filesystem;
 
 PictureRequest request(const std::string& path) {
@@ -136,9 +140,7 @@ TEST_F(ImageWorkersTest, OneWorkerPerPhotoInFlightStartedOnceAndReused) {
 TEST_F(ImageWorkersTest, AWorkerThatAbortsOrOverrunsTheLimitCostsOnlyItsPhoto) {
     writeFaultFile(dir.file("abort.jpg"), WorkerFault::abort);
     writeFaultFile(dir.file("hang.jpg"), WorkerFault::hang);
-    // Long enough for a worker to start and decode a small photo on a loaded 2-core machine,
-    // short enough that the hang is cut off quickly.
-    ImageWorkers pool = workers(5s);
+    ImageWorkers pool = workers(kWorkerCutOff);
     ASSERT_TRUE(pool.decode(request(photo())).has_value());
     for (const char* name : {"abort.jpg", "hang.jpg"}) {
         SCOPED_TRACE(name);
@@ -146,7 +148,8 @@ TEST_F(ImageWorkersTest, AWorkerThatAbortsOrOverrunsTheLimitCostsOnlyItsPhoto) {
         const pid_t pid = pool.processes().at(0);
         const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(pool.decode(request(dir.file(name))).has_value());
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+        // Cut off at the limit, before the worker's own watchdog (twice the limit) ends it.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 2 * kWorkerCutOff);
         EXPECT_FALSE(alive(pid)) << "ended and reaped";
         EXPECT_TRUE(pool.processes().empty());
         // The next photo gets a new worker and decodes.
@@ -157,16 +160,17 @@ TEST_F(ImageWorkersTest, AWorkerThatAbortsOrOverrunsTheLimitCostsOnlyItsPhoto) {
 
 TEST_F(ImageWorkersTest, AWorkerKilledWhileDecodingCostsOnlyItsPhoto) {
     writeFaultFile(dir.file("hang.jpg"), WorkerFault::hang);
-    ImageWorkers pool = workers();
+    // A limit far beyond the wait below: only the kill can end the decode in time.
+    ImageWorkers pool = workers(kWorkLimit);
     auto hung =
         std::async(std::launch::async, [&] { return pool.decode(request(dir.file("hang.jpg"))); });
-    const auto give = std::chrono::steady_clock::now() + 20s;
+    const auto give = std::chrono::steady_clock::now() + kStateLimit;
     while (pool.processes().empty() && std::chrono::steady_clock::now() < give)
         std::this_thread::sleep_for(5ms);
     ASSERT_EQ(pool.processes().size(), 1u);
     std::this_thread::sleep_for(100ms);  // let it reach the decoder
     ASSERT_EQ(::kill(pool.processes().at(0), SIGKILL), 0);
-    ASSERT_EQ(hung.wait_for(20s), std::future_status::ready) << "waited for the 60 s limit";
+    ASSERT_EQ(hung.wait_for(kStateLimit), std::future_status::ready) << "waited for the limit";
     EXPECT_FALSE(hung.get().has_value());
     EXPECT_TRUE(pool.decode(request(photo())).has_value());
     EXPECT_EQ(pool.started(), 2u);
@@ -177,7 +181,9 @@ TEST_F(ImageWorkersTest, AnIdleWorkerThatDiedIsNotHandedAPhoto) {
     ASSERT_TRUE(pool.decode(request(photo())).has_value());
     const pid_t pid = pool.processes().at(0);
     ASSERT_EQ(::kill(pid, SIGKILL), 0);
-    while (!ended(pid)) std::this_thread::sleep_for(1ms);
+    const auto give = std::chrono::steady_clock::now() + kStateLimit;
+    while (!ended(pid) && std::chrono::steady_clock::now() < give) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(ended(pid));
     EXPECT_TRUE(pool.decode(request(photo())).has_value());
     EXPECT_EQ(pool.started(), 2u);
 }

@@ -4,6 +4,7 @@
 
 #include "Platform/System/LinuxSystem.hpp"
 #include "Platform/testing/TempFolder.hpp"
+#include "Platform/testing/TimeLimits.hpp"
 
 #include <gtest/gtest.h>
 
@@ -305,15 +306,27 @@ TEST(LinuxSystem, ReportsAVolumeMountedWhileWatching) {
         });
         ASSERT_EQ(::mount("none", point.c_str(), "tmpfs", 0, nullptr), 0);
         std::unique_lock lock(mutex);
-        changed.wait_for(lock, std::chrono::seconds(10), [&] { return !names.empty(); });
+        changed.wait_for(lock, platform::testing::kStateLimit, [&] { return !names.empty(); });
         EXPECT_EQ(names, std::vector<std::string>{"Foto Arşivi"});
     }
-    // After the watch ends, mounts are no longer reported.
+    // After the watch ends, mounts are no longer reported: a second watch, started after
+    // the first ended, reports the next mount, and by then the first has had its chance.
     ::umount(point.c_str());
-    ASSERT_EQ(::mount("none", point.c_str(), "tmpfs", 0, nullptr), 0);
+    bool witnessed = false;
+    {
+        auto witness = system.watchMounts([&](const std::string&) {
+            std::lock_guard lock(mutex);
+            witnessed = true;
+            changed.notify_all();
+        });
+        ASSERT_EQ(::mount("none", point.c_str(), "tmpfs", 0, nullptr), 0);
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, platform::testing::kStateLimit, [&] { return witnessed; });
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     {
         std::lock_guard lock(mutex);
+        EXPECT_TRUE(witnessed);
         EXPECT_EQ(names.size(), 1u);
     }
     ::umount(point.c_str());

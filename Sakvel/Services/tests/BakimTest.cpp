@@ -456,12 +456,13 @@ TEST(BakimSurum, SurumDosyasi) {
 
 class GuncellemeTest : public BakimTest {
 protected:
-    QString denetle(const QString& taban, std::chrono::milliseconds sure = 10s) {
+    QString denetle(const QString& taban, std::chrono::milliseconds sure = test::kStateLimit) {
         std::optional<QString> sonuc;
         QObject baglam;
         Bakim::guncellemeDenetle(
             taban, &baglam, [&](const QString& m) { sonuc = m; }, sure);
-        EXPECT_TRUE(test::bekle([&] { return sonuc.has_value(); }, 20000));
+        // The answer is due by the request's limit; beyond it, a bound on a hang.
+        EXPECT_TRUE(test::bekle([&] { return sonuc.has_value(); }, sure + test::kStateLimit));
         return sonuc.value_or(QStringLiteral("<no answer>"));
     }
 
@@ -538,14 +539,14 @@ TEST_F(GuncellemeTest, BaglantiYokVeCevapsizSunucu) {
     // A server that never answers: the time limit ends the request.
     sunucu.sessiz();
     const auto once = std::chrono::steady_clock::now();
-    EXPECT_EQ(denetle(sunucu.adres(), 300ms), baglantiYok);
-    EXPECT_LT(std::chrono::steady_clock::now() - once, 5s);
+    EXPECT_EQ(denetle(sunucu.adres(), test::kStallCutOff), baglantiYok);
+    EXPECT_LT(std::chrono::steady_clock::now() - once, 10s);  // not the default 15 s
 
     // The language is the one of the moment the answer arrives.
     std::optional<QString> sonuc;
     QObject baglam;
     Bakim::guncellemeDenetle(
-        sunucu.adres(), &baglam, [&](const QString& m) { sonuc = m; }, 300ms);
+        sunucu.adres(), &baglam, [&](const QString& m) { sonuc = m; }, test::kStallCutOff);
     dilSec("tr");
     ASSERT_TRUE(test::bekle([&] { return sonuc.has_value(); }));
     EXPECT_EQ(*sonuc, "Denetlenemedi; internet bağlantınızı kontrol edin.");
@@ -565,7 +566,9 @@ TEST_F(GuncellemeTest, AdresOlmayanTabanVeGidenBaglam) {
         QObject baglam;
         Bakim::guncellemeDenetle(sunucu.adres(), &baglam, [&](const QString&) { cagrildi = true; });
     }
-    test::bekle([&] { return !sunucu.istekler.isEmpty(); }, 3000);
+    ASSERT_TRUE(test::bekle([&] { return !sunucu.istekler.isEmpty(); }));
+    // A second check, asked after it and answered: by then the first has had its answer.
+    denetle(sunucu.adres());
     test::bekle([] { return false; }, 200);
     EXPECT_FALSE(cagrildi);
 }

@@ -110,7 +110,7 @@ TEST_F(IndiriciTest, TransfersAndWhatTheyLeave) {
         {"/tam.zip", std::pair{"Sakvel", 3}, Kalan::yok, true, ozet.toUpper()},
     };
     Indirici::Secenekler kisaSure;
-    kisaSure.sessizlik = std::chrono::milliseconds(400);
+    kisaSure.sessizlik = test::kStallCutOff;
     for (const auto& d : durumlar) {
         SCOPED_TRACE(d.yol);
         yaz(hedef(), "onceki");

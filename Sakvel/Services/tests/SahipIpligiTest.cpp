@@ -120,7 +120,7 @@ TEST(SahipIpligi, SahibiGidenArkaIsinSonucuDusurulur) {
     delete sahip;
     basla = true;
     ASSERT_TRUE(test::bekle([&] { return bitti.load(); }));
-    arkaHavuz().waitForDone();
+    ASSERT_TRUE(arkaHavuz().waitForDone(test::kStateLimitMs));
     QCoreApplication::processEvents();
     EXPECT_FALSE(teslim);
 }

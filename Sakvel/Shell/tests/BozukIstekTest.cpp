@@ -354,7 +354,7 @@ TEST(BozukIstek, OnBinBozukIstekteUygulamaAyaktaVeIyiIsteklereYanitVerir) {
 
     // The catalog is scanned first.
     ASSERT_TRUE(sakvel.baslat()) << sakvel.gunlukSonu();
-    const auto son = Saat::now() + std::chrono::seconds(180);
+    const auto son = Saat::now() + test::kWorkLimit;
     while (Saat::now() < son && !sakvel.ayar("ilkTaramaBitti").toBool()) {
         ASSERT_TRUE(sakvel.calisiyor()) << sakvel.gunlukSonu();
         std::this_thread::sleep_for(milliseconds(50));
@@ -473,7 +473,8 @@ TEST(BozukIstek, OnBinBozukIstekteUygulamaAyaktaVeIyiIsteklereYanitVerir) {
         EXPECT_EQ(ornekHatasi(kapi, tur, okunabilir, katalog.toplam), "");
     // The server gives its connections back.
     int soketSonra = soketler(sakvel);
-    for (int i = 0; i < 100 && soketSonra > soketOnce; ++i) {
+    for (const auto verme = Saat::now() + test::kStateLimit;
+         soketSonra > soketOnce && Saat::now() < verme;) {
         std::this_thread::sleep_for(milliseconds(50));
         soketSonra = soketler(sakvel);
     }

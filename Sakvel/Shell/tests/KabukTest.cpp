@@ -119,7 +119,7 @@ public:
     ~Surec() {
         if (islem.state() != QProcess::NotRunning) {
             islem.kill();
-            islem.waitForFinished(5000);
+            islem.waitForFinished(test::kStateLimitMs);
         }
     }
     QProcess islem;
@@ -141,13 +141,13 @@ protected:
     // Starts `s` and waits until it serves: its connection file names it.
     static bool hizmette(Surec& s, const QString& ev) {
         s.islem.start();
-        if (!s.islem.waitForStarted(10000)) return false;
-        return test::bekle([&] { return baglantiPid(ev) == s.islem.processId(); }, 60000);
+        if (!s.islem.waitForStarted(test::kStateLimitMs)) return false;
+        return test::bekle([&] { return baglantiPid(ev) == s.islem.processId(); });
     }
     // Starts a later launch and expects it to hand over and end with 0.
     static void devreder(Surec& s) {
         s.islem.start();
-        ASSERT_TRUE(s.islem.waitForFinished(60000)) << "a later launch did not end";
+        ASSERT_TRUE(s.islem.waitForFinished(test::kStateLimitMs)) << "a later launch did not end";
         EXPECT_EQ(s.islem.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(s.islem.exitCode(), 0);
     }
@@ -189,7 +189,7 @@ TEST_F(TekOrnekTesti, IkinciAcilisIlkineIletir) {
         EXPECT_EQ(ilk.islem.state(), QProcess::Running);
 
         ::kill(static_cast<pid_t>(ilk.islem.processId()), SIGTERM);
-        ASSERT_TRUE(ilk.islem.waitForFinished(30000));
+        ASSERT_TRUE(ilk.islem.waitForFinished(test::kStateLimitMs));
         EXPECT_EQ(ilk.islem.exitCode(), 0);
         EXPECT_FALSE(QFile::exists(baglanti(evYolu)))
             << "a normal quit removes its own connection file";
@@ -239,7 +239,7 @@ TEST_F(TekOrnekTesti, OldurulenOrnekSonrakiniEngellemez) {
         Surec olen(evYolu, evYolu + "/run");
         ASSERT_TRUE(hizmette(olen, evYolu));
         olen.islem.kill();
-        ASSERT_TRUE(olen.islem.waitForFinished(10000));
+        ASSERT_TRUE(olen.islem.waitForFinished(test::kStateLimitMs));
     }
     ASSERT_TRUE(QFile::exists(evYolu + "/Library/Application Support/Sakvel/Sakvel.kilit"));
     Surec sonraki(evYolu, evYolu + "/run2");
@@ -250,7 +250,7 @@ TEST_F(TekOrnekTesti, OldurulenOrnekSonrakiniEngellemez) {
     EXPECT_EQ(oku(baglanti(evYolu)), once);
     EXPECT_EQ(sonraki.islem.state(), QProcess::Running);
     ::kill(static_cast<pid_t>(sonraki.islem.processId()), SIGTERM);
-    EXPECT_TRUE(sonraki.islem.waitForFinished(30000));
+    EXPECT_TRUE(sonraki.islem.waitForFinished(test::kStateLimitMs));
 }
 
 TEST(Baglanti, YalnizKendiDosyasiniSiler) {

@@ -56,7 +56,7 @@ void ekranGoruntusu(QWidget* w, const QString& ad) {
 // Presses Return in the window as a person does: the window is the active one first.
 void returnBas(QWidget& pencere) {
     pencere.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&pencere, 5000));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&pencere, test::kStateLimitMs));
     QTest::keyClick(&pencere, Qt::Key_Return);
 }
 
@@ -97,7 +97,7 @@ TEST(Kabul, KurulumdanAramayaKadar) {
     app->baslat();
     Uygulama& u = app->uygulama();
     AnaPencere& ana = app->anaPencere();
-    ASSERT_TRUE(test::bekle([&] { return ana.isVisible(); }, 5000));
+    ASSERT_TRUE(test::bekle([&] { return ana.isVisible(); }));
     ASSERT_NE(test::baglantiKapisi(), 0);
 
     // The assistant: welcome → check → privacy → Lightroom → model → download.
@@ -105,17 +105,19 @@ TEST(Kabul, KurulumdanAramayaKadar) {
     for (int adim = 0; adim <= 5; ++adim) {
         ASSERT_EQ(u.adim(), adim);
         if (adim == 5) {
-            ASSERT_TRUE(test::bekle([&] { return u.modelHazir() || u.modelHatasi(); }, 120000));
+            ASSERT_TRUE(
+                test::bekle([&] { return u.modelHazir() || u.modelHatasi(); }, test::kWorkLimit));
             ASSERT_FALSE(u.modelHatasi()) << u.modelHatasi()->toStdString();
         }
         test::bekle([] { return false; }, 100);
         ekranGoruntusu(&ana, QString::fromLatin1(adlar[adim]));
         returnBas(ana);
-        ASSERT_TRUE(test::bekle([&] { return u.adim() == adim + 1; }, 5000))
+        ASSERT_TRUE(test::bekle([&] { return u.adim() == adim + 1; }))
             << "Return did not leave step " << adim;
     }
     // The scan window: prepared, then started with its button.
-    ASSERT_TRUE(test::bekle([&] { return u.tarama().tur() == TaramaDurumu::Tur::hazir; }, 60000))
+    ASSERT_TRUE(
+        test::bekle([&] { return u.tarama().tur() == TaramaDurumu::Tur::hazir; }, test::kWorkLimit))
         << u.taramaHatasi().value_or("").toStdString();
     EXPECT_EQ(u.katalog()->kimlik(), "Ana");
     test::bekle([] { return false; }, 100);
@@ -127,9 +129,10 @@ TEST(Kabul, KurulumdanAramayaKadar) {
     ASSERT_NE(baslat, nullptr);
     ASSERT_TRUE(baslat->isEnabled());
     QTest::mouseClick(baslat, Qt::LeftButton);
-    ASSERT_TRUE(test::bekle([&] { return u.tarama().tur() != TaramaDurumu::Tur::hazir; }, 5000));
+    ASSERT_TRUE(test::bekle([&] { return u.tarama().tur() != TaramaDurumu::Tur::hazir; }));
     EXPECT_TRUE(u.kurulumBitti());
-    ASSERT_TRUE(test::bekle([&] { return u.tarama().tur() == TaramaDurumu::Tur::bitti; }, 300000))
+    ASSERT_TRUE(
+        test::bekle([&] { return u.tarama().tur() == TaramaDurumu::Tur::bitti; }, test::kWorkLimit))
         << u.tarama().metin().toStdString() << " " << u.taramaHatasi().value_or("").toStdString();
     test::bekle([] { return false; }, 100);
     ekranGoruntusu(&ana, "bitti");

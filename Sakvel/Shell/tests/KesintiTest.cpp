@@ -117,7 +117,7 @@ TEST(Kesinti, OldurulenTaramaYenidenAcilincaSurerVeHerFotoBirKezSaklanir) {
             std::this_thread::sleep_for(milliseconds(k.gecikme));
         } else {
             // The scan goes on by itself: nobody starts it.
-            const auto son = Saat::now() + std::chrono::seconds(180);
+            const auto son = Saat::now() + test::kWorkLimit;
             int simdi = 0;
             while ((simdi = saklanan(dizin)) < k.hedef && Saat::now() < son) {
                 ASSERT_TRUE(sakvel.calisiyor()) << "the application ended:\n"
@@ -135,7 +135,7 @@ TEST(Kesinti, OldurulenTaramaYenidenAcilincaSurerVeHerFotoBirKezSaklanir) {
         sakvel.oldur();
 
         // No image worker outlives its application.
-        const auto son = Saat::now() + std::chrono::seconds(10);
+        const auto son = Saat::now() + test::kStateLimit;
         auto kalan = [&] { return std::count_if(isciler.begin(), isciler.end(), sureciVar); };
         while (kalan() > 0 && Saat::now() < son) std::this_thread::sleep_for(milliseconds(20));
         EXPECT_EQ(kalan(), 0) << "image workers still run after their application was killed";
@@ -173,7 +173,7 @@ TEST(Kesinti, OldurulenTaramaYenidenAcilincaSurerVeHerFotoBirKezSaklanir) {
     // The last launch finishes the scan by itself.
     const auto acilis = Saat::now();
     ASSERT_TRUE(sakvel.baslat()) << sakvel.gunlukSonu();
-    const auto son = Saat::now() + std::chrono::seconds(300);
+    const auto son = Saat::now() + test::kWorkLimit;
     while (Saat::now() < son &&
            !(sakvel.ayar("ilkTaramaBitti").toBool() && !sakvel.ayar("taramaSuruyordu").toBool())) {
         ASSERT_TRUE(sakvel.calisiyor()) << sakvel.gunlukSonu();

@@ -42,7 +42,7 @@ protected:
         app_ = std::make_unique<SakvelApp>();
         ASSERT_NE(app_->menuSimgesi(), nullptr);
         // The tray places the icon once it has embedded it.
-        test::bekle([this] { return !tepsi()->geometry().isEmpty(); }, 5000);
+        test::bekle([this] { return !tepsi()->geometry().isEmpty(); });
     }
     void TearDown() override { app_.reset(); }
 
@@ -59,7 +59,7 @@ TEST_F(Tepsi, SimgeGorunurPanelYanindaAcilirDisariTiklamaKapatir) {
 
     MenuPaneli* panel = app_->menuSimgesi()->panel();
     app_->menuSimgesi()->paneliAc();
-    ASSERT_TRUE(test::bekle([panel] { return panel->isVisible(); }, 3000));
+    ASSERT_TRUE(test::bekle([panel] { return panel->isVisible(); }));
     test::bekle([] { return false; }, 200);
     const QRect alan = panel->frameGeometry();
     EXPECT_EQ(panel->width(), 300);
@@ -71,21 +71,21 @@ TEST_F(Tepsi, SimgeGorunurPanelYanindaAcilirDisariTiklamaKapatir) {
 
     // A click outside closes it.
     QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(-30, panel->height() + 30));
-    EXPECT_TRUE(test::bekle([panel] { return !panel->isVisible(); }, 3000));
+    EXPECT_TRUE(test::bekle([panel] { return !panel->isVisible(); }));
 
     // The scan's state changes while it is closed (finished, then paused with progress and
     // one row more): opened again, every row has its full height, on the screen.
     Uygulama& u = app_->uygulama();
     UygulamaTestKapisi::tarama(u, TaramaDurumu::bitti());
     app_->menuSimgesi()->paneliAc();
-    ASSERT_TRUE(test::bekle([panel] { return panel->isVisible(); }, 3000));
+    ASSERT_TRUE(test::bekle([panel] { return panel->isVisible(); }));
     QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(-30, panel->height() + 30));
-    ASSERT_TRUE(test::bekle([panel] { return !panel->isVisible(); }, 3000));
+    ASSERT_TRUE(test::bekle([panel] { return !panel->isVisible(); }));
     UygulamaTestKapisi::tarama(u, TaramaDurumu::duraklatildi(QStringLiteral("Paused")));
     UygulamaTestKapisi::ilerleme(u, Tarayici::Ilerleme{562, 650, 0, 0, 3});
     QCoreApplication::processEvents();
     app_->menuSimgesi()->paneliAc();
-    ASSERT_TRUE(test::bekle([panel] { return panel->isVisible(); }, 3000));
+    ASSERT_TRUE(test::bekle([panel] { return panel->isVisible(); }));
     test::bekle([] { return false; }, 200);
     const auto satirlar = panel->gorunenSatirlar();
     EXPECT_EQ(satirlar.size(), 5u);

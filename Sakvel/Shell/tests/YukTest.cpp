@@ -64,8 +64,10 @@ constexpr int kIstemci = 8;
 constexpr int kPencere = 10;  // check windows of kIstek / kPencere requests
 constexpr auto kYoklamaAraligi = milliseconds(20);
 // The scan, requests included, ends within this many seconds of the launch.
-constexpr int kTaramaSiniriSn = 600;
-// Clients stop once this many requests got no reply (each waits up to 10 s for one).
+constexpr auto kTaramaSiniriSn =
+    std::chrono::duration_cast<std::chrono::seconds>(test::kWorkLimit).count();
+// Clients stop once this many requests got no reply (each waits up to the client's
+// receive limit for one).
 constexpr int kYanitsizSiniri = 16;
 // How long the application keeps a loaded index (kDizinOmru in UygulamaIstek.cpp).
 constexpr double kDizinOmruSn = 300;

@@ -48,7 +48,8 @@ protected:
     }
 
     void TearDown() override {
-        for (auto& u : uygulamalar_) bekle([&] { return UygulamaTestKapisi::bosta(*u); }, 60000);
+        for (auto& u : uygulamalar_)
+            bekle([&] { return UygulamaTestKapisi::bosta(*u); }, test::kWorkLimit);
         uygulamalar_.clear();
         platform::setSystem(std::move(onceki_));
         Dil::tercihKaynagi({});
@@ -57,7 +58,8 @@ protected:
     // A fresh first launch: no settings, no support folder, the tiny model installed,
     // mains power. Objects made before are finished and dropped.
     void temizle() {
-        for (auto& u : uygulamalar_) bekle([&] { return UygulamaTestKapisi::bosta(*u); }, 60000);
+        for (auto& u : uygulamalar_)
+            bekle([&] { return UygulamaTestKapisi::bosta(*u); }, test::kWorkLimit);
         uygulamalar_.clear();
         test::temizle();
         platform::testing::writeTinyModelFolder(
@@ -156,7 +158,7 @@ protected:
         bitmesiniBekle(u);
     }
     static void bitmesiniBekle(Uygulama& u) {
-        ASSERT_TRUE(bekle([&] { return UygulamaTestKapisi::bosta(u); }, 60000));
+        ASSERT_TRUE(bekle([&] { return UygulamaTestKapisi::bosta(u); }, test::kWorkLimit));
     }
 
     platform::testing::TempFolder fotolar_;

@@ -199,7 +199,7 @@ TEST_F(UygulamaBakimTest, GuncellemeDenetimiGuncellemeyeYazilir) {
     test::YanitSunucusu sessiz;
     sessiz.sessiz();
     QSettings().setValue("modelAdresi", sessiz.adres());
-    Bakim::guncellemeyiDenetle(*u_, 400ms);
+    Bakim::guncellemeyiDenetle(*u_, test::kStallCutOff);
     QSettings().setValue("modelAdresi", sunucu.adres());
     u_->diliSec("tr");
     Bakim::guncellemeyiDenetle(*u_);

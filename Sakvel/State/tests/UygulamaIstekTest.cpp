@@ -365,12 +365,10 @@ TEST_F(UygulamaIstekTest, BekleyenIsteklerTekYuklemeyiPaylasir) {
     gonder("/ara", R"({"katalog":"K1","metin":"iki","numaralar":[3]})");
     gonder("/benzer", R"({"katalog":"K1","uuid":"p4","numaralar":[5,6]})");
     gonder("/ara", R"({"katalog":"K1","metin":"üç"})");
-    ASSERT_TRUE(test::bekle(
-        [&] {
-            std::lock_guard l(kilit);
-            return yanitlar.size() == 4;
-        },
-        20000));
+    ASSERT_TRUE(test::bekle([&] {
+        std::lock_guard l(kilit);
+        return yanitlar.size() == 4;
+    }));
     std::lock_guard l(kilit);
     for (const QJsonObject& y : yanitlar)
         EXPECT_TRUE(y.contains("sonuc")) << QJsonDocument(y).toJson().toStdString();
@@ -403,12 +401,10 @@ TEST_F(UygulamaIstekTest, AramaModeliDegisinceGecYuklenenKodlayiciSaklanmaz) {
                           yanit = y;
                       });
     Kapi::aramayiBirak(*u_);
-    ASSERT_TRUE(test::bekle(
-        [&] {
-            std::lock_guard l(kilit);
-            return yanit.has_value();
-        },
-        20000));
+    ASSERT_TRUE(test::bekle([&] {
+        std::lock_guard l(kilit);
+        return yanit.has_value();
+    }));
     EXPECT_TRUE(yanit->contains("sonuc"));
     EXPECT_TRUE(Kapi::istekAlanlari(*u_).aramaDizinleri.empty());
     // The next request loads and keeps both.

@@ -102,12 +102,18 @@ TEST_F(UygulamaIzlemeTest, BaslangicHerSeyiBaslatir) {
         Kapi::bekleyenDiskler(*u_, {{"Kart", 3}});
         Kapi::tarama(*u_, TaramaDurumu::hazir());
         sahte_->mount("Kart");
-        test::bekle([&] { return hazirlanma_ > 0; }, 500);
+        // A preparation awaited is bounded as a hang; none is looked for a short while.
+        if (s.kurulumBitti) {
+            EXPECT_TRUE(test::bekle([&] { return hazirlanma_ > 0; }));
+        } else {
+            test::bekle([&] { return hazirlanma_ > 0; }, 500);
+        }
         EXPECT_EQ(hazirlanma_, s.kurulumBitti ? 1 : 0);
         hazirlanma_ = 0;
         // The model check of a finished setup ends before the next round clears the folder.
         if (s.kurulumBitti) {
-            EXPECT_TRUE(test::bekle([&] { return u_->modelHazir() || u_->modelHatasi(); }, 60000));
+            EXPECT_TRUE(test::bekle([&] { return u_->modelHazir() || u_->modelHatasi(); },
+                                    test::kWorkLimit));
             EXPECT_TRUE(u_->modelHazir()) << u_->modelHatasi().value_or("").toStdString();
         }
     }
@@ -232,8 +238,13 @@ TEST_F(UygulamaIzlemeTest, TakilanDisk) {
         Kapi::bekleyenDiskler(*u_, {{"Kart", 2}, {"Arsiv", 1}});
         Kapi::tarama(*u_, durum(s.tur));
         sahte_->mount(s.disk);
-        // The mount arrives through the event loop.
-        test::bekle([&] { return hazirlanma_ > 0; }, 300);
+        // The mount arrives through the event loop: a preparation awaited is bounded as a
+        // hang; none is looked for a short while.
+        if (s.hazirlanma > 0) {
+            EXPECT_TRUE(test::bekle([&] { return hazirlanma_ > 0; }));
+        } else {
+            test::bekle([&] { return hazirlanma_ > 0; }, 300);
+        }
         EXPECT_EQ(hazirlanma_, s.hazirlanma);
         hazirlanma_ = 0;
         u_.reset();

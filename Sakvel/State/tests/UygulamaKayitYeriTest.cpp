@@ -62,7 +62,7 @@ protected:
     void tasi(const fs::path& hedef) {
         etkilesim_->klasorler = {q(hedef)};
         u_->kayitYeriniTasi();
-        ASSERT_TRUE(test::bekle([&] { return !u_->tasiniyor(); }, 30000));
+        ASSERT_TRUE(test::bekle([&] { return !u_->tasiniyor(); }, test::kWorkLimit));
     }
 
     platform::testing::TempFolder dir_;
@@ -159,7 +159,7 @@ TEST_F(UygulamaKayitYeriTest, MovesWholeFoldersAndFailsOnTakenNames) {
     EXPECT_EQ(u_->tasimaDurumu().value_or(""), "Moving… Search is unavailable meanwhile.");
     EXPECT_EQ(u_->tarama().tur(), TaramaDurumu::Tur::duraklatildi);
     EXPECT_EQ(u_->tarama().neden(), "Paused");
-    ASSERT_TRUE(test::bekle([&] { return !u_->tasiniyor(); }, 30000));
+    ASSERT_TRUE(test::bekle([&] { return !u_->tasiniyor(); }, test::kWorkLimit));
     EXPECT_EQ(u_->tasimaDurumu().value_or(""), "Moved.");
     EXPECT_EQ(u_->kayitYeriYolu(), q(dir_ / "yeni"));
     EXPECT_EQ(oku(dir_ / "yeni/kataloglar/A/dizin-base.sqlite-wal"), "a-wal");

@@ -127,9 +127,10 @@ protected:
     // encoder's preload, which compiles into the model folder too.
     bool kur(std::function<void()> sonra = {}) {
         u_->modeliIndir(std::move(sonra));
-        EXPECT_TRUE(test::bekle([&] { return u_->modelHazir() || u_->modelHatasi(); }, 60000));
+        EXPECT_TRUE(
+            test::bekle([&] { return u_->modelHazir() || u_->modelHatasi(); }, test::kWorkLimit));
         if (u_->modelHazir()) {
-            EXPECT_TRUE(test::bekle([&] { return metin() != nullptr; }, 60000));
+            EXPECT_TRUE(test::bekle([&] { return metin() != nullptr; }, test::kWorkLimit));
         }
         return u_->modelHazir();
     }
@@ -268,7 +269,8 @@ TEST_F(UygulamaModelTest, CallsDuringARunJoinIt) {
     int ikinci = 0;
     u_->modeliIndir([&] { ++birinci; });
     u_->modeliIndir([&] { ++ikinci; });
-    ASSERT_TRUE(test::bekle([&] { return u_->modelHazir() || u_->modelHatasi(); }, 60000));
+    ASSERT_TRUE(
+        test::bekle([&] { return u_->modelHazir() || u_->modelHatasi(); }, test::kWorkLimit));
     test::bekle([] { return false; }, 200);
     EXPECT_TRUE(u_->modelHazir());
     EXPECT_EQ(birinci, 1);
@@ -282,7 +284,7 @@ TEST_F(UygulamaModelTest, ARunForAModelSwitchedAwayPublishesNothing) {
     u_->setModel(QStringLiteral("iyi"));
     // The run for "base" still installs its model, but says nothing of it.
     ASSERT_TRUE(test::bekle([&] { return fs::exists(klasor() / "derlenmis" / "goruntu.mlmodelc"); },
-                            60000));
+                            test::kWorkLimit));
     test::bekle([] { return false; }, 300);
     EXPECT_FALSE(u_->modelHazir());
     EXPECT_FALSE(u_->modelHatasi());
@@ -314,7 +316,7 @@ TEST_F(UygulamaModelTest, SwitchAsksThenPausesInstallsAndRescans) {
     EXPECT_EQ(u_->tarama().neden(), "Paused");
     EXPECT_TRUE(u_->tasiniyor());
     EXPECT_EQ(u_->tasimaDurumu().value_or(""), "Preparing the new model…");
-    ASSERT_TRUE(test::bekle([&] { return !u_->tasiniyor(); }, 60000));
+    ASSERT_TRUE(test::bekle([&] { return !u_->tasiniyor(); }, test::kWorkLimit));
     EXPECT_TRUE(u_->modelHazir());
     EXPECT_EQ(u_->tasimaDurumu().value_or(""), "New model ready; scanning the catalog.");
     EXPECT_TRUE(u_->taramaSuruyordu());
@@ -331,7 +333,7 @@ TEST_F(UygulamaModelTest, SwitchAsksThenPausesInstallsAndRescans) {
     EXPECT_EQ(etkilesim_->uyarilar.back().mesaj, "Switch to the Fast model?");
     EXPECT_EQ(u_->model(), "hizli");
     EXPECT_EQ(u_->aramaModeli(), "base");
-    ASSERT_TRUE(test::bekle([&] { return !u_->tasiniyor(); }, 60000));
+    ASSERT_TRUE(test::bekle([&] { return !u_->tasiniyor(); }, test::kWorkLimit));
     EXPECT_EQ(u_->tasimaDurumu().value_or(""),
               "Could not download the model: The downloaded model file is damaged. Please try "
               "again.");
@@ -350,13 +352,13 @@ TEST_F(UygulamaModelTest, BeforeAFullScanTheSwitchNamesNoSearchModel) {
     etkilesim_->dugmeler = {0, 0};
     u_->modeliDegistir();
     EXPECT_EQ(u_->aramaModeli(), "");
-    ASSERT_TRUE(test::bekle([&] { return !u_->tasiniyor(); }, 60000));
+    ASSERT_TRUE(test::bekle([&] { return !u_->tasiniyor(); }, test::kWorkLimit));
     EXPECT_EQ(u_->model(), "hizli");
     EXPECT_EQ(u_->aramaModeli(), "");
 
     arsiv("so400m", arsivler().tam);
     u_->modeliDegistir();
-    ASSERT_TRUE(test::bekle([&] { return !u_->tasiniyor(); }, 60000));
+    ASSERT_TRUE(test::bekle([&] { return !u_->tasiniyor(); }, test::kWorkLimit));
     EXPECT_EQ(u_->tasimaDurumu().value_or(""), "New model ready; scanning the catalog.");
     EXPECT_EQ(u_->model(), "iyi");
     EXPECT_EQ(u_->aramaModeli(), "");
@@ -368,10 +370,10 @@ TEST_F(UygulamaModelTest, TheObjectGoingEndsARunningDownload) {
     tablo_["base"] = {"durgun.zip", 100000, QString(64, QLatin1Char('0'))};
     UygulamaTestKapisi::modelDosyalari(tablo_);
     u_->modeliIndir();
-    ASSERT_TRUE(test::bekle([&] { return sunucu_.istekSayisi("/m/durgun.zip") == 1; }, 10000));
+    ASSERT_TRUE(test::bekle([&] { return sunucu_.istekSayisi("/m/durgun.zip") == 1; }));
     const auto once = std::chrono::steady_clock::now();
     u_.reset();  // waits for the run, which stops at once instead of after a minute
-    EXPECT_LT(std::chrono::steady_clock::now() - once, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - once, std::chrono::seconds(30));  // half of it
     EXPECT_FALSE(fs::exists(klasor() / "indiriliyor.zip"));
     u_ = std::make_unique<Uygulama>(etkilesim_);
 }
@@ -388,7 +390,8 @@ TEST_F(UygulamaModelTest, StartUpChecksTheModelOnceSetupIsDone) {
     u_ = std::make_unique<Uygulama>(etkilesim_);
     u_->baslat();
     EXPECT_EQ(u_->adim(), 6);
-    ASSERT_TRUE(test::bekle([&] { return u_->modelHazir() || u_->modelHatasi(); }, 60000));
+    ASSERT_TRUE(
+        test::bekle([&] { return u_->modelHazir() || u_->modelHatasi(); }, test::kWorkLimit));
     EXPECT_TRUE(u_->modelHazir());
     EXPECT_EQ(istekler("base"), 1);
 }

@@ -824,12 +824,12 @@ const bool kCocukMu = [] {
         Uygulama u;
         u.setKatalog(Lightroom::liste("K"));
         u.taramayaHazirlan();
-        test::bekle([&] { return UygulamaTestKapisi::bosta(u); }, 600000);
+        test::bekle([&] { return UygulamaTestKapisi::bosta(u); }, test::kWorkLimit);
         if (u.taramaHatasi()) ::_exit(2);
         u.taramayiBaslat();
         std::fputs("tariyor\n", stdout);
         std::fflush(stdout);
-        test::bekle([&] { return UygulamaTestKapisi::bosta(u); }, 600000);
+        test::bekle([&] { return UygulamaTestKapisi::bosta(u); }, test::kWorkLimit);
     }
     ::_exit(0);
 }();
@@ -891,18 +891,19 @@ TEST_F(UygulamaTaramaTest, OldurulenTaramaSaglamDizinBirakir) {
     ortam.insert(kCocukDegiskeni, test::ev());
     cocuk.setProcessEnvironment(ortam);
     cocuk.start(QCoreApplication::applicationFilePath(), {});
-    ASSERT_TRUE(cocuk.waitForStarted(10000));
+    ASSERT_TRUE(cocuk.waitForStarted(test::kStateLimitMs));
     ASSERT_TRUE(test::bekle(
         [&] {
             cocuk.waitForReadyRead(10);
             return cocuk.canReadLine() || cocuk.state() == QProcess::NotRunning;
         },
-        120000));
+        test::kWorkLimit));
     ASSERT_EQ(cocuk.readLine(), "tariyor\n") << "the child ended: " << cocuk.exitCode();
     // Killed as soon as its first batch is in the store.
-    ASSERT_TRUE(test::bekle([&] { return satirlar(dosya, nullptr).size() >= 64; }, 120000));
+    ASSERT_TRUE(
+        test::bekle([&] { return satirlar(dosya, nullptr).size() >= 64; }, test::kWorkLimit));
     ::kill(static_cast<pid_t>(cocuk.processId()), SIGKILL);
-    ASSERT_TRUE(cocuk.waitForFinished(10000));
+    ASSERT_TRUE(cocuk.waitForFinished(test::kStateLimitMs));
     ASSERT_EQ(cocuk.exitStatus(), QProcess::CrashExit);
 
     std::string butunluk;

@@ -63,8 +63,8 @@ protected:
         TaramaOrtami::TearDown();
     }
     void bitenBekle() {
-        ASSERT_TRUE(test::bekle(
-            [&] { return UygulamaTestKapisi::bosta(*u_) && !u_->tasiniyor(); }, 60000));
+        ASSERT_TRUE(test::bekle([&] { return UygulamaTestKapisi::bosta(*u_) && !u_->tasiniyor(); },
+                                test::kWorkLimit));
     }
 
     // A fresh first launch, started (its request server listens): the first half of the
@@ -82,7 +82,8 @@ protected:
         tamTara();
         // Started after setup: the model check finds the best model ready.
         u_->baslat();
-        ASSERT_TRUE(test::bekle([&] { return u_->modelHazir() || u_->modelHatasi(); }, 60000));
+        ASSERT_TRUE(
+            test::bekle([&] { return u_->modelHazir() || u_->modelHatasi(); }, test::kWorkLimit));
         ASSERT_TRUE(u_->modelHazir()) << u_->modelHatasi().value_or("").toStdString();
         katalogYaz("K", fotolar_);
         u_->setOtomatikTara(otomatik);
@@ -153,7 +154,7 @@ TEST_F(UygulamaTasimaTest, AMoveDuringAScanLeavesASoundStore) {
     hazirlaVeBekle(*u_);
     ASSERT_EQ(u_->tarama().tur(), Tur::hazir);
     u_->taramayiBaslat();
-    ASSERT_TRUE(test::bekle([&] { return u_->ilerleme().has_value(); }, 60000));
+    ASSERT_TRUE(test::bekle([&] { return u_->ilerleme().has_value(); }, test::kWorkLimit));
 
     const fs::path hedef = dir_ / "harici";
     etkilesim_->klasorler = {QString::fromStdString(hedef.string())};
@@ -163,7 +164,7 @@ TEST_F(UygulamaTasimaTest, AMoveDuringAScanLeavesASoundStore) {
     u_->taramayiBaslat();
     u_->taramayaHazirlan();
     EXPECT_EQ(u_->tarama().tur(), Tur::duraklatildi);
-    ASSERT_TRUE(test::bekle([&] { return !u_->tasiniyor(); }, 60000));
+    ASSERT_TRUE(test::bekle([&] { return !u_->tasiniyor(); }, test::kWorkLimit));
     EXPECT_EQ(u_->tasimaDurumu().value_or(""), "Taşındı.");
     bitmesiniBekle(*u_);
 
@@ -191,11 +192,12 @@ TEST_F(UygulamaTasimaTest, ASwitchRescansIntoTheNewModelsStore) {
     etkilesim_->dugmeler = {0};
     u_->modeliDegistir();
     EXPECT_EQ(u_->aramaModeli(), "so400m");
-    ASSERT_TRUE(test::bekle([&] { return !u_->tasiniyor(); }, 60000));
+    ASSERT_TRUE(test::bekle([&] { return !u_->tasiniyor(); }, test::kWorkLimit));
     EXPECT_EQ(u_->tasimaDurumu().value_or(""), "Yeni model hazır; katalog taranıyor.");
     // The preparation starts the scan by itself; every photo is scanned again.
     ASSERT_TRUE(test::bekle(
-        [&] { return UygulamaTestKapisi::bosta(*u_) && u_->tarama().tur() == Tur::bitti; }, 60000))
+        [&] { return UygulamaTestKapisi::bosta(*u_) && u_->tarama().tur() == Tur::bitti; },
+        test::kWorkLimit))
         << u_->taramaHatasi().value_or("").toStdString();
     const std::string yeni = katalogKlasoru("K").toStdString() + "/dizin-base.sqlite";
     EXPECT_EQ(sorgu(yeni, "SELECT count(*) FROM kare WHERE durum = 'tamam'"),
@@ -219,7 +221,7 @@ TEST_F(UygulamaTasimaTest, AFailedSwitchLeavesEverythingAsBefore) {
     etkilesim_->dugmeler = {0};
     u_->modeliDegistir();
     EXPECT_EQ(u_->model(), "hizli");
-    ASSERT_TRUE(test::bekle([&] { return !u_->tasiniyor(); }, 60000));
+    ASSERT_TRUE(test::bekle([&] { return !u_->tasiniyor(); }, test::kWorkLimit));
     EXPECT_TRUE(u_->tasimaDurumu().value_or("").startsWith("Model indirilemedi: "))
         << u_->tasimaDurumu().value_or("").toStdString();
     EXPECT_EQ(u_->model(), "iyi");
@@ -254,10 +256,11 @@ TEST_F(UygulamaTasimaTest, AFailedSwitchLeavesEverythingAsBefore) {
     hizliModelSun(&sunucu);
     etkilesim_->dugmeler = {0};
     u_->modeliDegistir();
-    ASSERT_TRUE(test::bekle([&] { return !u_->tasiniyor(); }, 60000));
+    ASSERT_TRUE(test::bekle([&] { return !u_->tasiniyor(); }, test::kWorkLimit));
     EXPECT_EQ(u_->tasimaDurumu().value_or(""), "Yeni model hazır; katalog taranıyor.");
     ASSERT_TRUE(test::bekle(
-        [&] { return UygulamaTestKapisi::bosta(*u_) && u_->tarama().tur() == Tur::bitti; }, 60000))
+        [&] { return UygulamaTestKapisi::bosta(*u_) && u_->tarama().tur() == Tur::bitti; },
+        test::kWorkLimit))
         << u_->taramaHatasi().value_or("").toStdString();
     EXPECT_EQ(u_->model(), "hizli");
     EXPECT_EQ(u_->aramaModeli(), "base");
@@ -267,14 +270,14 @@ TEST_F(UygulamaTasimaTest, AfterAFailedMoveResumeContinuesThePausedScan) {
     // The scan runs by itself once the first full scan is done.
     ASSERT_NO_FATAL_FAILURE(yarimTaranmis(true));
     u_->taramayaHazirlan();
-    ASSERT_TRUE(test::bekle([&] { return u_->tarama().tur() == Tur::suruyor; }, 60000))
+    ASSERT_TRUE(test::bekle([&] { return u_->tarama().tur() == Tur::suruyor; }, test::kWorkLimit))
         << u_->taramaHatasi().value_or("").toStdString();
 
     etkilesim_->klasorler = {dolu()};
     const QString eski = u_->kayitYeriYolu();
     u_->kayitYeriniTasi();
     EXPECT_EQ(u_->tarama().tur(), Tur::duraklatildi);
-    ASSERT_TRUE(test::bekle([&] { return !u_->tasiniyor(); }, 60000));
+    ASSERT_TRUE(test::bekle([&] { return !u_->tasiniyor(); }, test::kWorkLimit));
     bitmesiniBekle(*u_);
     EXPECT_TRUE(u_->tasimaDurumu().value_or("").startsWith("Taşınamadı: \u201cmodeller\u201d"))
         << u_->tasimaDurumu().value_or("").toStdString();
@@ -349,13 +352,13 @@ TEST_F(UygulamaTasimaTest, RequestsDuringASwitchOrMoveAreCarriedOutAtItsEnd) {
                 break;
         }
         EXPECT_EQ(u_->tarama().metin(), kDuraklatildi);
-        ASSERT_TRUE(test::bekle([&] { return !u_->tasiniyor(); }, 60000));
+        ASSERT_TRUE(test::bekle([&] { return !u_->tasiniyor(); }, test::kWorkLimit));
         ASSERT_TRUE(test::bekle(
             [&] {
                 return UygulamaTestKapisi::bosta(*u_) && u_->tarama().tur() == d.sonra &&
                        u_->taranmisSayisi() == d.taranmis;
             },
-            60000))
+            test::kWorkLimit))
             << u_->tarama().metin().toStdString() << " " << u_->taranmisSayisi() << " "
             << u_->taramaHatasi().value_or("").toStdString();
         EXPECT_FALSE(u_->taramaHatasi());

@@ -92,13 +92,15 @@ TEST(UygulamaUctanUca, EklentininIstekleriGercekSoketlerle) {
     u->baslat();
     ASSERT_EQ(u->adim(), 6);
     // The start-up's model check finds the installed model.
-    ASSERT_TRUE(test::bekle([&] { return u->modelHazir() || u->modelHatasi(); }, 60000));
+    ASSERT_TRUE(test::bekle([&] { return u->modelHazir() || u->modelHatasi(); }, test::kWorkLimit));
     ASSERT_TRUE(u->modelHazir()) << u->modelHatasi().value_or("").toStdString();
     u->taramayaHazirlan();
-    ASSERT_TRUE(test::bekle([&] { return u->tarama().tur() == TaramaDurumu::Tur::hazir; }, 60000))
+    ASSERT_TRUE(test::bekle([&] { return u->tarama().tur() == TaramaDurumu::Tur::hazir; },
+                            test::kWorkLimit))
         << u->taramaHatasi().value_or("").toStdString();
     u->taramayiBaslat();
-    ASSERT_TRUE(test::bekle([&] { return u->tarama().tur() == TaramaDurumu::Tur::bitti; }, 120000))
+    ASSERT_TRUE(test::bekle([&] { return u->tarama().tur() == TaramaDurumu::Tur::bitti; },
+                            test::kWorkLimit))
         << u->taramaHatasi().value_or("").toStdString();
     ASSERT_EQ(u->taranmisSayisi(), 198);
 

@@ -330,7 +330,8 @@ void ArayuzTesti::indirmeyiBekle() {
     if (!u || !indirmeAdimi_) return;
     indirmeAdimi_ = false;
     if (u->modelHazir() || u->modelHatasi()) return;
-    EXPECT_TRUE(bekle([this] { return u->modelHazir() || u->modelHatasi().has_value(); }, 30000))
+    EXPECT_TRUE(
+        bekle([this] { return u->modelHazir() || u->modelHatasi().has_value(); }, test::kWorkLimit))
         << "the download step's model download did not end";
 }
 

@@ -472,7 +472,7 @@ TEST_F(AyarlarTesti, BasarisizModelDegisimiOncekiHaliBirakir) {
 
     etkilesim->dugmeler = {0};
     bas("Switch to Fast…");
-    ASSERT_TRUE(test::bekle([&] { return !u->tasiniyor(); }, 60000));
+    ASSERT_TRUE(test::bekle([&] { return !u->tasiniyor(); }, test::kWorkLimit));
     olaylariIsle();
 
     // The tab: the best model again, the failure where the progress was, buttons that work.

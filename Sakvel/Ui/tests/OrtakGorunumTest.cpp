@@ -215,7 +215,7 @@ TEST_F(AltCubukTesti, DugmelerVeReturn) {
     pencere.resize(560, 80);
     pencere.show();
     pencere.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&pencere));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&pencere, test::kStateLimitMs));
 
     u->setAdim(4);
     cubuk->ayarla(std::nullopt, QStringLiteral("Next"), false, true);

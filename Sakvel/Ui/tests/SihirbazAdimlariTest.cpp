@@ -302,7 +302,7 @@ TEST_F(SihirbazAdimlari, KuruluModelHazirOlurIleriTaramaEkraninaGecer) {
     olaylariIsle();
     auto* adim = qobject_cast<IndirmeAdimi*>(ana.sihirbaz()->adimGorunumu());
     ASSERT_NE(adim, nullptr);
-    ASSERT_TRUE(test::bekle([&] { return u->modelHazir() || u->modelHatasi(); }, 60000));
+    ASSERT_TRUE(test::bekle([&] { return u->modelHazir() || u->modelHatasi(); }, test::kWorkLimit));
     olaylariIsle();
     EXPECT_FALSE(u->modelHatasi()) << u->modelHatasi()->toStdString();
     EXPECT_EQ(indirmeler, (std::vector<double>{0.9, 1.0}));
@@ -329,7 +329,7 @@ TEST_F(SihirbazAdimlari, BasarisizIndirmeYenidenDenemeSunar) {
     olaylariIsle();
     auto* adim = qobject_cast<IndirmeAdimi*>(s.adimGorunumu());
     ASSERT_NE(adim, nullptr);
-    ASSERT_TRUE(test::bekle([&] { return u->modelHatasi().has_value(); }, 30000));
+    ASSERT_TRUE(test::bekle([&] { return u->modelHatasi().has_value(); }, test::kWorkLimit));
     olaylariIsle();
     EXPECT_TRUE(u->modelHatasi()->startsWith(
         "Could not download the model: The model server refused the connection ("))
@@ -342,7 +342,7 @@ TEST_F(SihirbazAdimlari, BasarisizIndirmeYenidenDenemeSunar) {
     dugme(adim, "Try again")->click();
     EXPECT_FALSE(u->modelHatasi());
     EXPECT_EQ(u->indirme(), 0.0);
-    ASSERT_TRUE(test::bekle([&] { return u->modelHatasi().has_value(); }, 30000));
+    ASSERT_TRUE(test::bekle([&] { return u->modelHatasi().has_value(); }, test::kWorkLimit));
 }
 
 TEST_F(SihirbazAdimlari, EkranGoruntuleri) {

@@ -348,7 +348,7 @@ TEST_F(TaramaEkraniTesti, SurdurunceBilinenIlerleme) {
         std::unique_ptr<platform::System> onceki;
         ~Geri() {
             for (QWidget* w : QApplication::topLevelWidgets()) w->close();
-            if (u) test::bekle([this] { return K::bosta(*u); }, 60000);
+            if (u) test::bekle([this] { return K::bosta(*u); }, test::kWorkLimit);
             u.reset();
             platform::setSystem(std::move(onceki));
         }
@@ -369,7 +369,9 @@ TEST_F(TaramaEkraniTesti, SurdurunceBilinenIlerleme) {
         test::listeYaz(Lightroom::listeler() + "/A", kareler,
                        static_cast<std::int64_t>(kareler.size()));
     };
-    const auto bosta = [this] { ASSERT_TRUE(test::bekle([this] { return K::bosta(*u); }, 60000)); };
+    const auto bosta = [this] {
+        ASSERT_TRUE(test::bekle([this] { return K::bosta(*u); }, test::kWorkLimit));
+    };
     u->setOtomatikTara(false);
     K::pilSaati(*u, [](std::chrono::milliseconds, std::function<void()>) {});
 
@@ -445,7 +447,7 @@ TEST_F(TaramaEkraniTesti, BittiYuzu) {
 
     // "Done" is the window's default button.
     p->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(p.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(p.get(), test::kStateLimitMs));
     QTest::keyClick(p.get(), Qt::Key_Return);
     EXPECT_FALSE(p->isVisible());
 }

@@ -167,7 +167,7 @@ protected:
     }
 
     void TearDown() override {
-        if (u) test::bekle([this] { return K::bosta(*u); }, 60000);
+        if (u) test::bekle([this] { return K::bosta(*u); }, test::kWorkLimit);
         pencere_.reset();
         if (u) ArayuzTesti::TearDown();
         if (onceki_) platform::setSystem(std::move(onceki_));
@@ -195,7 +195,7 @@ protected:
 
     // Waits until no preparation or scan runs or waits, then lets the window redraw.
     void bosta() {
-        ASSERT_TRUE(test::bekle([this] { return K::bosta(*u); }, 120000));
+        ASSERT_TRUE(test::bekle([this] { return K::bosta(*u); }, test::kWorkLimit));
         olaylariIsle();
     }
 
