@@ -298,12 +298,15 @@ void Sunucu::karsila(QTcpSocket* baglanti) {
                 isleyici_(okuyucu->yol(), govdeCoz(okuyucu->govde()), std::move(yanitla));
                 return;
             }
-            // The handler is called back here, while the connection lives.
+            // The handler is called back here, while the connection lives; the request's
+            // bytes are freed in the background work too.
             SahipIpligi soket(baglanti);
-            arkaHavuz().start([this, soket, okuyucu, yanitla = std::move(yanitla)] {
+            arkaHavuz().start([this, soket, okuyucu, yanitla = std::move(yanitla)]() mutable {
+                const QString yol = okuyucu->yol();
                 QJsonObject govde = govdeCoz(okuyucu->govde());
-                soket.gonder([this, okuyucu, govde = std::move(govde), yanitla] {
-                    isleyici_(okuyucu->yol(), govde, yanitla);
+                okuyucu.reset();
+                soket.gonder([this, yol, govde = std::move(govde), yanitla] {
+                    isleyici_(yol, govde, yanitla);
                 });
             });
         });
