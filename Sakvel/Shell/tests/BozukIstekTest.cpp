@@ -19,9 +19,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <random>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "Sakvel/Services/Sunucu.hpp"
@@ -263,12 +266,26 @@ std::string ornekHatasi(quint16 kapi, int tur, int okunabilir, int toplam) {
     }
 }
 
-// Open sockets of the process: the server's listener and its connections among them.
+// Open TCP sockets of the process: the server's listener and its connections. The image
+// workers' socket pairs and the local sockets are left out, since the workers end after
+// idling whatever the server does.
 int soketler(const test::SakvelSureci& sakvel) {
+    std::set<std::string> tcp;  // "socket:[<inode>]" of every TCP socket the process sees
+    for (const char* tablo : {"tcp", "tcp6"}) {
+        std::ifstream dosya("/proc/" + std::to_string(sakvel.pid()) + "/net/" + tablo);
+        std::string satir;
+        std::getline(dosya, satir);  // the heading
+        while (std::getline(dosya, satir)) {
+            std::istringstream alanlar(satir);
+            std::string alan;
+            for (int i = 0; i < 10 && alanlar >> alan; ++i) {
+            }
+            if (alanlar) tcp.insert("socket:[" + alan + "]");
+        }
+    }
     const std::vector<std::string> hedefler = sakvel.tanimlayiciHedefleri();
-    return static_cast<int>(
-        std::count_if(hedefler.begin(), hedefler.end(),
-                      [](const std::string& h) { return h.rfind("socket:", 0) == 0; }));
+    return static_cast<int>(std::count_if(hedefler.begin(), hedefler.end(),
+                                          [&](const std::string& h) { return tcp.count(h) > 0; }));
 }
 
 struct Sayac {
@@ -364,7 +381,16 @@ TEST(BozukIstek, OnBinBozukIstekteUygulamaAyaktaVeIyiIsteklereYanitVerir) {
     for (int tur = 0; tur < 4; ++tur)
         ASSERT_EQ(ornekHatasi(kapi, tur, okunabilir, katalog.toplam), "");
     const int tanimlayiciOnce = sakvel.tanimlayicilar();
-    const int soketOnce = soketler(sakvel);
+    // The sample requests' connections are closed by then; a count read while the server
+    // was still closing one is read again until it holds.
+    int soketOnce = soketler(sakvel);
+    int ayni = 0;
+    for (const auto verme = Saat::now() + test::kStateLimit; ayni < 3 && Saat::now() < verme;) {
+        std::this_thread::sleep_for(milliseconds(50));
+        const int simdi = soketler(sakvel);
+        ayni = simdi == soketOnce ? ayni + 1 : 0;
+        soketOnce = std::min(soketOnce, simdi);
+    }
     const long bellekOnce = sakvel.bellekKb();
     const double hazirlik = std::chrono::duration<double>(Saat::now() - bas).count();
 
