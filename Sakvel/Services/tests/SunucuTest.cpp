@@ -21,6 +21,7 @@
 #include <random>
 #include <thread>
 
+#include "Platform/testing/TimeLimits.hpp"
 #include "Sakvel/Services/Sunucu.hpp"
 #include "Sakvel/testing/Istemci.hpp"
 #include "Sakvel/testing/TestOrtami.hpp"
@@ -30,9 +31,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Every wait of these tests for the server bounds a hang only: on a machine loaded twice
-// over (or under a sanitizer) a 16 MB reply may take many seconds to begin.
-constexpr auto kAskida = 300s;
+// Every wait of these tests for the server bounds a hang only (the loopback client's
+// receives included): on a machine loaded twice over, or under a sanitizer, a 16 MB reply
+// may take many seconds to begin.
+using platform::testing::kStateLimit;
 
 // --- Parsing -------------------------------------------------------------------
 
@@ -311,7 +313,7 @@ protected:
     }
     // One request in the given pieces, a pause between them; the whole reply.
     QByteArray iste(const std::vector<QByteArray>& parcalar, std::chrono::milliseconds ara = 0ms) {
-        Istemci istemci(kapi(), kAskida);
+        Istemci istemci(kapi());
         EXPECT_TRUE(istemci.baglandi());
         for (size_t i = 0; i < parcalar.size(); ++i) {
             if (i > 0) std::this_thread::sleep_for(ara);
@@ -351,7 +353,7 @@ TEST_F(SunucuSoket, BaglantiDosyasiHerBaslangictaYenilenir) {
 
 TEST_F(SunucuSoket, YalnizcaGeriDonusAdresinde) {
     // Nothing listens on the port at any other local address.
-    Istemci istemci(kapi(), kAskida);
+    Istemci istemci(kapi());
     ASSERT_TRUE(istemci.baglandi());
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in adres{};
@@ -410,7 +412,7 @@ TEST_F(SunucuSoket, IkiParcadaGelenGovdeBirKezIslenir) {
     const QByteArray govde = R"({"metin":")" + QByteArray(88, 'x') + R"("})";
     ASSERT_EQ(govde.size(), 100);
     const QByteArray bas = "POST /ara HTTP/1.1\r\nContent-Length: 100\r\n\r\n";
-    Istemci istemci(kapi(), kAskida);
+    Istemci istemci(kapi());
     ASSERT_TRUE(istemci.baglandi());
     istemci.gonder(bas + govde.left(60));
     std::this_thread::sleep_for(100ms);
@@ -451,7 +453,7 @@ TEST_F(SunucuSoket, CokParcadaGelenBuyukGovde) {
         parcalar.push_back(istek.sliced(i, n));
         i += n;
     }
-    Istemci istemci(kapi(), kAskida);
+    Istemci istemci(kapi());
     ASSERT_TRUE(istemci.baglandi());
     for (size_t i = 0; i < parcalar.size(); ++i) {
         if (i % 8 == 1) std::this_thread::sleep_for(1ms);
@@ -470,7 +472,7 @@ TEST_F(SunucuSoket, BuyukGovdeGelirkenKopanIstemci) {
     const QByteArray istek = "POST /ara HTTP/1.1\r\nContent-Length: " +
                              QByteArray::number(govde.size()) + "\r\n\r\n" + govde;
     for (int i = 0; i < 6; ++i) {
-        Istemci istemci(kapi(), kAskida);
+        Istemci istemci(kapi());
         ASSERT_TRUE(istemci.baglandi());
         istemci.gonder(istek);
         if (i % 2) std::this_thread::sleep_for(5ms);
@@ -492,7 +494,7 @@ TEST_F(SunucuSoket, YanitBasiVeKapanis) {
 
 TEST_F(SunucuSoket, YarimKapananIstemciYanitAlir) {
     // The client closes its sending side right after the request.
-    Istemci istemci(kapi(), kAskida);
+    Istemci istemci(kapi());
     ASSERT_TRUE(istemci.baglandi());
     istemci.gonder("GET /durum HTTP/1.1\r\n\r\n");
     istemci.yazmayiKapat();
@@ -511,7 +513,7 @@ TEST_F(SunucuSoket, EksikIstekYanitsizKapanir) {
         {"head not UTF-8", "GET /\xff\xfe HTTP/1.1\r\n\r\n"},
     };
     for (const Satir& s : satirlar) {
-        Istemci istemci(kapi(), kAskida);
+        Istemci istemci(kapi());
         ASSERT_TRUE(istemci.baglandi());
         istemci.gonder(s.baytlar);
         istemci.yazmayiKapat();
@@ -528,7 +530,7 @@ TEST_F(SunucuSoket, SiniriAsanIstekYanitsizKapanir) {
     const qint64 sinir = Sunucu::kEnBuyukIstek;
     const QByteArray parca(1 << 20, ' ');
     auto gonderVeOku = [&](const QByteArray& bas, qint64 govde) {
-        Istemci istemci(kapi(), kAskida);
+        Istemci istemci(kapi());
         EXPECT_TRUE(istemci.baglandi());
         istemci.gonder(bas);
         for (qint64 giden = 0; giden < govde; giden += parca.size())
@@ -555,7 +557,7 @@ TEST_F(SunucuSoket, SiniriAsanIstekYanitsizKapanir) {
 
 TEST_F(SunucuSoket, IstekOrtasindaKopanIstemci) {
     for (int i = 0; i < 20; ++i) {
-        Istemci istemci(kapi(), kAskida);
+        Istemci istemci(kapi());
         ASSERT_TRUE(istemci.baglandi());
         istemci.gonder("POST /ara HTTP/1.1\r\nContent-Length: 100\r\n\r\n{\"met");
         if (i % 2) {
@@ -579,7 +581,7 @@ TEST_F(SunucuSoket, YanitOrtasindaKopanIstemci) {
         }
     };
     for (int i = 0; i < 5; ++i) {
-        Istemci istemci(kapi(), kAskida);
+        Istemci istemci(kapi());
         ASSERT_TRUE(istemci.baglandi());
         istemci.gonder("GET /buyuk HTTP/1.1\r\n\r\n");
         EXPECT_TRUE(istemci.birazOku(100).startsWith("HTTP/1.1 200 OK"));
@@ -607,20 +609,20 @@ TEST_F(SunucuSoket, GecYanitGidenIstemciyiBulamaz) {
         }
     };
     for (int i = 0; i < 5; ++i) {
-        Istemci istemci(kapi(), kAskida);
+        Istemci istemci(kapi());
         istemci.gonder("GET /gec HTTP/1.1\r\n\r\n");
         std::this_thread::sleep_for(20ms);
         istemci.kes();
     }
     {
-        Istemci istemci(kapi(), kAskida);
+        Istemci istemci(kapi());
         istemci.gonder("GET /gec HTTP/1.1\r\n\r\n");
         const QByteArray yanit = istemci.hepsiniOku();  // a client that waits gets the one reply
         EXPECT_TRUE(yanitGovdesi(yanit)["gec"].toBool());
         EXPECT_FALSE(yanitGovdesi(yanit).contains("ikinci"));
     }
     {
-        Istemci istemci(kapi(), kAskida);
+        Istemci istemci(kapi());
         istemci.gonder("GET /hic HTTP/1.1\r\n\r\n");
         EXPECT_EQ(istemci.hepsiniOku(), QByteArray());  // closed without a reply
     }
@@ -642,7 +644,7 @@ TEST_F(SunucuSoket, IkiYuzEsZamanliIstemci) {
     };
     std::thread yanitlayan([&] {
         std::unique_lock k(m);
-        cv.wait_for(k, kAskida, [&] { return bekleyenler.size() == kAdet; });
+        cv.wait_for(k, kStateLimit, [&] { return bekleyenler.size() == kAdet; });
         EXPECT_EQ(bekleyenler.size(), static_cast<size_t>(kAdet));
         for (auto it = bekleyenler.rbegin(); it != bekleyenler.rend(); ++it) {
             it->second({{"no", it->first}});
@@ -652,7 +654,7 @@ TEST_F(SunucuSoket, IkiYuzEsZamanliIstemci) {
     std::vector<std::thread> istemciler;
     for (int i = 0; i < kAdet; ++i) {
         istemciler.emplace_back([&, i] {
-            Istemci istemci(kapi(), kAskida);
+            Istemci istemci(kapi());
             if (!istemci.baglandi()) return;
             const QByteArray govde = "{\"no\":" + QByteArray::number(i) + "}";
             istemci.gonder("POST /ara HTTP/1.1\r\nContent-Length: " +
@@ -717,9 +719,9 @@ TEST(SunucuOmur, BekleyenIstekVarkenSunucuGider) {
             sakli = std::move(yanitla);
         });
     sunucu->baslat();
-    Istemci istemci(*sunucu->kapi(), kAskida);
+    Istemci istemci(*sunucu->kapi());
     istemci.gonder("GET /durum HTTP/1.1\r\n\r\n");
-    for (const auto son = std::chrono::steady_clock::now() + kAskida;
+    for (const auto son = std::chrono::steady_clock::now() + kStateLimit;
          std::chrono::steady_clock::now() < son;) {
         {
             std::lock_guard k(m);
