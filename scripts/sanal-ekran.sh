@@ -12,7 +12,9 @@ sanal_ekran_baslat() {
     Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
     SANAL_EKRAN_PID=$!
     local numara=""
-    read -r -t 15 numara <"$fifo" || true
+    # Each wait here bounds a hang only: on a loaded machine these start slowly, and a
+    # display without them would skip gui tests rather than fail them.
+    read -r -t 120 numara <"$fifo" || true
     rm -f "$fifo"
     if [[ -z "$numara" ]]; then
         echo "sanal-ekran: Xvfb did not start; the gui tests will be skipped" >&2
@@ -44,7 +46,7 @@ AYAR
         SANAL_PENCERE_PID=$!
         # Ready once it runs its start-up command.
         local i=0
-        while [[ ! -e "$hazir" ]] && ((i++ < 150)); do sleep 0.1; done
+        while [[ ! -e "$hazir" ]] && ((i++ < 1200)); do sleep 0.1; done
         if [[ ! -e "$hazir" ]]; then
             echo "sanal-ekran: openbox did not start" >&2
             kill "$SANAL_PENCERE_PID" 2>/dev/null || true
@@ -58,6 +60,14 @@ AYAR
         trayer --edge top --align right --widthtype pixel --width 160 --height 32 \
             --SetDockType true >/dev/null 2>&1 &
         SANAL_TEPSI_PID=$!
+        # Ready once its panel is mapped (it owns the tray by then).
+        if command -v xwininfo >/dev/null; then
+            local j=0
+            until xwininfo -root -tree 2>/dev/null | grep -q '("panel" "trayer")'; do
+                ((j++ < 1200)) || break
+                sleep 0.1
+            done
+        fi
     fi
     trap 'kill $SANAL_TEPSI_PID $SANAL_PENCERE_PID "$SANAL_EKRAN_PID" 2>/dev/null || true
           rm -f "$SANAL_PENCERE_AYARI"' EXIT

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "Platform/Model/testing/TinyModel.hpp"
+#include "Platform/testing/TimeLimits.hpp"
 
 namespace {
 
@@ -111,9 +112,9 @@ TEST_F(GercekEkran, PencereGorunurVeIkinciAcilisOneGetirir) {
 
     auto ilk = sakvel();
     ilk->start();
-    ASSERT_TRUE(ilk->waitForStarted(5000));
+    ASSERT_TRUE(ilk->waitForStarted(platform::testing::kStateLimitMs));
     QRect alan;
-    QDeadlineTimer son(20000);
+    QDeadlineTimer son(platform::testing::kStateLimit);
     QImage resim;
     while (!son.hasExpired()) {
         bekleIsle(200);
@@ -138,15 +139,17 @@ TEST_F(GercekEkran, PencereGorunurVeIkinciAcilisOneGetirir) {
     ortu.show();
     ortu.raise();
     ortu.activateWindow();
-    bekleIsle(500);
+    for (QDeadlineTimer ortuSon(platform::testing::kStateLimit);
+         farkliAlan(ekran(), qRgb(255, 0, 255), tepsi).isValid() && !ortuSon.hasExpired();)
+        bekleIsle(100);
     EXPECT_FALSE(farkliAlan(ekran(), qRgb(255, 0, 255), tepsi).isValid())
         << "the cover does not cover the screen";
 
     auto ikinci = sakvel();
     ikinci->start();
-    ASSERT_TRUE(ikinci->waitForFinished(15000));
+    ASSERT_TRUE(ikinci->waitForFinished(platform::testing::kStateLimitMs));
     EXPECT_EQ(ikinci->exitCode(), 0);
-    son = QDeadlineTimer(10000);
+    son = QDeadlineTimer(platform::testing::kStateLimit);
     while (!son.hasExpired()) {
         bekleIsle(200);
         resim = ekran();
@@ -157,7 +160,7 @@ TEST_F(GercekEkran, PencereGorunurVeIkinciAcilisOneGetirir) {
         << "the second launch did not raise the first one's window";
 
     ::kill(static_cast<pid_t>(ilk->processId()), SIGTERM);
-    EXPECT_TRUE(ilk->waitForFinished(15000));
+    EXPECT_TRUE(ilk->waitForFinished(platform::testing::kStateLimitMs));
     EXPECT_EQ(ilk->exitCode(), 0);
 }
 
@@ -288,10 +291,11 @@ TEST_F(GercekEkran, IkinciAcilisKapaliYaDaKucukPencereyiGeriGetirir) {
 
     auto ilk = sakvel();
     ilk->start();
-    ASSERT_TRUE(ilk->waitForStarted(20000));
+    ASSERT_TRUE(ilk->waitForStarted(platform::testing::kStateLimitMs));
     xcb_window_t ana = 0;
     ASSERT_TRUE(bekleKosul(
-        [&] { return (ana = wm.bul(ilk->processId(), "Sakvel")) != 0 && wm.normal(ana); }, 60000))
+        [&] { return (ana = wm.bul(ilk->processId(), "Sakvel")) != 0 && wm.normal(ana); },
+        platform::testing::kStateLimitMs))
         << "the main window is not shown";
 
     // Another application's window over the whole screen, the active one.
@@ -303,7 +307,8 @@ TEST_F(GercekEkran, IkinciAcilisKapaliYaDaKucukPencereyiGeriGetirir) {
     ortu.raise();
     ortu.activateWindow();
     const auto ortuX = static_cast<xcb_window_t>(ortu.winId());
-    ASSERT_TRUE(bekleKosul([&] { return wm.etkin(ortuX) && wm.ustunde(ortuX, ana); }, 20000));
+    ASSERT_TRUE(bekleKosul([&] { return wm.etkin(ortuX) && wm.ustunde(ortuX, ana); },
+                           platform::testing::kStateLimitMs));
 
     enum class Hal { kapali, kucuk };
     const struct {
@@ -318,20 +323,21 @@ TEST_F(GercekEkran, IkinciAcilisKapaliYaDaKucukPencereyiGeriGetirir) {
             wm.kapat(ana);
             ASSERT_TRUE(bekleKosul(
                 [&] { return wm.bul(ilk->processId(), "Sakvel") == 0 && !wm.eslenmis(ana); },
-                20000))
+                platform::testing::kStateLimitMs))
                 << "the main window did not close";
         } else {
             wm.kucult(ana);
-            ASSERT_TRUE(bekleKosul([&] { return wm.kucuk(ana); }, 20000))
+            ASSERT_TRUE(bekleKosul([&] { return wm.kucuk(ana); }, platform::testing::kStateLimitMs))
                 << "the main window was not minimised";
         }
-        ASSERT_TRUE(bekleKosul([&] { return wm.etkin(ortuX); }, 20000));
+        ASSERT_TRUE(bekleKosul([&] { return wm.etkin(ortuX); }, platform::testing::kStateLimitMs));
 
         // This process keeps answering the window manager meanwhile, as a desktop
         // application does.
         auto ikinci = sakvel();
         ikinci->start();
-        ASSERT_TRUE(bekleKosul([&] { return ikinci->state() == QProcess::NotRunning; }, 60000));
+        ASSERT_TRUE(bekleKosul([&] { return ikinci->state() == QProcess::NotRunning; },
+                               platform::testing::kStateLimitMs));
         EXPECT_EQ(ikinci->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(ikinci->exitCode(), 0);
 
@@ -340,7 +346,7 @@ TEST_F(GercekEkran, IkinciAcilisKapaliYaDaKucukPencereyiGeriGetirir) {
                 const xcb_window_t w = wm.bul(ilk->processId(), "Sakvel");
                 return w != 0 && wm.normal(w) && wm.etkin(w) && wm.ustunde(w, ortuX);
             },
-            20000);
+            platform::testing::kStateLimitMs);
         ASSERT_TRUE(geldi) << "the main window is not back as the active window on top";
         ana = wm.bul(ilk->processId(), "Sakvel");
         // On the screen: the cover repainted around it, the window itself at its size.
@@ -350,14 +356,14 @@ TEST_F(GercekEkran, IkinciAcilisKapaliYaDaKucukPencereyiGeriGetirir) {
                 resim = ekran();
                 return farkliAlan(resim, qRgb(255, 0, 255), tepsi).size() == QSize(760, 520);
             },
-            20000);
+            platform::testing::kStateLimitMs);
         kaydet(resim, QStringLiteral("xvfb-geri-") + s.ad);
         EXPECT_EQ(farkliAlan(resim, qRgb(255, 0, 255), tepsi).size(), QSize(760, 520))
             << "the main window is not on the screen";
     }
 
     ::kill(static_cast<pid_t>(ilk->processId()), SIGTERM);
-    EXPECT_TRUE(ilk->waitForFinished(30000));
+    EXPECT_TRUE(ilk->waitForFinished(platform::testing::kStateLimitMs));
     EXPECT_EQ(ilk->exitCode(), 0);
 }
 
@@ -365,13 +371,13 @@ TEST_F(GercekEkran, IkinciAcilisKapaliYaDaKucukPencereyiGeriGetirir) {
 QJsonObject iste(quint16 kapi, const QByteArray& yol, const QJsonObject& govde) {
     QTcpSocket soket;
     soket.connectToHost(QStringLiteral("127.0.0.1"), kapi);
-    if (!soket.waitForConnected(5000)) return {};
+    if (!soket.waitForConnected(platform::testing::kStateLimitMs)) return {};
     const QByteArray icerik = QJsonDocument(govde).toJson(QJsonDocument::Compact);
     soket.write("POST " + yol +
                 " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" +
                 "Content-Length: " + QByteArray::number(icerik.size()) + "\r\n\r\n" + icerik);
     QByteArray yanit;
-    QDeadlineTimer son(60000);
+    QDeadlineTimer son(platform::testing::kStateLimit);
     while (soket.state() == QAbstractSocket::ConnectedState && !son.hasExpired()) {
         if (soket.waitForReadyRead(200)) yanit += soket.readAll();
     }
@@ -429,7 +435,7 @@ TEST_F(GercekEkran, UctanUcaTaramaVeArama) {
     const QImage bos = ekran();
     auto sakvelSureci = sakvel();
     sakvelSureci->start();
-    ASSERT_TRUE(sakvelSureci->waitForStarted(5000));
+    ASSERT_TRUE(sakvelSureci->waitForStarted(platform::testing::kStateLimitMs));
     // The finished face: its green check (the palette's green) at the window's top left.
     const QColor yesil(0x2E, 0x7D, 0x4F);
     const auto bittiMi = [&](const QImage& resim) {
@@ -441,7 +447,7 @@ TEST_F(GercekEkran, UctanUcaTaramaVeArama) {
         return false;
     };
     QImage resim;
-    QDeadlineTimer son(120000);
+    QDeadlineTimer son(platform::testing::kWorkLimit);
     while (!son.hasExpired()) {
         bekleIsle(300);
         resim = ekran();
@@ -474,7 +480,7 @@ TEST_F(GercekEkran, UctanUcaTaramaVeArama) {
         << QJsonDocument(gruplar).toJson().toStdString();
 
     ::kill(static_cast<pid_t>(sakvelSureci->processId()), SIGTERM);
-    EXPECT_TRUE(sakvelSureci->waitForFinished(15000));
+    EXPECT_TRUE(sakvelSureci->waitForFinished(platform::testing::kStateLimitMs));
     Q_UNUSED(bos);
 }
 

@@ -205,7 +205,7 @@ TEST_F(TekOrnekTesti, AyniAndaAcilislardanBiriHizmetEder) {
     for (int i = 0; i < kAdet; ++i)
         surecler.push_back(std::make_unique<Surec>(evYolu, evYolu + "/run" + QString::number(i)));
     for (auto& s : surecler) s->islem.start();
-    for (auto& s : surecler) ASSERT_TRUE(s->islem.waitForStarted(10000));
+    for (auto& s : surecler) ASSERT_TRUE(s->islem.waitForStarted(test::kStateLimitMs));
 
     Surec* sunan = nullptr;
     ASSERT_TRUE(test::bekle(
@@ -214,7 +214,7 @@ TEST_F(TekOrnekTesti, AyniAndaAcilislardanBiriHizmetEder) {
             for (auto& s : surecler) biten += s->islem.state() == QProcess::NotRunning;
             return biten == kAdet - 1;
         },
-        60000))
+        test::kWorkLimit))
         << "not all later launches ended";
     for (auto& s : surecler) {
         if (s->islem.state() != QProcess::NotRunning) {
@@ -225,10 +225,10 @@ TEST_F(TekOrnekTesti, AyniAndaAcilislardanBiriHizmetEder) {
         }
     }
     ASSERT_NE(sunan, nullptr);
-    EXPECT_TRUE(test::bekle([&] { return baglantiPid(evYolu) == sunan->islem.processId(); }, 60000))
+    EXPECT_TRUE(test::bekle([&] { return baglantiPid(evYolu) == sunan->islem.processId(); }))
         << "the connection file does not name the one that runs";
     ::kill(static_cast<pid_t>(sunan->islem.processId()), SIGTERM);
-    EXPECT_TRUE(sunan->islem.waitForFinished(30000));
+    EXPECT_TRUE(sunan->islem.waitForFinished(test::kStateLimitMs));
 }
 
 // An instance killed outright leaves its lock file, its socket and its connection file

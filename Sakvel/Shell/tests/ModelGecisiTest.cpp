@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/testing/TimeLimits.hpp"
 #include "Sakvel/testing/DizinOkuma.hpp"
 #include "Sakvel/testing/Istemci.hpp"
 #include "Sakvel/testing/SakvelSureci.hpp"
@@ -208,7 +209,7 @@ TEST(ModelGecisi, IndirilemeyenModelEskiDizinleAramayiSurdurur) {
             return sakvel.ayar("ilkTaramaBitti").toBool() &&
                    !sakvel.ayar("taramaSuruyordu").toBool();
         },
-        300s))
+        platform::testing::kWorkLimit))
         << sakvel.gunlukSonu();
     EXPECT_EQ(sakvel.durdur(), 0);
     const fs::path iyi = sakvel.kataloglar() / "Ana" / "dizin.sqlite";
@@ -223,7 +224,11 @@ TEST(ModelGecisi, IndirilemeyenModelEskiDizinleAramayiSurdurur) {
     ASSERT_TRUE(sakvel.baslat()) << sakvel.gunlukSonu();
     const pid_t pid = sakvel.pid();
     std::optional<xcb_window_t> ana;
-    ASSERT_TRUE(bekle([&] { return (ana = klavye.pencere(pid, "Sakvel", {{760, 520}})).has_value(); }, 30s))
+    ASSERT_TRUE(bekle(
+        [&] {
+            return (ana = klavye.pencere(pid, "Sakvel", {{760, 520}})).has_value();
+        },
+        platform::testing::kStateLimit))
         << sakvel.gunlukSonu();
     const QJsonObject once =
         test::iste(sakvel.kapi(), "/ara", QJsonObject{{"katalog", "Ana"}, {"metin", "a red car"}});
@@ -238,23 +243,28 @@ TEST(ModelGecisi, IndirilemeyenModelEskiDizinleAramayiSurdurur) {
     klavye.odakla(*ana);
     klavye.bas(Klavye::kVirgul, true);
     std::optional<xcb_window_t> ayarlar;
-    ASSERT_TRUE(bekle([&] { return (ayarlar = klavye.pencere(pid, "General")).has_value(); }, 20s))
+    ASSERT_TRUE(bekle([&] { return (ayarlar = klavye.pencere(pid, "General")).has_value(); },
+                      platform::testing::kStateLimit))
         << "the settings window did not open";
     klavye.odakla(*ayarlar);
     klavye.bas(Klavye::kSag);
-    ASSERT_TRUE(bekle([&] { return klavye.pencere(pid, "Model & Disk").has_value(); }, 10s))
+    ASSERT_TRUE(bekle([&] { return klavye.pencere(pid, "Model & Disk").has_value(); },
+                      platform::testing::kStateLimit))
         << "the Model & Disk tab was not chosen";
     const std::size_t pencereSayisi = klavye.pencereler(pid).size();
     klavye.bas(Klavye::kSekme);
     klavye.bas(Klavye::kBosluk);
-    ASSERT_TRUE(bekle([&] { return klavye.pencereler(pid).size() > pencereSayisi; }, 10s))
+    ASSERT_TRUE(bekle([&] { return klavye.pencereler(pid).size() > pencereSayisi; },
+                      platform::testing::kStateLimit))
         << "the switch did not ask";
     klavye.bas(Klavye::kGiris);
 
     // The download fails at once: the best model is the model again and the search model
     // still names a store scanned to its end.
-    ASSERT_TRUE(bekle([&] { return klavye.pencereler(pid).size() == pencereSayisi; }, 10s));
-    ASSERT_TRUE(bekle([&] { return sakvel.ayar("model").toString() == "iyi"; }, 60s))
+    ASSERT_TRUE(bekle([&] { return klavye.pencereler(pid).size() == pencereSayisi; },
+                      platform::testing::kStateLimit));
+    ASSERT_TRUE(bekle([&] { return sakvel.ayar("model").toString() == "iyi"; },
+                      platform::testing::kStateLimit))
         << "model: " << sakvel.ayar("model").toString().toStdString();
     EXPECT_NE(sakvel.ayar("aramaModeli").toString(), "base");
     EXPECT_EQ(test::iste(sakvel.kapi(), "/ara",
@@ -275,7 +285,7 @@ TEST(ModelGecisi, IndirilemeyenModelEskiDizinleAramayiSurdurur) {
     }
     ASSERT_TRUE(bekle(
         [&] { return test::saklanan(iyi) == hedef && !sakvel.ayar("taramaSuruyordu").toBool(); },
-        300s))
+        platform::testing::kWorkLimit))
         << "stored " << test::saklanan(iyi) << " of " << hedef << "\n"
         << sakvel.gunlukSonu();
     EXPECT_FALSE(fs::exists(hizli));

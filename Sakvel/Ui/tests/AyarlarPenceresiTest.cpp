@@ -514,7 +514,7 @@ TEST_F(AyarlarTesti, BasarisizTasimaDuraklatilmisTaramayiGosterir) {
 
     etkilesim->klasorler = {QString::fromStdString(hedef.path().string())};
     bas("Move to another disk…");
-    ASSERT_TRUE(test::bekle([&] { return !u->tasiniyor(); }, 60000));
+    ASSERT_TRUE(test::bekle([&] { return !u->tasiniyor(); }, test::kWorkLimit));
     olaylariIsle();
     EXPECT_TRUE(degistir->isEnabled() && tasi->isEnabled());
     EXPECT_FALSE(sayfa()->findChild<DonenCark*>()->isVisible());
