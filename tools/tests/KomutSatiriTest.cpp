@@ -19,6 +19,7 @@
 
 #include "Platform/Model/testing/TinyModel.hpp"
 #include "Platform/testing/TempFolder.hpp"
+#include "Platform/testing/TimeLimits.hpp"
 
 namespace {
 
@@ -61,7 +62,7 @@ Cikti calistir(const std::string& program, const std::vector<std::string>& argum
     Cikti c;
     if (pid < 0) return c;
     // A bound on a hang only: the tools answer in well under a second.
-    const auto son = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    const auto son = std::chrono::steady_clock::now() + platform::testing::kStateLimit;
     int durum = 0;
     while (::waitpid(pid, &durum, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > son) {

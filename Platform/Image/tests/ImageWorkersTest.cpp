@@ -203,7 +203,7 @@ TEST_F(ImageWorkersTest, IdleWorkersAreEndedAndReapedAndTheNextCallStartsAFreshO
     ASSERT_FALSE(before.empty());
     const std::size_t started = pool.started();
 
-    const auto give = std::chrono::steady_clock::now() + 60s;
+    const auto give = std::chrono::steady_clock::now() + kStateLimit;
     while (!pool.processes().empty() && std::chrono::steady_clock::now() < give)
         std::this_thread::sleep_for(20ms);
     EXPECT_TRUE(pool.processes().empty());
