@@ -44,6 +44,7 @@
 #include "SakvelCore/MetinModeli.hpp"
 #include "bench/BirimVektor.hpp"
 #include "bench/Olcum.hpp"
+#include "bench/UygulamaOlcum.hpp"
 
 namespace fs = std::filesystem;
 using Saat = std::chrono::steady_clock;
@@ -119,9 +120,7 @@ int main(int argc, char** argv) {
     const std::size_t fotoSayisi = argc > 1 ? std::stoul(argv[1]) : 1'000'000;
     const int tekrar = argc > 2 ? std::stoi(argv[2]) : 200;
     platform::testing::TempFolder ev;
-    qputenv("HOME", ev.path().c_str());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, (ev / ".config").c_str());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, (ev / ".config").c_str());
+    sakvel::olcum::ayriEv(ev.path());
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Sakvel");
     QCoreApplication::setApplicationName("SakvelIstekBench");
@@ -157,23 +156,10 @@ int main(int argc, char** argv) {
                        ileri.load();
             });
             u->baslat();
-            nabiz = new QTimer();
-            nabiz->setInterval(2);
-            auto son = std::make_shared<Saat::time_point>(Saat::now());
-            QObject::connect(nabiz, &QTimer::timeout, [son, &enUzunBekleme] {
-                const auto simdi = Saat::now();
-                const auto ms =
-                    std::chrono::duration_cast<std::chrono::milliseconds>(simdi - *son).count();
-                *son = simdi;
-                if (ms > enUzunBekleme) enUzunBekleme = ms;
-            });
-            nabiz->start();
+            nabiz = sakvel::olcum::nabizBaslat(enUzunBekleme);
         },
         Qt::BlockingQueuedConnection);
-    QFile baglanti(sakvel::Sunucu::baglantiDosyasi());
-    baglanti.open(QIODevice::ReadOnly);
-    const auto kapi =
-        static_cast<quint16>(QJsonDocument::fromJson(baglanti.readAll()).object()["kapi"].toInt());
+    const quint16 kapi = sakvel::olcum::baglantiKapisi();
 
     const QString metin = QStringLiteral("kırmızı bir araba deniz kenarında");
     const QJsonObject ara{{"katalog", "Buyuk"}, {"metin", metin}};

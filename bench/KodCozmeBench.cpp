@@ -36,6 +36,7 @@
 #include "Platform/Image/UprightPicture.hpp"
 #include "Platform/Image/Vips.hpp"
 #include "bench/Olcum.hpp"
+#include "bench/OrnekFotograf.hpp"
 
 extern char** environ;
 
@@ -69,16 +70,9 @@ bool fotograflariYaz() {
     if (cocuk < 0) return false;
     if (cocuk == 0) {
         if (VIPS_INIT("kodcozme_bench") != 0) ::_exit(1);
-        vips::VImage xy = vips::VImage::xyz(4000, 3000);
-        vips::VImage x = xy[0] * (255.0 / 4000);
-        vips::VImage y = xy[1] * (255.0 / 3000);
-        vips::VImage gurultu = vips::VImage::gaussnoise(
-            4000, 3000, vips::VImage::option()->set("mean", 0.0)->set("sigma", 18.0));
-        const vips::VImage taban = x.bandjoin(y).bandjoin((x + y) * 0.5) + gurultu;
+        const vips::VImage taban = sakvel::olcum::ornekFotografTabani();
         for (std::size_t i = 0; i < ortam().dosyalar.size(); ++i)
-            (taban + static_cast<int>(i % 41) - 20)
-                .cast(VIPS_FORMAT_UCHAR)
-                .jpegsave(ortam().dosyalar[i].c_str(), vips::VImage::option()->set("Q", 90));
+            sakvel::olcum::ornekFotografYaz(taban, static_cast<int>(i), ortam().dosyalar[i]);
         ::_exit(0);
     }
     int durum = 0;

@@ -33,6 +33,7 @@
 #include "Platform/testing/TempFolder.hpp"
 #include "Sakvel/Services/Sunucu.hpp"
 #include "Sakvel/State/Uygulama.hpp"
+#include "bench/UygulamaOlcum.hpp"
 
 using Saat = std::chrono::steady_clock;
 
@@ -108,9 +109,7 @@ int main(int argc, char** argv) {
     const int akisSayisi = argc > 1 ? std::stoi(argv[1]) : 3;
     const qint64 mb = argc > 2 ? std::stoll(argv[2]) : 63;
     platform::testing::TempFolder ev;
-    qputenv("HOME", ev.path().c_str());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, (ev / ".config").c_str());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, (ev / ".config").c_str());
+    sakvel::olcum::ayriEv(ev.path());
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Sakvel");
     QCoreApplication::setApplicationName("SakvelSunucuBench");
@@ -139,23 +138,10 @@ int main(int argc, char** argv) {
         [&] {
             u = new sakvel::Uygulama();
             u->baslat();
-            nabiz = new QTimer();
-            nabiz->setInterval(2);
-            auto son = std::make_shared<Saat::time_point>(Saat::now());
-            QObject::connect(nabiz, &QTimer::timeout, [son, &enUzunBekleme] {
-                const auto simdi = Saat::now();
-                const auto ms =
-                    std::chrono::duration_cast<std::chrono::milliseconds>(simdi - *son).count();
-                *son = simdi;
-                if (ms > enUzunBekleme) enUzunBekleme = ms;
-            });
-            nabiz->start();
+            nabiz = sakvel::olcum::nabizBaslat(enUzunBekleme);
         },
         Qt::BlockingQueuedConnection);
-    QFile baglanti(sakvel::Sunucu::baglantiDosyasi());
-    baglanti.open(QIODevice::ReadOnly);
-    const auto kapi =
-        static_cast<quint16>(QJsonDocument::fromJson(baglanti.readAll()).object()["kapi"].toInt());
+    const quint16 kapi = sakvel::olcum::baglantiKapisi();
 
     // Baselines: "/durum" alone, and parsing the large body alone.
     enUzunBekleme = 0;

@@ -32,6 +32,7 @@
 #include "Sakvel/testing/UygulamaTestKapisi.hpp"
 #include "SakvelCore/Dizin.hpp"
 #include "SakvelCore/Liste.hpp"
+#include "bench/UygulamaOlcum.hpp"
 
 namespace {
 
@@ -143,9 +144,7 @@ void bekle(const Uygulama& u) {
 int main(int argc, char** argv) {
     const int tekrar = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     platform::testing::TempFolder ev;
-    qputenv("HOME", ev.path().c_str());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, (ev / ".config").c_str());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, (ev / ".config").c_str());
+    sakvel::olcum::ayriEv(ev.path());
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Sakvel");
     QCoreApplication::setApplicationName("SakvelTaramaBench");

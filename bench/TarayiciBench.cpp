@@ -44,6 +44,7 @@
 #include "SakvelCore/GoruntuModeli.hpp"
 #include "SakvelCore/Tarayici.hpp"
 #include "bench/Olcum.hpp"
+#include "bench/OrnekFotograf.hpp"
 
 namespace fs = std::filesystem;
 using sakvel::Kare;
@@ -149,21 +150,14 @@ struct Ortam {
         const int n = static_cast<int>(liste.size());
         std::fprintf(stderr, "writing %d 12-megapixel JPEGs into %s...\n", n, klasor.c_str());
         if (VIPS_INIT("tarayici_bench") != 0) throw std::runtime_error("vips init failed");
-        vips::VImage xy = vips::VImage::xyz(4000, 3000);
-        vips::VImage x = xy[0] * (255.0 / 4000);
-        vips::VImage y = xy[1] * (255.0 / 3000);
-        vips::VImage gurultu = vips::VImage::gaussnoise(
-            4000, 3000, vips::VImage::option()->set("mean", 0.0)->set("sigma", 18.0));
-        const vips::VImage taban = x.bandjoin(y).bandjoin((x + y) * 0.5) + gurultu;
+        const vips::VImage taban = sakvel::olcum::ornekFotografTabani();
         std::atomic<int> sira{0};
         std::vector<std::jthread> yazicilar;
         for (unsigned t = 0; t < std::max(1u, std::thread::hardware_concurrency()); ++t)
             yazicilar.emplace_back([&] {
-                for (int i = sira++; i < n; i = sira++) {
-                    const vips::VImage resim = (taban + (i % 41) - 20).cast(VIPS_FORMAT_UCHAR);
-                    resim.jpegsave(liste[static_cast<std::size_t>(i)].yol.c_str(),
-                                   vips::VImage::option()->set("Q", 90));
-                }
+                for (int i = sira++; i < n; i = sira++)
+                    sakvel::olcum::ornekFotografYaz(taban, i,
+                                                    liste[static_cast<std::size_t>(i)].yol);
             });
     }
 };

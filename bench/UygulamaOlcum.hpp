@@ -1,0 +1,54 @@
+#pragma once
+// Helpers of the benchmarks that run the application's state object: a home folder of the
+// benchmark's own, the event loop's heartbeat and the server's port.
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+#include "Sakvel/Services/Sunucu.hpp"
+
+namespace sakvel::olcum {
+
+// Points the home folder and the settings at `ev`, so a benchmark never touches the user's
+// own; call before the application object is made.
+inline void ayriEv(const std::filesystem::path& ev) {
+    qputenv("HOME", ev.c_str());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, (ev / ".config").c_str());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, (ev / ".config").c_str());
+}
+
+// A 2 ms timer on the calling thread's event loop that keeps the longest gap between two of
+// its ticks in `enUzun` (milliseconds): how long that loop was kept from its events. Made on
+// the loop's thread; the caller owns it.
+inline QTimer* nabizBaslat(std::atomic<std::int64_t>& enUzun) {
+    using Saat = std::chrono::steady_clock;
+    auto* nabiz = new QTimer();
+    nabiz->setInterval(2);
+    auto son = std::make_shared<Saat::time_point>(Saat::now());
+    QObject::connect(nabiz, &QTimer::timeout, [son, &enUzun] {
+        const auto simdi = Saat::now();
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(simdi - *son).count();
+        *son = simdi;
+        if (ms > enUzun) enUzun = ms;
+    });
+    nabiz->start();
+    return nabiz;
+}
+
+// The port the running server wrote into the connection file; 0 when there is none.
+inline quint16 baglantiKapisi() {
+    QFile baglanti(Sunucu::baglantiDosyasi());
+    if (!baglanti.open(QIODevice::ReadOnly)) return 0;
+    return static_cast<quint16>(
+        QJsonDocument::fromJson(baglanti.readAll()).object()["kapi"].toInt());
+}
+
+}  // namespace sakvel::olcum
