@@ -278,10 +278,13 @@ TEST(ModelGecisi, IndirilemeyenModelEskiDizinleAramayiSurdurur) {
     const auto basladi = [&] {
         return sakvel.ayar("taramaSuruyordu").toBool() || test::saklanan(iyi) == hedef;
     };
+    // A press is tried again only when the scan has not started within the bound on a
+    // hang: a press that was taken but is slow to start the scan on a loaded machine must
+    // not be followed by a second one, which would pause it again.
     for (int deneme = 0; deneme < 3 && !basladi(); ++deneme) {
         if (deneme > 0) klavye.bas(Klavye::kSekme);
         klavye.bas(Klavye::kBosluk);
-        bekle(basladi, 5s);
+        bekle(basladi, platform::testing::kStateLimit);
     }
     ASSERT_TRUE(bekle(
         [&] { return test::saklanan(iyi) == hedef && !sakvel.ayar("taramaSuruyordu").toBool(); },
