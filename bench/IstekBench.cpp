@@ -137,28 +137,16 @@ int main(int argc, char** argv) {
     dizinYaz(grup, 20'000, 1'000'007);
 
     // The state object on a thread of its own, with a watch on its event loop.
-    QThread iplik;
-    iplik.start();
-    QObject baglam;
-    baglam.moveToThread(&iplik);
-    sakvel::Uygulama* u = nullptr;
     std::atomic<std::int64_t> ileri{0};  // ms added to the index cache's clock
-    std::atomic<std::int64_t> enUzunBekleme{0};
-    QTimer* nabiz = nullptr;
-    QMetaObject::invokeMethod(
-        &baglam,
-        [&] {
-            u = new sakvel::Uygulama();
-            sakvel::UygulamaTestKapisi::saat(*u, [&ileri] {
-                return std::chrono::duration_cast<std::chrono::milliseconds>(
-                           Saat::now().time_since_epoch())
-                           .count() +
-                       ileri.load();
-            });
-            u->baslat();
-            nabiz = sakvel::olcum::nabizBaslat(enUzunBekleme);
-        },
-        Qt::BlockingQueuedConnection);
+    sakvel::olcum::AyriIplikteUygulama uygulama([&ileri](sakvel::Uygulama& u) {
+        sakvel::UygulamaTestKapisi::saat(u, [&ileri] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(
+                       Saat::now().time_since_epoch())
+                       .count() +
+                   ileri.load();
+        });
+    });
+    std::atomic<std::int64_t>& enUzunBekleme = uygulama.enUzunBekleme;
     const quint16 kapi = sakvel::olcum::baglantiKapisi();
 
     const QString metin = QStringLiteral("kırmızı bir araba deniz kenarında");
@@ -235,14 +223,5 @@ int main(int argc, char** argv) {
         static_cast<long long>(aramaBeklemesi), static_cast<long long>(yuklemeBeklemesi),
         static_cast<long long>(grupBeklemesi), static_cast<long long>(bostaBekleme));
 
-    QMetaObject::invokeMethod(
-        &baglam,
-        [&] {
-            delete nabiz;
-            delete u;
-        },
-        Qt::BlockingQueuedConnection);
-    iplik.quit();
-    iplik.wait();
     return 0;
 }

@@ -126,21 +126,8 @@ int main(int argc, char** argv) {
         "POST /ara HTTP/1.1\r\nContent-Length: " + QByteArray::number(govde.size()) + "\r\n\r\n";
 
     // The state object on a thread of its own, with a watch on its event loop.
-    QThread iplik;
-    iplik.start();
-    QObject baglam;
-    baglam.moveToThread(&iplik);
-    sakvel::Uygulama* u = nullptr;
-    QTimer* nabiz = nullptr;
-    std::atomic<std::int64_t> enUzunBekleme{0};
-    QMetaObject::invokeMethod(
-        &baglam,
-        [&] {
-            u = new sakvel::Uygulama();
-            u->baslat();
-            nabiz = sakvel::olcum::nabizBaslat(enUzunBekleme);
-        },
-        Qt::BlockingQueuedConnection);
+    sakvel::olcum::AyriIplikteUygulama uygulama;
+    std::atomic<std::int64_t>& enUzunBekleme = uygulama.enUzunBekleme;
     const quint16 kapi = sakvel::olcum::baglantiKapisi();
 
     // Baselines: "/durum" alone, and parsing the large body alone.
@@ -210,14 +197,5 @@ int main(int argc, char** argv) {
                 static_cast<long long>(bekleme), static_cast<long long>(bostaBekleme));
     if (!hepsiYanitli) std::printf("SOME REQUESTS WERE NOT ANSWERED\n");
 
-    QMetaObject::invokeMethod(
-        &baglam,
-        [&] {
-            delete nabiz;
-            delete u;
-        },
-        Qt::BlockingQueuedConnection);
-    iplik.quit();
-    iplik.wait();
     return hepsiYanitli ? 0 : 1;
 }

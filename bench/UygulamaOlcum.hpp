@@ -1,19 +1,23 @@
 #pragma once
 // Helpers of the benchmarks that run the application's state object: a home folder of the
-// benchmark's own, the event loop's heartbeat and the server's port.
+// benchmark's own, the state object on a thread of its own with a heartbeat on its event loop,
+// and the server's port.
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
+#include <QThread>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "Sakvel/Services/Sunucu.hpp"
+#include "Sakvel/State/Uygulama.hpp"
 
 namespace sakvel::olcum {
 
@@ -42,6 +46,47 @@ inline QTimer* nabizBaslat(std::atomic<std::int64_t>& enUzun) {
     nabiz->start();
     return nabiz;
 }
+
+// The state object made and started on a thread of its own (`hazirla` runs there first), with
+// the heartbeat on that thread's event loop; both are ended there when this goes.
+class AyriIplikteUygulama {
+public:
+    explicit AyriIplikteUygulama(const std::function<void(Uygulama&)>& hazirla = {}) {
+        iplik_.start();
+        baglam_.moveToThread(&iplik_);
+        QMetaObject::invokeMethod(
+            &baglam_,
+            [&] {
+                u_ = new Uygulama();
+                if (hazirla) hazirla(*u_);
+                u_->baslat();
+                nabiz_ = nabizBaslat(enUzunBekleme);
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~AyriIplikteUygulama() {
+        QMetaObject::invokeMethod(
+            &baglam_,
+            [this] {
+                delete nabiz_;
+                delete u_;
+            },
+            Qt::BlockingQueuedConnection);
+        iplik_.quit();
+        iplik_.wait();
+    }
+    AyriIplikteUygulama(const AyriIplikteUygulama&) = delete;
+    AyriIplikteUygulama& operator=(const AyriIplikteUygulama&) = delete;
+
+    // The longest the state object's event loop was kept from its events (milliseconds).
+    std::atomic<std::int64_t> enUzunBekleme{0};
+
+private:
+    QThread iplik_;
+    QObject baglam_;
+    Uygulama* u_ = nullptr;
+    QTimer* nabiz_ = nullptr;
+};
 
 // The port the running server wrote into the connection file; 0 when there is none.
 inline quint16 baglantiKapisi() {
