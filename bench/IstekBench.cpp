@@ -65,15 +65,8 @@ QJsonObject iste(quint16 kapi, const QByteArray& yol, const QJsonObject& govde) 
     const QByteArray istek = "POST " + yol +
                              " HTTP/1.1\r\nContent-Length: " + QByteArray::number(json.size()) +
                              "\r\n\r\n" + json;
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in adres{};
-    adres.sin_family = AF_INET;
-    adres.sin_port = htons(kapi);
-    adres.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&adres), sizeof adres) != 0) {
-        ::close(fd);
-        return {};
-    }
+    const int fd = sakvel::olcum::yerelBaglan(kapi);
+    if (fd < 0) return {};
     ::send(fd, istek.constData(), static_cast<std::size_t>(istek.size()), 0);
     QByteArray yanit;
     char tampon[65536];

@@ -43,19 +43,6 @@ double msSince(Saat::time_point bas) {
     return std::chrono::duration<double, std::milli>(Saat::now() - bas).count();
 }
 
-int baglan(quint16 kapi) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in adres{};
-    adres.sin_family = AF_INET;
-    adres.sin_port = htons(kapi);
-    adres.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&adres), sizeof adres) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 bool gonder(int fd, const char* veri, std::size_t boyut) {
     while (boyut > 0) {
         const ssize_t n = ::send(fd, veri, boyut, MSG_NOSIGNAL);
@@ -78,7 +65,7 @@ QJsonObject yanitiOku(int fd) {
 // "/durum" on a fresh connection; its latency in ms, or -1 without a version in the reply.
 double durum(quint16 kapi) {
     const auto bas = Saat::now();
-    const int fd = baglan(kapi);
+    const int fd = sakvel::olcum::yerelBaglan(kapi);
     if (fd < 0) return -1;
     static const char istek[] = "GET /durum HTTP/1.1\r\n\r\n";
     gonder(fd, istek, sizeof istek - 1);
@@ -155,7 +142,7 @@ int main(int argc, char** argv) {
     std::thread akis([&] {
         for (int i = 0; i < akisSayisi; ++i) {
             const auto t = Saat::now();
-            const int fd = baglan(kapi);
+            const int fd = sakvel::olcum::yerelBaglan(kapi);
             bool tamam = fd >= 0 && gonder(fd, bas.constData(), std::size_t(bas.size()));
             for (qsizetype g = 0; tamam && g < govde.size(); g += 65536) {
                 tamam = gonder(fd, govde.constData() + g,

@@ -3,6 +3,11 @@
 // benchmark's own, the state object on a thread of its own with a heartbeat on its event loop,
 // and the server's port.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -87,6 +92,20 @@ private:
     Uygulama* u_ = nullptr;
     QTimer* nabiz_ = nullptr;
 };
+
+// A connection to 127.0.0.1 on `kapi`, as the plug-in makes it; -1 when it is refused.
+inline int yerelBaglan(quint16 kapi) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in adres{};
+    adres.sin_family = AF_INET;
+    adres.sin_port = htons(kapi);
+    adres.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&adres), sizeof adres) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
 
 // The port the running server wrote into the connection file; 0 when there is none.
 inline quint16 baglantiKapisi() {
