@@ -136,7 +136,7 @@ Tarama tara(Uygulama& u, const QString& katalog, sakvel::AnaPencere* pencere) {
     bekle(u);
     if (u.taramaHatasi() || u.taranacak() != kTaranan) {
         std::fprintf(stderr, "preparation of %s: %lld to scan, %s\n", qPrintable(katalog),
-                     static_cast<long long>(u.taranacak()),
+                     static_cast<long long>(u.taranacak().value_or(-1)),
                      qPrintable(u.taramaHatasi().value_or("no error")));
         std::exit(1);
     }
@@ -167,8 +167,8 @@ Tarama tara(Uygulama& u, const QString& katalog, sakvel::AnaPencere* pencere) {
     t.enUzunYenileme = static_cast<double>(sakvel::Yenileyici::enUzunNs()) * 1e-6;
     QObject::disconnect(baglanti);
     if (u.taranmisSayisi() != kTaranan) {
-        std::fprintf(stderr, "scan stored %lld of %d\n", static_cast<long long>(u.taranmisSayisi()),
-                     kTaranan);
+        std::fprintf(stderr, "scan stored %lld of %d\n",
+                     static_cast<long long>(u.taranmisSayisi().value_or(-1)), kTaranan);
         std::exit(1);
     }
     return t;

@@ -246,8 +246,8 @@ int main(int argc, char** argv) {
     const double taramaAnaIplik = anaIplikSaniye() - a0;
     gecikme.durdur();
     if (u.taranmisSayisi() != kTaranan) {
-        std::fprintf(stderr, "scan stored %lld of %d\n", static_cast<long long>(u.taranmisSayisi()),
-                     kTaranan);
+        std::fprintf(stderr, "scan stored %lld of %d\n",
+                     static_cast<long long>(u.taranmisSayisi().value_or(-1)), kTaranan);
         return 1;
     }
 

@@ -117,8 +117,11 @@ QString raporMetni(const Rapor& r) {
                         QStringLiteral(" asıl, ") + tamSayi(r.katalog->sanal) +
                         QStringLiteral(" sanal, ") + tamSayi(r.katalog->video) +
                         QStringLiteral(" video)");
-    satirlar << QStringLiteral("Taranmış: ") + tamSayi(r.taranmis) +
-                    QStringLiteral(", bekleyen disk: ") + tamSayi(r.bekleyenDisk);
+    const auto sayiYaDa = [](const std::optional<std::int64_t>& n) {
+        return n ? tamSayi(*n) : QStringLiteral("bilinmiyor");
+    };
+    satirlar << QStringLiteral("Taranmış: ") + sayiYaDa(r.taranmis) +
+                    QStringLiteral(", bekleyen disk: ") + sayiYaDa(r.bekleyenDisk);
     const QString ozet = sorunOzeti(r.sorunlular);
     satirlar << QStringLiteral("Sorunlu kareler: ") +
                     (ozet.isEmpty() ? QStringLiteral("yok") : ozet);

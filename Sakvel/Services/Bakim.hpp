@@ -59,8 +59,10 @@ struct Rapor {
     std::optional<double> hiz;               // the last scan's speed, when there was progress
     std::int64_t katalogSayisi = 0;          // entries of the storage folder's "kataloglar"
     std::optional<Lightroom::Ozet> katalog;  // summary of the active catalog
-    std::int64_t taranmis = 0;
-    std::int64_t bekleyenDisk = 0;  // photos waiting for any disk
+    // Photos scanned and photos waiting for any disk, as the scan window shows them; none
+    // when it shows no count (a catalog whose counts are not known).
+    std::optional<std::int64_t> taranmis;
+    std::optional<std::int64_t> bekleyenDisk;
     std::vector<Dizin::Sorunlu> sorunlular;
     std::optional<QString> sonHata;
 };

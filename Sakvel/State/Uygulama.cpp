@@ -68,6 +68,8 @@ Uygulama::Uygulama(std::shared_ptr<Etkilesim> etkilesim, QObject* ebeveyn)
     // Searches follow the search model and the storage folder.
     connect(this, &Uygulama::aramaModeliDegisti, this, &Uygulama::aramayiBirak);
     connect(this, &Uygulama::kayitYeriYoluDegisti, this, &Uygulama::aramayiBirak);
+    // Counts of another catalog are never shown under the name of the active one.
+    connect(this, &Uygulama::katalogDegisti, this, [this] { Tarama::katalogDegisti(*this); });
 }
 
 Uygulama::~Uygulama() = default;

@@ -57,6 +57,13 @@ using DiskSayilari = std::map<QString, std::int64_t>;
 // The store's rows that are not done.
 using SorunluListesi = std::vector<Dizin::Sorunlu>;
 
+// Photos waiting for a disk as the scan window and the diagnostic report count them, each
+// once: those the disk counts hold, plus those the run of `p` found waiting that the store
+// did not already record as waiting (a resumed scan meets the photos an earlier scan of
+// the same preparation stored as waiting again, and `diskler` already counts them).
+std::int64_t bekleyenToplami(const DiskSayilari& diskler, const SorunluListesi& sorunlular,
+                             const std::optional<Tarayici::Ilerleme>& p);
+
 // The settings: type, property, setter, key in the user's settings, default. Reading
 // returns the stored value, or the default when the key holds nothing (or a value of
 // another type); writing stores the value at once. The default of "dil" is the language
@@ -78,6 +85,10 @@ using SorunluListesi = std::vector<Dizin::Sorunlu>;
 
 // The published state: type, property, setter. The first table's setters are public (the
 // windows write these values too), the second's belong to the object's own operations.
+// The counts (`taranacak`, `taranmisSayisi`, `tahminiSaniye`, `ilerleme`, `bekleyenDiskler`,
+// `sorunlular`) are those of the catalog `katalog` names, or unknown (none, or empty): a
+// catalog whose counts were never read since the launch, or never since it became the
+// active one, has none (UygulamaTarama.cpp).
 #define SAKVEL_YAYINLAR_ACIK(X)                                \
     X(std::optional<QString>, guncelleme, setGuncelleme)       \
     X(std::optional<QString>, raporDurumu, setRaporDurumu)     \
@@ -98,8 +109,8 @@ using SorunluListesi = std::vector<Dizin::Sorunlu>;
     X(sakvel::TaramaDurumu, tarama, setTarama)                         \
     X(std::optional<sakvel::Tarayici::Ilerleme>, ilerleme, setIlerleme) \
     X(std::optional<double>, tahminiSaniye, setTahminiSaniye)          \
-    X(qint64, taranacak, setTaranacak)                                 \
-    X(qint64, taranmisSayisi, setTaranmisSayisi)                       \
+    X(std::optional<qint64>, taranacak, setTaranacak)                  \
+    X(std::optional<qint64>, taranmisSayisi, setTaranmisSayisi)        \
     X(sakvel::DiskSayilari, bekleyenDiskler, setBekleyenDiskler)       \
     X(sakvel::SorunluListesi, sorunlular, setSorunlular)
 

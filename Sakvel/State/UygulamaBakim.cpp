@@ -35,8 +35,12 @@ Rapor raporBilgisi(const Uygulama& u) {
     if (u.ilerleme()) r.hiz = u.ilerleme()->hiz;
     r.katalogSayisi = girdiSayisi(QDir(u.kayitYeriYolu()).filePath(QStringLiteral("kataloglar")));
     if (u.katalog()) r.katalog = u.katalog()->ozet;
-    r.taranmis = u.taranmisSayisi();
-    for (const auto& [disk, sayi] : u.bekleyenDiskler()) r.bekleyenDisk += sayi;
+    // The counts as the scan window shows them: the progress record's while there is one
+    // (a scan running, paused or finished), else the last preparation's; none when the
+    // active catalog's counts are not known.
+    r.taranmis = u.ilerleme() ? std::optional<qint64>(u.ilerleme()->biten) : u.taranmisSayisi();
+    if (r.taranmis)
+        r.bekleyenDisk = bekleyenToplami(u.bekleyenDiskler(), u.sorunlular(), u.ilerleme());
     r.sorunlular = u.sorunlular();
     r.sonHata = u.taramaHatasi();
     return r;

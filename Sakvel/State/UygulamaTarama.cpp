@@ -375,6 +375,18 @@ DiskSayilari bekleyenDiskSayilari(const DiskKareleri& ayrilanlar,
     return sayilar;
 }
 
+std::int64_t bekleyenToplami(const DiskSayilari& diskler, const SorunluListesi& sorunlular,
+                             const std::optional<Tarayici::Ilerleme>& p) {
+    std::int64_t toplam = 0;
+    for (const auto& [ad, sayi] : diskler) toplam += sayi;
+    if (!p) return toplam;
+    std::int64_t kayitli = 0;
+    for (const auto& s : sorunlular) {
+        if (s.durum == "bekliyor") ++kayitli;
+    }
+    return toplam + std::max<std::int64_t>(0, p->bekleyen - kayitli);
+}
+
 // --- The group's fields -------------------------------------------------------------
 
 Uygulama::Tarama::Tarama()
@@ -504,12 +516,15 @@ void Uygulama::Tarama::hazirligiBaslat(Uygulama& u, std::uint64_t kusak, const Q
                     g.klasor = klasor;
                     g.bilinen = h.bilinen;
                     g.ayrilanlar = std::move(h.ayrilanlar);
-                    uy.setBekleyenDiskler(bekleyenDiskSayilari(g.ayrilanlar, {}));
-                    uy.setTaranacak(h.bekleyen);
-                    uy.setTaranmisSayisi(h.biten);
-                    uy.setTahminiSaniye(
-                        h.hiz > 0 ? std::optional<double>(static_cast<double>(h.bekleyen) / h.hiz)
-                                  : std::nullopt);
+                    const bool sayilar = sayilariAl(uy, klasor);
+                    if (sayilar) {
+                        uy.setBekleyenDiskler(bekleyenDiskSayilari(g.ayrilanlar, {}));
+                        uy.setTaranacak(h.bekleyen);
+                        uy.setTaranmisSayisi(h.biten);
+                        uy.setTahminiSaniye(h.hiz > 0 ? std::optional<double>(
+                                                            static_cast<double>(h.bekleyen) / h.hiz)
+                                                      : std::nullopt);
+                    }
                     // A preparation that restores the engine objects under a pause leaves
                     // the pause shown and starts nothing by itself.
                     const bool koru = kusak == g.duraklamayiKoruyan &&
@@ -519,7 +534,7 @@ void Uygulama::Tarama::hazirligiBaslat(Uygulama& u, std::uint64_t kusak, const Q
                                          ? TaramaDurumu::bitti()
                                          : TaramaDurumu::hazir());
                     // The plug-in's file was written beside the list by the task.
-                    if (h.sorunlular) uy.setSorunlular(*h.sorunlular);
+                    if (h.sorunlular && sayilar) uy.setSorunlular(*h.sorunlular);
                     g.listeTarihi = h.okundu;
                     if (!koru && h.bekleyen > 0 &&
                         (uy.taramaSuruyordu() || (uy.ilkTaramaBitti() && uy.otomatikTara()))) {
@@ -584,7 +599,7 @@ void Uygulama::taramayiBaslat() {
     setTaramaSuruyordu(true);
     setTarama(TaramaDurumu::suruyor());
     // Until this run reports: the list's photos stored so far, out of the whole list.
-    setIlerleme(t.bilinen);
+    setIlerleme(Tarama::bilinenSayilar(*this));
     if (t.calisan) {
         // The previous scan finishes its photos in flight first.
         t.calisan->tarayici->iptal();
@@ -669,14 +684,17 @@ void Uygulama::Tarama::bitti(Uygulama& u, const std::shared_ptr<Calisma>& c, Bit
     if (bitis.hata && guncel) u.setTaramaHatasi(*bitis.hata);
 
     // The ended scan's rows went to its own catalog's file; the views show them while
-    // its store is still the active one.
-    if (c->dizin == t.dizin) {
+    // its store is still the active one and its catalog the one they name.
+    const bool sayilar = c->dizin == t.dizin && sayilariAl(u, c->klasor);
+    if (c->dizin == t.dizin && bitis.bilinen) t.bilinen = *bitis.bilinen;
+    if (sayilar) {
         u.setSorunlular(bitis.sorunlular);
         u.setBekleyenDiskler(bekleyenDiskSayilari(t.ayrilanlar, bitis.sorunlular));
-        if (bitis.bilinen) t.bilinen = *bitis.bilinen;
-        // A run started since (a Resume before this end) shows the fresh counts until it
-        // reports itself.
-        if (t.raporKusagi != t.kusak && u.tarama().tur() == TaramaDurumu::Tur::suruyor)
+        // A run started since (a Resume before this end), or a pause whose run no longer
+        // reports, shows the fresh counts (until that run reports itself).
+        const TaramaDurumu::Tur tur = u.tarama().tur();
+        if (t.raporKusagi != t.kusak &&
+            (tur == TaramaDurumu::Tur::suruyor || tur == TaramaDurumu::Tur::duraklatildi))
             u.setIlerleme(t.bilinen);
     }
 
@@ -709,7 +727,7 @@ void Uygulama::Tarama::bitti(Uygulama& u, const std::shared_ptr<Calisma>& c, Bit
         u.setAramaModeli(taranan);
         u.metniOnYukle();
     }
-    u.setTaranmisSayisi(bitis.biten);
+    if (sayilar) u.setTaranmisSayisi(bitis.biten);
     u.setTarama(TaramaDurumu::bitti());
 }
 
@@ -726,6 +744,9 @@ void Uygulama::duraklat(const QString& neden) {
     t.baslatIstendi = false;
     t.pilBeklemesi = false;
     setTarama(TaramaDurumu::duraklatildi(neden));
+    // Paused before a run reported (on the ready summary, or while a preparation ran):
+    // what is known of the list, as a start shows it; never 0 out of the pending count.
+    if (!ilerleme()) setIlerleme(Tarama::bilinenSayilar(*this));
 }
 
 void Uygulama::pilBekle() {
@@ -782,6 +803,38 @@ void Uygulama::kapaliKatalogDuraklat(const QString& neden) {
 
 bool Uygulama::pildeMi() {
     return platform::system().powerSource() == std::optional<std::string>(platform::kBatteryPower);
+}
+
+// --- Counts of the active catalog ---------------------------------------------------
+
+bool Uygulama::Tarama::sayilariAl(Uygulama& u, const QString& klasor) {
+    const QString kimlik = QFileInfo(klasor).fileName();
+    if (!u.katalog() || u.katalog()->kimlik() != kimlik) return false;
+    u.taramaGrubu_->sayilarinKatalogu = kimlik;
+    return true;
+}
+
+std::optional<Tarayici::Ilerleme> Uygulama::Tarama::bilinenSayilar(const Uygulama& u) {
+    const Tarama& t = *u.taramaGrubu_;
+    if (!t.dizin || t.sayilarinKatalogu.isEmpty() ||
+        QFileInfo(t.klasor).fileName() != t.sayilarinKatalogu)
+        return std::nullopt;
+    return t.bilinen;
+}
+
+void Uygulama::Tarama::katalogDegisti(Uygulama& u) {
+    Tarama& t = *u.taramaGrubu_;
+    if (t.sayilarinKatalogu.isEmpty()) return;
+    if (u.katalog() && u.katalog()->kimlik() == t.sayilarinKatalogu) return;
+    // Another catalog (or none): nothing of the previous one is shown under its name
+    // until a preparation or a scan end of this one publishes its own counts.
+    t.sayilarinKatalogu.clear();
+    u.setTaranacak(std::nullopt);
+    u.setTaranmisSayisi(std::nullopt);
+    u.setTahminiSaniye(std::nullopt);
+    u.setIlerleme(std::nullopt);
+    u.setBekleyenDiskler({});
+    u.setSorunlular({});
 }
 
 // --- The plug-in's unreadable-photo file --------------------------------------------

@@ -85,6 +85,10 @@ struct Uygulama::Tarama {
     Tarayici::Ilerleme bilinen;
     // The generation whose progress report was published last.
     std::uint64_t raporKusagi = 0;
+    // The id of the catalog whose counts are published (`taranacak`, `taranmisSayisi`,
+    // `tahminiSaniye`, `ilerleme`, `bekleyenDiskler`, `sorunlular`); empty while none are.
+    // Always the active catalog's: when `katalog` names another one, they become unknown.
+    QString sayilarinKatalogu;
 
     // Objects of earlier preparations, released by the next preparation's background
     // work before it opens a store.
@@ -147,6 +151,16 @@ struct Uygulama::Tarama {
     // just asked for a preparation itself.
     static void istenenleriYap(Uygulama& u, bool hazirlandi);
     static void eskileriBirak(Tarama& t);
+
+    // --- Counts of the active catalog (UygulamaTarama.cpp) ---
+    // Whether the counts of the catalog in `klasor` may be published: it is the active
+    // catalog, and it now owns the published counts. False when `katalog` names another.
+    static bool sayilariAl(Uygulama& u, const QString& klasor);
+    // What is known of the last completed preparation's list (`bilinen`) when the
+    // published counts are its catalog's; none otherwise.
+    static std::optional<Tarayici::Ilerleme> bilinenSayilar(const Uygulama& u);
+    // `katalog` changed: the counts of the catalog it named before become unknown.
+    static void katalogDegisti(Uygulama& u);
 };
 
 // The volume a path waits for: the second of its non-empty parts when it begins with

@@ -158,6 +158,13 @@ TEST_F(BakimTest, KosulluSatirlarVeGeriDonusDegerleri) {
     EXPECT_EQ(satirlar[16], "Taranmış: 9990, bekleyen disk: 7");
     EXPECT_EQ(satirlar[17], "Sorunlu kareler: yok");
     EXPECT_FALSE(Bakim::raporMetni(r).endsWith(QLatin1Char('\n')));
+
+    // Counts the scan window does not know (a catalog switched off before it was prepared)
+    // are said to be unknown, never 0.
+    r.taranmis.reset();
+    r.bekleyenDisk.reset();
+    EXPECT_EQ(Bakim::raporMetni(r).split(QLatin1Char('\n'))[16],
+              "Taranmış: bilinmiyor, bekleyen disk: bilinmiyor");
 }
 
 TEST_F(BakimTest, OndalikSayilarNoktaylaVeYuvarlanarak) {

@@ -85,6 +85,8 @@ TEST_F(UygulamaBakimTest, RaporHazirDurumdanBaytBayt) {
     yaz(depo / "kataloglar/.DS_Store");
     UygulamaTestKapisi::tarama(*u_, TaramaDurumu::duraklatildi("On \"battery\"\n"));
     UygulamaTestKapisi::ilerleme(*u_, Tarayici::Ilerleme{10, 20, 1, 2, 4.56});
+    // The paused scan's window shows its progress record (10 of 20, 2 photos of this run
+    // waiting, 1 of them stored as waiting before), not the last preparation's count.
     UygulamaTestKapisi::taranmisSayisi(*u_, 1234567);
     UygulamaTestKapisi::bekleyenDiskler(*u_, DiskSayilari{{"Foto", 3}, {"Arsiv", 4}});
     UygulamaTestKapisi::sorunlular(
@@ -117,7 +119,7 @@ TEST_F(UygulamaBakimTest, RaporHazirDurumdanBaytBayt) {
         "Son tarama hızı: 4.6 kare/sn\n"
         "Taranmış katalog sayısı: 3\n"
         "Açık katalogda: 1500 kare (1200 asıl, 250 sanal, 50 video)\n"
-        "Taranmış: 1234567, bekleyen disk: 7\n"
+        "Taranmış: 10, bekleyen disk: 8\n"
         "Sorunlu kareler: bekliyor: Disk bağlı değil ×1; hata: Dosya bulunamadı ×1\n"
         "Son hata: Dizin açılamadı");
     for (const char* kod : {"en", "tr"}) {

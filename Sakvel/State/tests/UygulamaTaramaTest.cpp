@@ -28,6 +28,7 @@
 #include "Sakvel/Services/Dil.hpp"
 #include "Sakvel/Services/Lightroom.hpp"
 #include "Sakvel/State/Uygulama.hpp"
+#include "Sakvel/State/UygulamaBakim.hpp"
 #include "Sakvel/State/UygulamaTarama.hpp"
 #include "Sakvel/State/tests/KatalogOrnegi.hpp"
 #include "Sakvel/State/tests/TaramaOrtami.hpp"
@@ -730,7 +731,10 @@ TEST_F(UygulamaTaramaTest, KapatilanKatalogunHazirligiYayinlanmaz) {
         EXPECT_EQ(u->tarama().tur(), Tur::duraklatildi);
         EXPECT_EQ(u->tarama().neden(), "Duraklatıldı");
         EXPECT_EQ(Kapi::listeTarihi(*u), tarih);
-        EXPECT_EQ(u->taranacak(), taramaArkasinda ? 100 : 0);
+        // Its count as its first preparation found it, else not known: never 0 for a
+        // list of 100 photos.
+        EXPECT_EQ(u->taranacak(),
+                  taramaArkasinda ? std::optional<qint64>(100) : std::optional<qint64>());
         EXPECT_EQ(uykuNedenleri().size(), taramalar);
         EXPECT_FALSE(u->taramaSuruyordu());
     }
@@ -790,6 +794,169 @@ TEST_F(UygulamaTaramaTest, KapatilanKatalogKendiligindenTaranmazSurdurAcar) {
     EXPECT_EQ(v->tarama().tur(), Tur::bitti);
     EXPECT_EQ(v->taranmisSayisi(), 3);
     EXPECT_EQ(uykuNedenleri().size(), taramalar + 1);
+}
+
+// --- Counts of the catalog shown ----------------------------------------------------
+
+// What the windows and the diagnostic report show of the counts at one moment.
+struct Sayilar {
+    QString katalog;  // the active catalog's id, which the windows name
+    std::optional<qint64> taranacak, taranmis;
+    std::optional<std::pair<std::int64_t, std::int64_t>> ilerleme;  // done, out of
+    DiskSayilari bekleyenDiskler;
+    QString rapor;  // the report's line of counts
+    bool operator==(const Sayilar&) const = default;
+};
+
+void PrintTo(const Sayilar& s, std::ostream* os) {
+    const auto sayi = [](const auto& n) { return n ? std::to_string(*n) : std::string("-"); };
+    *os << s.katalog.toStdString() << " taranacak " << sayi(s.taranacak) << " taranmis "
+        << sayi(s.taranmis) << " ilerleme ";
+    if (s.ilerleme) {
+        *os << s.ilerleme->first << "/" << s.ilerleme->second;
+    } else {
+        *os << "-";
+    }
+    for (const auto& [disk, n] : s.bekleyenDiskler) *os << " " << disk.toStdString() << "=" << n;
+    *os << " \"" << s.rapor.toStdString() << "\"";
+}
+
+Sayilar sayilar(const Uygulama& u) {
+    Sayilar s{u.katalog() ? u.katalog()->kimlik() : QString(),
+              u.taranacak(),
+              u.taranmisSayisi(),
+              std::nullopt,
+              u.bekleyenDiskler(),
+              QString()};
+    if (u.ilerleme()) s.ilerleme = {{u.ilerleme()->biten, u.ilerleme()->toplam}};
+    for (const QString& satir : Bakim::raporMetni(Bakim::raporBilgisi(u)).split('\n'))
+        if (satir.startsWith("Taranmış: ")) s.rapor = satir;
+    return s;
+}
+
+// The published counts, and so the windows and the report, are those of the catalog the
+// windows name, or unknown: never another catalog's after its preparation was dropped or
+// its scan ended late, never 0 out of 0 for a list of photos (a switched-off catalog,
+// at a new launch too), and the report's count is the progress record's while a scan runs.
+TEST_F(UygulamaTaramaTest, SayilarGosterilenKatalogunDur) {
+    const std::vector<Foto> kart = {{"k0", "/Volumes/Kart/k0.jpg"}, {"k1", "/Volumes/Kart/k1.jpg"}};
+    const auto fotolar = [&](const std::string& on, int n, std::vector<Foto> ek = {}) {
+        for (int i = 0; i < n; ++i)
+            ek.push_back({on + std::to_string(i), jpeg(on + std::to_string(i))});
+        return ek;
+    };
+    // "Ana" (6 photos and 2 on the disconnected volume "Kart") prepared and its scan
+    // started; "Ikinci" (4 photos) not yet known.
+    const auto anaTaraniyor = [&] {
+        katalogYaz("Ana", fotolar("a", 6, kart));
+        katalogYaz("Ikinci", fotolar("i", 4));
+        auto u = yeni();
+        Kapi::diskTesti(*u, [](const std::string&) { return false; });
+        u->setKatalog(Lightroom::liste("Ana"));
+        hazirlaVeBekle(*u);
+        EXPECT_EQ(u->taranacak(), 6);
+        EXPECT_EQ(u->bekleyenDiskler(), (DiskSayilari{{"Kart", 2}}));
+        u->taramayiBaslat();
+        return u;
+    };
+    const QString bilinmiyor = "Taranmış: bilinmiyor, bekleyen disk: bilinmiyor";
+    struct Sira {
+        const char* ad;
+        std::function<Sayilar()> adimlar;  // the sequence; the counts at its last moment
+        Sayilar beklenen;
+    };
+    const Sira siralar[] = {
+        {"Ana kapatildi, Ikinci acildi ve hazirlanirken kapatildi",
+         [&] {
+             auto u = anaTaraniyor();
+             u->katalogTaramasiniDegistir(*u->katalog());  // Ana off: its scan stops
+             bitmesiniBekle(*u);
+             u->katalogTaramasiniDegistir(*Lightroom::liste("Ikinci"));  // on: prepared
+             EXPECT_EQ(u->tarama().tur(), Tur::hazirlaniyor);
+             u->katalogTaramasiniDegistir(*u->katalog());  // off during its preparation
+             bitmesiniBekle(*u);
+             EXPECT_EQ(u->tarama().tur(), Tur::duraklatildi);
+             return sayilar(*u);
+         },
+         {"Ikinci", std::nullopt, std::nullopt, std::nullopt, {}, bilinmiyor}},
+        {"Ana'nin taramasi Ikinci kapatildiktan sonra bitti",
+         [&] {
+             auto u = anaTaraniyor();
+             u->katalogTaramasiniDegistir(*u->katalog());
+             // Ikinci's preparation waits for Ana's stopping scan, whose end comes after
+             // Ikinci was switched off again.
+             u->katalogTaramasiniDegistir(*Lightroom::liste("Ikinci"));
+             u->katalogTaramasiniDegistir(*u->katalog());
+             bitmesiniBekle(*u);
+             return sayilar(*u);
+         },
+         {"Ikinci", std::nullopt, std::nullopt, std::nullopt, {}, bilinmiyor}},
+        {"ilk taramadan once hazir ekranda kapatildi",
+         [&] {
+             katalogYaz("A", fotolar("a", 5, {kart[0]}));
+             auto u = yeni();
+             Kapi::diskTesti(*u, [](const std::string&) { return false; });
+             hazirlaVeBekle(*u);
+             u->katalogTaramasiniDegistir(*u->katalog());
+             bitmesiniBekle(*u);
+             return sayilar(*u);
+         },
+         {"A", 5, 0, {{0, 5}}, {{"Kart", 1}}, "Taranmış: 0, bekleyen disk: 1"}},
+        {"ilk taramadan once kapatildi, yeniden baslatildi",
+         [&] {
+             katalogYaz("A", fotolar("a", 5));
+             auto u = yeni();
+             hazirlaVeBekle(*u);
+             u->katalogTaramasiniDegistir(*u->katalog());
+             bitmesiniBekle(*u);
+             // A new launch: the main window shown leaves the catalog paused, unprepared.
+             auto v = yeni();
+             hazirlaVeBekle(*v);
+             EXPECT_EQ(v->tarama().tur(), Tur::duraklatildi);
+             return sayilar(*v);
+         },
+         {"A", std::nullopt, std::nullopt, std::nullopt, {}, bilinmiyor}},
+        {"taranmis katalog yeniden baslatildi ve kapatildi",
+         [&] {
+             katalogYaz("A", fotolar("a", 3));
+             auto u = yeni();
+             hazirlaVeBekle(*u);
+             u->taramayiBaslat();
+             bitmesiniBekle(*u);
+             // A new launch finds nothing new: finished, with no progress record.
+             auto v = yeni();
+             hazirlaVeBekle(*v);
+             EXPECT_EQ(v->tarama().tur(), Tur::bitti);
+             v->katalogTaramasiniDegistir(*v->katalog());
+             bitmesiniBekle(*v);
+             return sayilar(*v);
+         },
+         {"A", 0, 3, {{3, 3}}, {}, "Taranmış: 3, bekleyen disk: 0"}},
+        {"tarama sirasinda rapor",
+         [&] {
+             katalogYaz("A", fotolar("a", 10));
+             auto u = yeni();
+             hazirlaVeBekle(*u);
+             // The run's one report (10 photos make one batch), while it still runs.
+             std::optional<Sayilar> an;
+             const auto baglanti =
+                 QObject::connect(u.get(), &Uygulama::ilerlemeDegisti, u.get(), [&] {
+                     if (!an && u->tarama().tur() == Tur::suruyor && u->ilerleme() &&
+                         u->ilerleme()->biten > 0)
+                         an = sayilar(*u);
+                 });
+             u->taramayiBaslat();
+             bitmesiniBekle(*u);
+             QObject::disconnect(baglanti);
+             return an.value_or(Sayilar{});
+         },
+         {"A", 10, 0, {{10, 10}}, {}, "Taranmış: 10, bekleyen disk: 0"}},
+    };
+    for (const Sira& sira : siralar) {
+        SCOPED_TRACE(sira.ad);
+        temizle();
+        EXPECT_EQ(sira.adimlar(), sira.beklenen);
+    }
 }
 
 }  // namespace

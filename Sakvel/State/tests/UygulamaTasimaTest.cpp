@@ -359,7 +359,7 @@ TEST_F(UygulamaTasimaTest, RequestsDuringASwitchOrMoveAreCarriedOutAtItsEnd) {
                        u_->taranmisSayisi() == d.taranmis;
             },
             test::kWorkLimit))
-            << u_->tarama().metin().toStdString() << " " << u_->taranmisSayisi() << " "
+            << u_->tarama().metin().toStdString() << " " << u_->taranmisSayisi().value_or(-1) << " "
             << u_->taramaHatasi().value_or("").toStdString();
         EXPECT_FALSE(u_->taramaHatasi());
         EXPECT_EQ(u_->aramaModeli(), d.arama);

@@ -79,8 +79,8 @@ TEST_F(UygulamaTest, YeniNesneninBaslangicDurumu) {
     EXPECT_FALSE(u->modelHatasi());
     EXPECT_FALSE(u->ilerleme());
     EXPECT_FALSE(u->tahminiSaniye());
-    EXPECT_EQ(u->taranacak(), 0);
-    EXPECT_EQ(u->taranmisSayisi(), 0);
+    EXPECT_FALSE(u->taranacak()) << "not known before a preparation";
+    EXPECT_FALSE(u->taranmisSayisi());
     EXPECT_TRUE(u->bekleyenDiskler().empty());
     EXPECT_TRUE(u->sorunlular().empty());
     EXPECT_FALSE(u->taramaHatasi());

@@ -170,10 +170,14 @@ MenuPaneli::MenuPaneli(Uygulama& u, MenuEylemleri eylemler, QWidget* ebeveyn)
 
 void MenuPaneli::yenile() {
     baslik_->setMetin(Menu::baslik(u_));
-    const bool bitti = u_.tarama().tur() == TaramaDurumu::Tur::bitti;
-    sayi_->setVisible(bitti);
-    sayi_->setMetin(sayi(u_.taranmisSayisi()) +
-                    Dil::metin(QStringLiteral(" photos searchable"), QStringLiteral(" kare aranabilir")));
+    // The searchable count once finished, when it is known.
+    const bool aranabilir =
+        u_.tarama().tur() == TaramaDurumu::Tur::bitti && u_.taranmisSayisi().has_value();
+    sayi_->setVisible(aranabilir);
+    sayi_->setMetin(aranabilir ? sayi(*u_.taranmisSayisi()) +
+                                     Dil::metin(QStringLiteral(" photos searchable"),
+                                                QStringLiteral(" kare aranabilir"))
+                               : QString());
     const std::optional<QString> satir = Menu::ilerlemeSatiri(u_);
     ilerleme_->setVisible(satir.has_value());
     ilerlemeYazisi_->setVisible(satir.has_value());

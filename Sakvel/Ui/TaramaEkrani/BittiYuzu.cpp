@@ -85,12 +85,16 @@ void BittiYuzu::guncelle() {
     for (const auto& s : d.sorunlular()) {
         if (s.durum == "hata") ++okunamayan;
     }
-    const std::int64_t taranan = d.ilerleme() ? d.ilerleme()->biten : d.taranmisSayisi();
+    // None when the catalog's count is not known: the line names the catalog alone.
+    const std::optional<qint64> taranan =
+        d.ilerleme() ? std::optional<qint64>(d.ilerleme()->biten) : d.taranmisSayisi();
 
     baslik_->setMetin(
         m("Sakvel is now ready for your archive", "Artık Sakvel arşiviniz için kullanılabilir"));
-    satir_->setMetin(TaramaMetinleri::katalogAdi(d.katalog()) + QStringLiteral(" · ") +
-                     sayi(taranan) + m(" photos scanned", " kare tarandı"));
+    satir_->setMetin(
+        TaramaMetinleri::katalogAdi(d.katalog()) +
+        (taranan ? QStringLiteral(" · ") + sayi(*taranan) + m(" photos scanned", " kare tarandı")
+                 : QString()));
     panelBasligi_->setMetin(m("TRY IT IN LIGHTROOM NOW", "LIGHTROOM'DA ŞİMDİ DENEYİN"));
     panelSatirlari_[0]->setMetin(
         m("1. Library › Plug-in Extras › Sakvel › Search in Everyday Language… For example, type "

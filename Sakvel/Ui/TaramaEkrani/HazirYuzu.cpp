@@ -55,10 +55,13 @@ void HazirYuzu::guncelle() {
     const auto m = [](const char* en, const char* tr) {
         return Dil::metin(QString::fromUtf8(en), QString::fromUtf8(tr));
     };
-    const qint64 taranacak = d.taranacak();
-    baslik_->setMetin(taranacak != 0 ? m("Ready to scan", "Taramaya hazır")
-                                     : m("No new photos to scan", "Taranacak yeni fotoğraf yok"));
-    kutular_[0]->ayarla(sayi(taranacak), m("photos to scan now", "kare şimdi taranacak"));
+    // None when the catalog's pending count is not known.
+    const std::optional<qint64> taranacak = d.taranacak();
+    const bool yeniYok = taranacak == std::optional<qint64>(0);
+    baslik_->setMetin(!yeniYok ? m("Ready to scan", "Taramaya hazır")
+                               : m("No new photos to scan", "Taranacak yeni fotoğraf yok"));
+    kutular_[0]->ayarla(taranacak ? sayi(*taranacak) : QStringLiteral("—"),
+                        m("photos to scan now", "kare şimdi taranacak"));
     kutular_[1]->ayarla(d.tahminiSaniye() ? sureAraligi(*d.tahminiSaniye()) : QStringLiteral("—"),
                         m("estimated time on this Mac", "bu Mac'te tahmini süre"));
     kutular_[2]->ayarla(
@@ -93,7 +96,7 @@ void HazirYuzu::guncelle() {
     geri_->setVisible(!d.ilkTaramaBitti());
     baslat_->setText(m("Start scan", "Taramayı başlat"));
     baslat_->updateGeometry();
-    baslat_->setEnabled(taranacak != 0);
+    baslat_->setEnabled(!yeniYok);
 }
 
 }  // namespace sakvel

@@ -80,6 +80,10 @@ void IlerlemeYuzu::guncelle() {
     };
     duraklatildi_ = d.tarama().tur() == TaramaDurumu::Tur::duraklatildi;
     const auto& p = d.ilerleme();
+    // Neither a progress record nor a pending count of this catalog is known (a catalog
+    // switched off before it was prepared): no count, no bar, no figure in the boxes.
+    const bool sayiYok = !p && !d.taranacak();
+    const QString bilinmiyor = QStringLiteral("—");
 
     baslik_->setMetin(duraklatildi_ ? m("Scan paused", "Tarama duraklatıldı")
                                     : m("Scanning photos", "Kareler taranıyor"));
@@ -89,10 +93,17 @@ void IlerlemeYuzu::guncelle() {
     dugme_->updateGeometry();
 
     const QString kare = m("photos", "kare");
-    sayim_->setMetin(
-        p ? sayi(p->biten) + QStringLiteral(" / ") + sayi(p->toplam) + QLatin1Char(' ') + kare
-          : sayi(0) + QStringLiteral(" / ") + sayi(d.taranacak()) + QLatin1Char(' ') + kare);
+    if (p) {
+        sayim_->setMetin(sayi(p->biten) + QStringLiteral(" / ") + sayi(p->toplam) +
+                         QLatin1Char(' ') + kare);
+    } else if (d.taranacak()) {
+        sayim_->setMetin(sayi(0) + QStringLiteral(" / ") + sayi(*d.taranacak()) + QLatin1Char(' ') +
+                         kare);
+    } else {
+        sayim_->setMetin(QString());
+    }
     durum_->setMetin(duraklatildi_ ? d.tarama().neden() : TaramaMetinleri::kalanMetni(p));
+    cubuk_->setVisible(!sayiYok);
     if (p) {
         cubuk_->ayarla(static_cast<double>(p->biten),
                        static_cast<double>(std::max<std::int64_t>(p->toplam, 1)), duraklatildi_);
@@ -100,11 +111,12 @@ void IlerlemeYuzu::guncelle() {
         cubuk_->ayarla(0, 1, duraklatildi_);
     }
 
-    kutular_[0]->ayarla(TaramaMetinleri::hizMetni(p ? p->hiz : 0.0),
+    kutular_[0]->ayarla(sayiYok ? bilinmiyor : TaramaMetinleri::hizMetni(p ? p->hiz : 0.0),
                         m("photos / second", "kare / saniye"));
-    kutular_[1]->ayarla(sayi(p ? p->hata : 0), m("unreadable photos", "okunamayan kare"));
+    kutular_[1]->ayarla(sayiYok ? bilinmiyor : sayi(p ? p->hata : 0),
+                        m("unreadable photos", "okunamayan kare"));
     kutular_[2]->ayarla(
-        sayi(TaramaMetinleri::bekleyenToplami(d.bekleyenDiskler(), d.sorunlular(), p)),
+        sayiYok ? bilinmiyor : sayi(bekleyenToplami(d.bekleyenDiskler(), d.sorunlular(), p)),
         m("photos waiting for a disk", "kare diski bekliyor"));
     not_->setMetin(
         m("You can close this window; follow the scan from the Sakvel icon in the menu bar. "

@@ -113,18 +113,6 @@ std::vector<std::pair<QString, std::int64_t>> bekleyenSirasi(const DiskSayilari&
     return sira;
 }
 
-std::int64_t bekleyenToplami(const DiskSayilari& diskler, const SorunluListesi& sorunlular,
-                             const std::optional<Tarayici::Ilerleme>& p) {
-    std::int64_t toplam = 0;
-    for (const auto& [ad, sayi] : diskler) toplam += sayi;
-    if (!p) return toplam;
-    std::int64_t kayitli = 0;
-    for (const auto& s : sorunlular) {
-        if (s.durum == "bekliyor") ++kayitli;
-    }
-    return toplam + std::max<std::int64_t>(0, p->bekleyen - kayitli);
-}
-
 QString katalogAdi(const std::optional<Lightroom::Katalog>& katalog) {
     if (!katalog) return {};
     return QFileInfo(katalog->ozet.katalog).fileName();

@@ -1,7 +1,6 @@
 #pragma once
 // The scan window's computed texts and orders, pure apart from the language (`Dil::kod`)
-// and the clock: the remaining time, the speed, the order of the waiting-disk notes and
-// the number of photos waiting for a disk.
+// and the clock: the remaining time, the speed and the order of the waiting-disk notes.
 
 #include <QDateTime>
 #include <QLocale>
@@ -36,13 +35,6 @@ QString hizMetni(double hiz);
 // The waiting disks by name, ascending by Unicode scalar values after canonical
 // composition (not by a locale's rules): "Arşiv", "Zeta", "arşiv".
 std::vector<std::pair<QString, std::int64_t>> bekleyenSirasi(const DiskSayilari& diskler);
-
-// Photos waiting for a disk while a scan runs, each counted once: those the disk counts
-// hold, plus those this run found waiting that the store did not already record as
-// waiting (a resumed scan meets the photos an earlier scan of the same preparation
-// stored as waiting again, and `bekleyenDiskler` already counts them).
-std::int64_t bekleyenToplami(const DiskSayilari& diskler, const SorunluListesi& sorunlular,
-                             const std::optional<Tarayici::Ilerleme>& p);
 
 // The catalog's file name: the last path component of its summary's catalog path, or
 // empty without a catalog.

@@ -8,6 +8,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "Platform/Model/testing/TinyModel.hpp"
 #include "Platform/System/FakeSystem.hpp"
@@ -93,6 +94,39 @@ protected:
     QString baslik() const {
         const QStringList yazilar = test::gorunenYazilar(ekran);
         return yazilar.isEmpty() ? QString() : yazilar.first();
+    }
+
+    // Real scans of the state object `u` for one test: a fake system on mains power and
+    // the tiny model installed. The machine's own system comes back when this goes, once
+    // the windows are closed and the state object's work has ended (also when a check
+    // stops the test).
+    class GercekTarama {
+    public:
+        explicit GercekTarama(std::unique_ptr<Uygulama>& u) : u_(u) {
+            auto sahte = std::make_unique<platform::FakeSystem>();
+            sistem_ = sahte.get();
+            sistem_->setPower(std::string(platform::kAcPower));
+            onceki_ = platform::setSystem(std::move(sahte));
+            platform::testing::writeTinyModelFolder(
+                (destekKlasoru() + "/modeller/so400m").toStdString());
+        }
+        ~GercekTarama() {
+            for (QWidget* w : QApplication::topLevelWidgets()) w->close();
+            if (u_) test::bekle([this] { return K::bosta(*u_); }, test::kWorkLimit);
+            u_.reset();
+            platform::setSystem(std::move(onceki_));
+        }
+        platform::FakeSystem& sistem() { return *sistem_; }
+
+    private:
+        std::unique_ptr<Uygulama>& u_;
+        platform::FakeSystem* sistem_ = nullptr;
+        std::unique_ptr<platform::System> onceki_;
+    };
+
+    // Waits until no preparation or scan of `u` runs or waits.
+    void bostaBekle() {
+        ASSERT_TRUE(test::bekle([this] { return K::bosta(*u); }, test::kWorkLimit));
     }
 
     TaramaEkrani* ekran = nullptr;
@@ -338,22 +372,8 @@ TEST_F(TaramaEkraniTesti, IlerlemeYuzu) {
 // tray panel show the photos stored so far out of the whole list, and the unreadable
 // ones; not 0 out of the preparation's pending count.
 TEST_F(TaramaEkraniTesti, SurdurunceBilinenIlerleme) {
-    auto sahte = std::make_unique<platform::FakeSystem>();
-    platform::FakeSystem& sistem = *sahte;
-    sistem.setPower(std::string(platform::kAcPower));
-    // The machine's own system again at the end, once the state object and its work are
-    // gone (also when a check below stops the test).
-    struct Geri {
-        std::unique_ptr<Uygulama>& u;
-        std::unique_ptr<platform::System> onceki;
-        ~Geri() {
-            for (QWidget* w : QApplication::topLevelWidgets()) w->close();
-            if (u) test::bekle([this] { return K::bosta(*u); }, test::kWorkLimit);
-            u.reset();
-            platform::setSystem(std::move(onceki));
-        }
-    } geri{u, platform::setSystem(std::move(sahte))};
-    platform::testing::writeTinyModelFolder((destekKlasoru() + "/modeller/so400m").toStdString());
+    GercekTarama gercek(u);
+    platform::FakeSystem& sistem = gercek.sistem();
     platform::testing::TempFolder klasor;
     std::vector<Kare> kareler;
     const auto ekle = [&](const std::string& on, int n, bool okunur) {
@@ -369,9 +389,7 @@ TEST_F(TaramaEkraniTesti, SurdurunceBilinenIlerleme) {
         test::listeYaz(Lightroom::listeler() + "/A", kareler,
                        static_cast<std::int64_t>(kareler.size()));
     };
-    const auto bosta = [this] {
-        ASSERT_TRUE(test::bekle([this] { return K::bosta(*u); }, test::kWorkLimit));
-    };
+    const auto bosta = [this] { bostaBekle(); };
     u->setOtomatikTara(false);
     K::pilSaati(*u, [](std::chrono::milliseconds, std::function<void()>) {});
 
@@ -414,6 +432,79 @@ TEST_F(TaramaEkraniTesti, SurdurunceBilinenIlerleme) {
     olaylariIsle();
     EXPECT_EQ(TaramaEkrani::yuzTuru(*u), TaramaYuzu::Tur::bitti);
     EXPECT_EQ(u->ilerleme()->biten, 80);
+}
+
+// A catalog switched off shows its own counts or none, in the scan window and the tray
+// panel: never the pending count another catalog's preparation left, never 0 out of 0
+// for a list of photos after a new launch.
+TEST_F(TaramaEkraniTesti, KapatilanKatalogunSayisi) {
+    GercekTarama gercek(u);
+    u->setDil("tr");
+    const auto katalogYaz = [](const QString& ad, int n) {
+        std::vector<Kare> kareler;
+        for (int i = 0; i < n; ++i)
+            kareler.push_back(test::kare(ad.toStdString() + std::to_string(i), std::nullopt));
+        test::listeYaz(Lightroom::listeler() + "/" + ad, kareler, n, "/Users/f/" + ad + ".lrcat");
+    };
+    // The face and the panel's progress line as a person reads them; "—" for a count the
+    // face does not know.
+    const auto okunan = [this] {
+        ekran->yenileSimdi();
+        auto* yuz = qobject_cast<IlerlemeYuzu*>(ekran->yuz());
+        if (yuz == nullptr) return QStringList{"another face"};
+        const QStringList yazilar = test::gorunenYazilar(ekran);
+        const auto altBaslik = std::find_if(yazilar.begin(), yazilar.end(),
+                                            [](const QString& y) { return y.contains(".lrcat"); });
+        return QStringList{baslik(),
+                           altBaslik == yazilar.end() ? QString() : *altBaslik,
+                           yuz->sayimYazisi()->metin(),
+                           yuz->cubuk()->isVisible() ? "bar" : "no bar",
+                           yuz->kutu(0)->deger(),
+                           yuz->kutu(1)->deger(),
+                           yuz->kutu(2)->deger(),
+                           Menu::ilerlemeSatiri(*u).value_or("no progress line")};
+    };
+    const QString model = u->modelAdi();
+
+    // "Ana" (6 photos) ready to scan and switched off; "Ikinci" (4 photos) switched on
+    // and off again while it is being prepared.
+    katalogYaz("Ana", 6);
+    katalogYaz("Ikinci", 4);
+    u->setKatalog(Lightroom::liste("Ana"));
+    u->taramayaHazirlan();
+    bostaBekle();
+    ASSERT_EQ(u->taranacak(), 6);
+    auto p = pencere();
+    u->katalogTaramasiniDegistir(*u->katalog());
+    bostaBekle();
+    EXPECT_EQ(okunan(), (QStringList{"Tarama duraklatıldı", "Ana.lrcat · " + model, "0 / 6 kare",
+                                     "bar", "0.0", "0", "0", "0 / 6"}));
+    u->katalogTaramasiniDegistir(*Lightroom::liste("Ikinci"));
+    u->katalogTaramasiniDegistir(*u->katalog());
+    bostaBekle();
+    EXPECT_EQ(okunan(), (QStringList{"Tarama duraklatıldı", "Ikinci.lrcat · " + model, "", "no bar",
+                                     "—", "—", "—", "no progress line"}));
+
+    // "Ikinci" switched on and prepared: ready, then off on the ready summary; a new
+    // launch shows the catalog paused, with no count rather than 0 out of 0.
+    u->katalogTaramasiniDegistir(*u->katalog());
+    bostaBekle();
+    ASSERT_EQ(TaramaEkrani::yuzTuru(*u), TaramaYuzu::Tur::hazir);
+    u->katalogTaramasiniDegistir(*u->katalog());
+    bostaBekle();
+    EXPECT_EQ(okunan(), (QStringList{"Tarama duraklatıldı", "Ikinci.lrcat · " + model, "0 / 4 kare",
+                                     "bar", "0.0", "0", "0", "0 / 4"}));
+    p.reset();
+    u.reset();
+    u = std::make_unique<Uygulama>();
+    u->taramayaHazirlan();  // as the main window does when it is shown
+    bostaBekle();
+    p = pencere();
+    EXPECT_EQ(okunan(), (QStringList{"Tarama duraklatıldı", "Ikinci.lrcat · " + model, "", "no bar",
+                                     "—", "—", "—", "no progress line"}));
+    u->setDil("en");
+    EXPECT_EQ(okunan(), (QStringList{"Scan paused", "Ikinci.lrcat · " + u->modelAdi(), "", "no bar",
+                                     "—", "—", "—", "no progress line"}));
 }
 
 TEST_F(TaramaEkraniTesti, BittiYuzu) {
@@ -537,6 +628,12 @@ TEST_F(TaramaEkraniTesti, EkranGoruntuleri) {
                                                          : "Pil gücünde; prize takınca sürer"));
              katalog("/Users/a/Pictures/Lightroom/Arşiv 2024.lrcat", 1312);
              K::ilerleme(d, ilerleme(18400, 48213, 12, 3, 14.7));
+         }},
+        {"duraklatildi-sayisiz",
+         [this](Uygulama& d) {
+             // A catalog switched off before it was prepared: no count is known.
+             K::tarama(d, TaramaDurumu::duraklatildi(d.dil() == "en" ? "Paused" : "Duraklatıldı"));
+             katalog("/Users/a/Pictures/Lightroom/Arşiv 2024.lrcat", 1312);
          }},
         {"bitti",
          [&, this](Uygulama& d) {

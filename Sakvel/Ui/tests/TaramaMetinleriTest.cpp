@@ -121,11 +121,11 @@ TEST_F(TaramaMetinleriTesti, BekleyenToplami) {
     SorunluListesi sorunlular{{"a", "/Volumes/X/a.jpg", "bekliyor", "Disk bağlı değil: X"},
                               {"b", "/Volumes/X/b.jpg", "bekliyor", "Disk bağlı değil: X"},
                               {"c", "/p/c.jpg", "hata", "Dosya bulunamadı"}};
-    EXPECT_EQ(TM::bekleyenToplami(diskler, sorunlular, std::nullopt), 7);
-    EXPECT_EQ(TM::bekleyenToplami(diskler, sorunlular, ilerleme(0, 10, 1, 2)), 7)
+    EXPECT_EQ(bekleyenToplami(diskler, sorunlular, std::nullopt), 7);
+    EXPECT_EQ(bekleyenToplami(diskler, sorunlular, ilerleme(0, 10, 1, 2)), 7)
         << "the resumed run meets them again";
-    EXPECT_EQ(TM::bekleyenToplami(diskler, sorunlular, ilerleme(0, 10, 1, 5)), 10);
-    EXPECT_EQ(TM::bekleyenToplami({}, {}, ilerleme(0, 10, 1, 3)), 3);
+    EXPECT_EQ(bekleyenToplami(diskler, sorunlular, ilerleme(0, 10, 1, 5)), 10);
+    EXPECT_EQ(bekleyenToplami({}, {}, ilerleme(0, 10, 1, 3)), 3);
 }
 
 TEST_F(TaramaMetinleriTesti, NedenVeOneri) {
