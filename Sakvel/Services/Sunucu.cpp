@@ -16,12 +16,14 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <shared_mutex>
 
 #include "Sakvel/Services/Destek.hpp"
 #include "Sakvel/Services/SahipIpligi.hpp"
@@ -89,6 +91,14 @@ std::optional<Bas> basiCoz(QByteArrayView veri) {
 
 // Bytes read at a time before the head is complete.
 constexpr qint64 kParca = 65536;
+// The most bytes a connection's socket holds for it, so the most one turn of the network
+// thread copies for one connection. Unbounded, a turn took in all the system had received
+// by then (megabytes while a large body streams), and its copy into the fresh pages of the
+// body's buffer, each page faulted in on first touch, kept every other connection waiting
+// for tens of milliseconds. At this size the socket's own buffer also stays below the
+// allocator's threshold for mapping memory of its own, so no turn maps or unmaps memory
+// (which waits while any other thread of the process does so).
+constexpr qint64 kOkumaParcasi = 64 * 1024;
 // Bodies up to this size are parsed on the network thread; larger ones in background work.
 constexpr qsizetype kYerindeCozulen = 64 * 1024;
 
@@ -156,9 +166,31 @@ struct Bekleyen {
 
 }  // namespace
 
-Sunucu::Sunucu(Isleyici isleyici) : isleyici_(std::move(isleyici)) {}
+// The handler as the background work calls it: never once the server is being destroyed.
+// Calls hold the lock shared, so any number run at once; the destructor takes it alone.
+struct Sunucu::Cagri {
+    std::shared_mutex kilit;
+    bool kapandi = false;
+    Isleyici isleyici;
+
+    // Calls the handler unless the server is going or the connection is already gone
+    // (then the request goes unanswered, as its peer is not there to hear it).
+    void cagir(const SahipIpligi& soket, const QString& yol, QJsonObject govde, Yanitla yanitla) {
+        std::shared_lock okuma(kilit);
+        if (kapandi || !soket.yasiyor()) return;
+        isleyici(yol, std::move(govde), std::move(yanitla));
+    }
+};
+
+Sunucu::Sunucu(Isleyici isleyici) : cagri_(std::make_shared<Cagri>()) {
+    cagri_->isleyici = std::move(isleyici);
+}
 
 Sunucu::~Sunucu() {
+    {
+        std::unique_lock yazma(cagri_->kilit);
+        cagri_->kapandi = true;
+    }
     if (!iplik_) return;
     // The listener and its connections are children of the context object; they go
     // on their own thread, and a reply that comes later finds its socket gone.
@@ -262,18 +294,19 @@ void Sunucu::kabulEt(QTcpServer* dinleyici) {
 }
 
 void Sunucu::karsila(QTcpSocket* baglanti) {
-    // Received bytes go into the connection's reader as they arrive; once the request is
-    // complete the socket reads no further. More than kEnBuyukIstek bytes close the
-    // connection.
+    // Received bytes go into the connection's reader as they arrive, at most kOkumaParcasi
+    // in one turn of the thread; once the request is complete the socket reads no further.
+    // More than kEnBuyukIstek bytes close the connection.
     QObject::connect(baglanti, &QTcpSocket::disconnected, baglanti, &QObject::deleteLater);
     QObject::connect(baglanti, &QTcpSocket::errorOccurred, baglanti, [baglanti] {
         baglanti->abort();
         baglanti->deleteLater();
     });
+    baglanti->setReadBufferSize(kOkumaParcasi);
     auto okuyucu = std::make_shared<Okuyucu>();
     auto okuma = std::make_shared<QMetaObject::Connection>();
     *okuma = QObject::connect(
-        baglanti, &QTcpSocket::readyRead, baglanti, [this, baglanti, okuyucu, okuma] {
+        baglanti, &QTcpSocket::readyRead, baglanti, [this, baglanti, okuyucu, okuma]() mutable {
             Okuyucu::Durum durum = okuyucu->durum();
             while (durum == Okuyucu::Durum::Eksik) {
                 const qint64 adet = std::min(baglanti->bytesAvailable(), okuyucu->istenen());
@@ -284,6 +317,9 @@ void Sunucu::karsila(QTcpSocket* baglanti) {
             }
             if (durum == Okuyucu::Durum::Eksik) return;
             QObject::disconnect(*okuma);
+            // The request's bytes leave this call: the slot, which lives on until the
+            // connection goes, no longer holds them.
+            std::shared_ptr<Okuyucu> tamam = std::move(okuyucu);
             if (durum == Okuyucu::Durum::Asti) {
                 baglanti->abort();
                 baglanti->deleteLater();
@@ -294,20 +330,17 @@ void Sunucu::karsila(QTcpSocket* baglanti) {
             baglanti->setReadBufferSize(1);
             auto bekleyen = std::make_shared<Bekleyen>(baglanti);
             Yanitla yanitla = [bekleyen](const QJsonObject& yanit) { bekleyen->yanitla(yanit); };
-            if (okuyucu->govde().size() <= kYerindeCozulen) {
-                isleyici_(okuyucu->yol(), govdeCoz(okuyucu->govde()), std::move(yanitla));
+            if (tamam->govde().size() <= kYerindeCozulen) {
+                cagri_->isleyici(tamam->yol(), govdeCoz(tamam->govde()), std::move(yanitla));
                 return;
             }
-            // The handler is called back here, while the connection lives; the request's
-            // bytes are freed in the background work too.
-            SahipIpligi soket(baglanti);
-            arkaHavuz().start([this, soket, okuyucu, yanitla = std::move(yanitla)]() mutable {
-                const QString yol = okuyucu->yol();
-                QJsonObject govde = govdeCoz(okuyucu->govde());
-                okuyucu.reset();
-                soket.gonder([this, yol, govde = std::move(govde), yanitla] {
-                    isleyici_(yol, govde, yanitla);
-                });
+            // A large body is parsed, handed to the handler and freed in background work.
+            arkaHavuz().start([cagri = cagri_, soket = SahipIpligi(baglanti),
+                               tamam = std::move(tamam), yanitla = std::move(yanitla)]() mutable {
+                const QString yol = tamam->yol();
+                QJsonObject govde = govdeCoz(tamam->govde());
+                tamam.reset();
+                cagri->cagir(soket, yol, std::move(govde), std::move(yanitla));
             });
         });
 }

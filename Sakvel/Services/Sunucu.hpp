@@ -6,11 +6,16 @@
 // JSON reply goes back with status 200 and the connection is closed.
 //
 // Threads: the listener and every connection live on the server's own network thread
-// (started by `baslat`, ended by the destructor); a large body is parsed in background
-// work so that the thread keeps serving the other connections meanwhile. The handler
-// is called on the network thread, once per complete request; it must not block: it answers later, from any thread, through
-// the `Yanitla` it is given, so any number of requests may wait for their replies at
-// once. A `Yanitla` dropped without being called closes its connection without reply.
+// (started by `baslat`, ended by the destructor), which reads a connection's bytes a
+// bounded piece at a time, so that one large request never keeps it from the others. The
+// handler is called once per complete request: on the network thread for a small body,
+// where it must return at once; for a large one in the background work that parsed it,
+// where it may take the time the body's content needs (taking out what it wants), so that
+// neither the network thread nor the handler's own thread ever waits for a large body. It
+// is never called once the destructor has begun, and the destructor waits for a call in
+// progress. It answers later, from any thread, through the `Yanitla` it is given, so any
+// number of requests may wait for their replies at once. A `Yanitla` dropped without
+// being called closes its connection without reply.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -38,8 +43,10 @@ public:
 
     // Sends the reply for one request; the first call counts. Callable on any thread.
     using Yanitla = std::function<void(const QJsonObject& yanit)>;
-    // The request handler.
-    using Isleyici = std::function<void(const QString& yol, const QJsonObject& govde, Yanitla)>;
+    // The request handler: on the network thread or in background work (see above). The body
+    // is the handler's own: once it has taken what it needs, it may let it go (a large one
+    // is freed there and then, before the rest of its request goes on elsewhere).
+    using Isleyici = std::function<void(const QString& yol, QJsonObject govde, Yanitla)>;
 
     // The most bytes one connection may send before its request is complete (head and
     // body; far above the largest request of a catalog of millions of photos). A peer that
@@ -110,10 +117,12 @@ public:
     static QByteArray yanitBaytlari(const QJsonObject& yanit);
 
 private:
+    struct Cagri;
+
     void kabulEt(QTcpServer* dinleyici);
     void karsila(QTcpSocket* baglanti);
 
-    Isleyici isleyici_;
+    std::shared_ptr<Cagri> cagri_;  // the handler, shared with the background work
     std::unique_ptr<QThread> iplik_;
     QObject* baglam_ = nullptr;  // lives on iplik_; parent of the listener
     QTcpServer* dinleyici_ = nullptr;

@@ -48,6 +48,7 @@ namespace sakvel {
 
 class AramaDizini;
 class MetinModeli;
+struct EklentiIstegi;
 
 // Appearance of the windows; none means following the system.
 enum class RenkSemasi { acik, koyu };
@@ -290,15 +291,23 @@ private:
     struct Istek;
     template <class T>
     using Yuklendi = std::function<void(ArkaSonuc<std::shared_ptr<const T>>&)>;
-    // Answers one request of the plug-in: decided on the main thread, loading, encoding
-    // and scoring in background work; `yanitla` may be called from any thread.
-    void istek(const QString& yol, const QJsonObject& govde, Sunucu::Yanitla yanitla);
+    // A request's target and the fields of its body, taken out of the parsed body on the
+    // calling thread (the server's thread for a small body, background work for a large
+    // one); the content is freed in background work when it is large.
+    static std::shared_ptr<const EklentiIstegi> istegiAyir(const QString& yol,
+                                                           const QJsonObject& govde);
+    // Answers one request of the plug-in: decided on the main thread from the target, the
+    // catalog and the small values; loading, encoding and scoring in background work, the
+    // only place the text, the photo id and the numbers are read. `yanitla` may be called
+    // from any thread.
+    void istek(std::shared_ptr<const EklentiIstegi> icerik, Sunucu::Yanitla yanitla);
     // The catalog's search index of the search model: cached for 300 seconds after
     // loading, else loaded in the background (one load for every request waiting).
     void aramaDizini(const QString& kimlik, Yuklendi<AramaDizini> sonra);
     // The photo ids of local numbers through the catalog's photo list, in request order,
-    // each once; `sonra` runs on the main thread.
-    void kimlikler(const QString& kimlik, std::vector<std::int64_t> numaralar,
+    // each once; `sonra` runs on the main thread, which never touches the numbers.
+    void kimlikler(const QString& kimlik,
+                   std::shared_ptr<const std::vector<std::int64_t>> numaralar,
                    std::function<void(ArkaSonuc<std::vector<std::string>>&)> sonra);
     // The search model's text encoder, loaded in the background when missing.
     void metinModeliniYukle(Yuklendi<MetinModeli> sonra);

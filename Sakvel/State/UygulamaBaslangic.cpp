@@ -9,6 +9,7 @@
 #include "Sakvel/Services/Dil.hpp"
 #include "Sakvel/Services/Lightroom.hpp"
 #include "Sakvel/Services/SahipIpligi.hpp"
+#include "Sakvel/State/HataMetni.hpp"
 #include "Sakvel/State/UygulamaIstek.hpp"
 
 namespace sakvel {
@@ -53,14 +54,28 @@ void Uygulama::baslat() {
 
 void Uygulama::sunucuyuBaslat() {
     // The handler holds the object weakly. `u` is only used on the main thread, while
-    // the object lives.
+    // the object lives. It runs on the server's thread, or in its background work for a
+    // large body: the request's fields are taken out there, and only they reach the main
+    // thread.
     SahipIpligi ana(this);
     Uygulama* u = this;
     auto sunucu = std::make_unique<Sunucu>(
-        [ana, u](const QString& yol, const QJsonObject& govde, const Sunucu::Yanitla& yanitla) {
+        [ana, u](const QString& yol, QJsonObject govde, const Sunucu::Yanitla& yanitla) {
+            std::shared_ptr<const EklentiIstegi> icerik;
+            try {
+                icerik = istegiAyir(yol, govde);
+            } catch (...) {
+                yanitla({{QStringLiteral("hata"), hataMetni(std::current_exception())}});
+                return;
+            }
+            // The body goes here, before the main thread takes the request up, so that its
+            // freeing never holds up what the main thread then asks of the system.
+            govde = QJsonObject();
             auto yanitci = std::make_shared<Yanitci>(yanitla);
             Sunucu::Yanitla ilet = [yanitci](const QJsonObject& yanit) { (*yanitci)(yanit); };
-            ana.gonder([u, yol, govde, ilet] { u->istek(yol, govde, ilet); });
+            ana.gonder([u, icerik = std::move(icerik), ilet]() mutable {
+                u->istek(std::move(icerik), std::move(ilet));
+            });
         });
     try {
         sunucu->baslat();

@@ -1,10 +1,12 @@
-// The plug-in's requests. What a request asks for is decided on the main thread, in the
-// language of that moment; the search index, the number map and the text encoder are
-// loaded in background work (one load for every request that finds the same thing
-// missing), and the local numbers of the scope, the encoding, the scoring and the reply's
-// JSON are read and made in background work too, which answers the connection itself. A
-// replaced or dropped index is freed there as well. So no request holds the event loop,
-// whatever the size of the catalog or of the request.
+// The plug-in's requests. A request's fields are taken out of its body before it reaches
+// the main thread (`istegiAyir`, on the server's thread or in its background work), and
+// what it asks for is decided on the main thread, in the language of that moment, from the
+// target, the catalog and the small values alone. The search index, the number map and the
+// text encoder are loaded in background work (one load for every request that finds the
+// same thing missing); the numbers become ids, the text is encoded, the index scored and
+// the reply's JSON made in background work too, which answers the connection itself. A
+// large request's content, its ids and a replaced or dropped index are freed there as well.
+// So no request holds the event loop, whatever the size of the catalog or of the request.
 #include "Sakvel/State/HataMetni.hpp"
 #include "Sakvel/State/UygulamaIstek.hpp"
 
@@ -66,6 +68,12 @@ std::optional<QString> katalogKimligi(const QJsonObject& govde) {
     return kimlik;
 }
 
+// A folder's name holds at most this many bytes, and a catalog's id is its folder's name;
+// a longer id (each UTF-16 unit is at least one byte of the name) names no catalog.
+constexpr qsizetype kEnUzunAd = 255;
+// Request content larger than this (bytes) is freed in background work.
+constexpr qsizetype kBuyukIcerik = 64 * 1024;
+
 // "numaralar" when it is an array of whole numbers; none otherwise.
 std::optional<std::vector<std::int64_t>> numaraListesi(const QJsonValue& deger) {
     if (!deger.isArray()) return std::nullopt;
@@ -96,22 +104,28 @@ void arkadaBirak(T deger) {
     arkaHavuz().start([d = std::make_shared<T>(std::move(deger))]() mutable { d.reset(); });
 }
 
-// Bodies whose "numaralar" hold more values than this are freed in background work.
-constexpr qsizetype kBuyukGovde = 10'000;
+// Scopes of more ids than this are freed in background work.
+constexpr std::size_t kBuyukKapsam = 10'000;
+
+QString taranmadiMetni() {
+    return Dil::metin(QStringLiteral("This catalog has not been scanned yet. Open Sakvel and "
+                                     "start the scan."),
+                      QStringLiteral("Bu katalog henüz taranmadı. Sakvel'i açıp taramayı "
+                                     "başlatın."));
+}
 
 // One request on its way: what it asks, what it has gathered, and its texts.
 struct Talep {
     ~Talep() {
-        if (numaralar.isArray()) arkadaBirak(std::move(numaralar));
+        if (kapsam && kapsam->size() > kBuyukKapsam) arkadaBirak(std::move(kapsam));
     }
 
     QString yol;
     QString katalog;
     std::int64_t adet = kVarsayilanAdet;
-    QJsonValue numaralar;  // as sent; read in background work
-    QString metin;
-    QString uuid;
     float esik = 0.97f;
+    // The text, the photo id and the numbers: read in background work only.
+    std::shared_ptr<const EklentiIstegi> icerik;
     Sunucu::Yanitla yanitla;
     QString vektorYok;       // "/benzer" of a photo without a vector
     QString boyutUyusmuyor;  // a query of another width than the index
@@ -144,7 +158,9 @@ QJsonObject siraliYanit(const Talep& t, std::span<const float> sorgu,
 
 void araYanitla(const Talep& t, const MetinModeli& model) {
     try {
-        const std::vector<float> sorgu = model.vektor(t.metin.toStdString());
+        const QByteArray& metin = t.icerik->metin;
+        const std::vector<float> sorgu =
+            model.vektor(std::string_view(metin.constData(), std::size_t(metin.size())));
         if (t.dizin->boyut() != 0 && sorgu.size() != t.dizin->boyut()) {
             t.yanitla(hataYaniti(t.boyutUyusmuyor));
             return;
@@ -157,7 +173,8 @@ void araYanitla(const Talep& t, const MetinModeli& model) {
 
 void benzerYanitla(const Talep& t) {
     try {
-        const std::string secili = t.uuid.toStdString();
+        const QByteArray& uuid = t.icerik->uuid;
+        const std::string secili(uuid.constData(), std::size_t(uuid.size()));
         const std::optional<std::vector<float>> vektor = t.dizin->vektor(secili);
         if (!vektor) {
             t.yanitla(hataYaniti(t.vektorYok));
@@ -193,7 +210,44 @@ void arkada(F is) {
 
 }  // namespace
 
-void Uygulama::istek(const QString& yol, const QJsonObject& govde, Sunucu::Yanitla yanitla) {
+std::shared_ptr<const EklentiIstegi> Uygulama::istegiAyir(const QString& yol,
+                                                          const QJsonObject& govde) {
+    auto icerik = std::make_unique<EklentiIstegi>();
+    icerik->yol = yol;
+    if (std::optional<QString> katalog = katalogKimligi(govde)) {
+        if (katalog->size() > kEnUzunAd) {
+            icerik->katalogUzun = true;
+        } else {
+            icerik->katalog = std::move(katalog);
+        }
+    }
+    icerik->adet = tamSayi(govde.value(QStringLiteral("adet")));
+    const QJsonValue esik = govde.value(QStringLiteral("esik"));
+    icerik->ayni = esik.isString() && esik.toString() == QLatin1String("ayni");
+    const QJsonValue metin = govde.value(QStringLiteral("metin"));
+    if (metin.isString()) icerik->metin = metin.toString().toUtf8();
+    const QJsonValue uuid = govde.value(QStringLiteral("uuid"));
+    if (uuid.isString()) icerik->uuid = uuid.toString().toUtf8();
+    icerik->numaralar = numaraListesi(govde.value(QStringLiteral("numaralar")));
+
+    const std::size_t boyut =
+        std::size_t(icerik->yol.size()) * sizeof(QChar) + std::size_t(icerik->metin.size()) +
+        std::size_t(icerik->uuid.size()) +
+        (icerik->numaralar ? icerik->numaralar->size() * sizeof(std::int64_t) : 0);
+    const bool buyuk = boyut > std::size_t(kBuyukIcerik);
+    // Whichever thread lets go of it last (the main thread too), a large one is freed in
+    // background work.
+    return std::shared_ptr<const EklentiIstegi>(icerik.release(), [buyuk](const EklentiIstegi* i) {
+        if (buyuk) {
+            arkaHavuz().start([i] { delete i; });
+        } else {
+            delete i;
+        }
+    });
+}
+
+void Uygulama::istek(std::shared_ptr<const EklentiIstegi> icerik, Sunucu::Yanitla yanitla) {
+    const QString& yol = icerik->yol;
     if (yol == QLatin1String("/durum")) {
         const std::optional<std::string> surum = platform::system().appVersion();
         yanitla({{QStringLiteral("surum"),
@@ -204,19 +258,28 @@ void Uygulama::istek(const QString& yol, const QJsonObject& govde, Sunucu::Yanit
     const bool benzer = yol == QLatin1String("/benzer");
     const bool gruplar = yol == QLatin1String("/gruplar");
     if (!ara && !benzer && !gruplar) {
-        yanitla(hataYaniti(
-            Dil::metin(QStringLiteral("Unknown request: "), QStringLiteral("Bilinmeyen istek: ")) +
-            yol));
+        // The target, as long as a request may be, is copied into the reply in background
+        // work.
+        arkada([icerik = std::move(icerik), yanitla = std::move(yanitla),
+                onEk = Dil::metin(QStringLiteral("Unknown request: "),
+                                  QStringLiteral("Bilinmeyen istek: "))] {
+            yanitla(hataYaniti(onEk + icerik->yol));
+        });
         return;
     }
 
-    const std::optional<QString> katalog = katalogKimligi(govde);
-    if (!katalog) {
+    if (icerik->katalogUzun) {
+        // No catalog has such an id, so none is switched off and none has an index.
+        yanitla(hataYaniti(taranmadiMetni()));
+        return;
+    }
+    if (!icerik->katalog) {
         yanitla(hataYaniti(Dil::metin(QStringLiteral("Catalog information missing"),
                                       QStringLiteral("Katalog bilgisi eksik"))));
         return;
     }
-    const std::optional<bool> karar = katalogKarari(*katalog);
+    const QString katalog = *icerik->katalog;
+    const std::optional<bool> karar = katalogKarari(katalog);
     if (karar && !*karar) {
         yanitla(hataYaniti(Dil::metin(
             QStringLiteral("Sakvel is off for this catalog. Turn it on in Sakvel › Settings › "
@@ -228,21 +291,10 @@ void Uygulama::istek(const QString& yol, const QJsonObject& govde, Sunucu::Yanit
 
     auto t = std::make_shared<Talep>();
     t->yol = yol;
-    t->katalog = *katalog;
-    if (const auto adet = tamSayi(govde.value(QStringLiteral("adet")))) t->adet = *adet;
-    t->numaralar = govde.value(QStringLiteral("numaralar"));
-    if (t->numaralar.isArray() && t->numaralar.toArray().size() > kBuyukGovde) {
-        // The call that brought the body holds it until it returns; the body is handed to
-        // background work after that, so that it is not freed here.
-        QMetaObject::invokeMethod(
-            this, [govde] { arkadaBirak(govde); }, Qt::QueuedConnection);
-    }
-    const QJsonValue metin = govde.value(QStringLiteral("metin"));
-    if (metin.isString()) t->metin = metin.toString();
-    const QJsonValue uuid = govde.value(QStringLiteral("uuid"));
-    if (uuid.isString()) t->uuid = uuid.toString();
-    const QJsonValue esik = govde.value(QStringLiteral("esik"));
-    t->esik = esik.isString() && esik.toString() == QLatin1String("ayni") ? 0.985f : 0.97f;
+    t->katalog = katalog;
+    if (icerik->adet) t->adet = *icerik->adet;
+    t->esik = icerik->ayni ? 0.985f : 0.97f;
+    t->icerik = std::move(icerik);
     t->yanitla = std::move(yanitla);
     t->vektorYok = Dil::metin(QStringLiteral("The selected photo has not been scanned yet."),
                               QStringLiteral("Seçili kare henüz taranmadı."));
@@ -269,40 +321,28 @@ void Uygulama::istek(const QString& yol, const QJsonObject& govde, Sunucu::Yanit
         }
     };
 
-    aramaDizini(*katalog, [this, t, aramayaGec](ArkaSonuc<std::shared_ptr<const AramaDizini>>& s) {
+    aramaDizini(katalog, [this, t, aramayaGec](ArkaSonuc<std::shared_ptr<const AramaDizini>>& s) {
         if (s.hata) {
             t->yanitla(hataYaniti(hataMetni(s.hata)));
             return;
         }
         t->dizin = *s.deger;
-        if (!t->numaralar.isArray()) {
-            aramayaGec();
+        if (!t->icerik->numaralar) {
+            aramayaGec();  // no scope: the whole index
             return;
         }
-        // A request may carry millions of numbers: they are read in background work.
-        arkadaCalistir(
-            this,
-            [numaralar = std::exchange(t->numaralar, QJsonValue())] {
-                return numaraListesi(numaralar);
-            },
-            [this, t, aramayaGec](ArkaSonuc<std::optional<std::vector<std::int64_t>>>& n) {
-                if (!n.hata && !*n.deger) {
-                    aramayaGec();  // not all whole numbers: the whole index
+        // The numbers share the request content's lifetime; they become ids in background
+        // work.
+        kimlikler(
+            t->katalog,
+            std::shared_ptr<const std::vector<std::int64_t>>(t->icerik, &*t->icerik->numaralar),
+            [t, aramayaGec](ArkaSonuc<std::vector<std::string>>& k) {
+                if (k.hata) {
+                    t->yanitla(hataYaniti(hataMetni(k.hata)));
                     return;
                 }
-                if (n.hata) {
-                    t->yanitla(hataYaniti(hataMetni(n.hata)));
-                    return;
-                }
-                kimlikler(t->katalog, std::move(**n.deger),
-                          [t, aramayaGec](ArkaSonuc<std::vector<std::string>>& k) {
-                              if (k.hata) {
-                                  t->yanitla(hataYaniti(hataMetni(k.hata)));
-                                  return;
-                              }
-                              t->kapsam = std::move(*k.deger);
-                              aramayaGec();
-                          });
+                t->kapsam = std::move(*k.deger);
+                aramayaGec();
             });
     });
 }
@@ -324,11 +364,7 @@ void Uygulama::aramaDizini(const QString& kimlik, Yuklendi<AramaDizini> sonra) {
     if (!d.dizinYuklemeleri.bekle(anahtar, std::move(sonra))) return;
     ++d.dizinYuklemeSayisi;
     const std::uint64_t kusak = d.kusak;
-    const std::string taranmadi =
-        Dil::metin(QStringLiteral("This catalog has not been scanned yet. Open Sakvel and start "
-                                  "the scan."),
-                   QStringLiteral("Bu katalog henüz taranmadı. Sakvel'i açıp taramayı başlatın."))
-            .toStdString();
+    const std::string taranmadi = taranmadiMetni().toStdString();
     arkadaCalistir(
         this,
         [dosya, taranmadi]() -> std::shared_ptr<const AramaDizini> {
@@ -350,7 +386,8 @@ void Uygulama::aramaDizini(const QString& kimlik, Yuklendi<AramaDizini> sonra) {
         });
 }
 
-void Uygulama::kimlikler(const QString& kimlik, std::vector<std::int64_t> numaralar,
+void Uygulama::kimlikler(const QString& kimlik,
+                         std::shared_ptr<const std::vector<std::int64_t>> numaralar,
                          std::function<void(ArkaSonuc<std::vector<std::string>>&)> sonra) {
     Istek& d = *istek_;
     const QString dosya =
@@ -363,10 +400,8 @@ void Uygulama::kimlikler(const QString& kimlik, std::vector<std::int64_t> numara
                                   "Listesini Eşitle'yi bir kez çalıştırın."))
             .toStdString();
 
-    // With the map: the numbers become ids in background work, which also frees them.
-    auto esle = [this,
-                 numaralar = std::make_shared<std::vector<std::int64_t>>(std::move(numaralar)),
-                 sonra = std::move(sonra),
+    // With the map: the numbers become ids in background work, which also lets go of them.
+    auto esle = [this, numaralar = std::move(numaralar), sonra = std::move(sonra),
                  eski](ArkaSonuc<std::shared_ptr<const NumaraHaritasi>>& s) mutable {
         if (s.hata) {
             ArkaSonuc<std::vector<std::string>> sonuc;
@@ -378,7 +413,8 @@ void Uygulama::kimlikler(const QString& kimlik, std::vector<std::int64_t> numara
             this,
             [harita = *s.deger, numaralar = std::move(numaralar), eski]() mutable
             -> std::vector<std::string> {
-                const std::shared_ptr<std::vector<std::int64_t>> sayilar = std::move(numaralar);
+                const std::shared_ptr<const std::vector<std::int64_t>> sayilar =
+                    std::move(numaralar);
                 if (harita->empty()) {
                     if (sayilar->empty()) return {};
                     throw Hata("Sakvel", 2, eski);

@@ -1,13 +1,16 @@
 #pragma once
-// Private fields of the plug-in's requests: the search indexes, the number maps and the
-// text encoder kept between requests, and the loads in flight.
+// The plug-in's requests: what the state object reads of one, and the private fields kept
+// between requests (the search indexes, the number maps and the text encoder) with the
+// loads in flight.
 
+#include <QByteArray>
 #include <QString>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -19,6 +22,22 @@
 #include "SakvelCore/MetinModeli.hpp"
 
 namespace sakvel {
+
+// A request of the plug-in as the state object reads it, taken out of the parsed body by
+// `Uygulama::istegiAyir` off the main thread. The main thread decides on the target, the
+// catalog and the small values; the text, the photo id and the numbers, which may be as
+// long as a request, are read in background work only.
+struct EklentiIstegi {
+    QString yol;                       // the target as sent
+    std::optional<QString> katalog;    // "katalog" when it can name a catalog's folder
+    bool katalogUzun = false;          // "katalog" too long to be any catalog's id
+    std::optional<std::int64_t> adet;  // "adet" when a whole number
+    bool ayni = false;                 // "esik" is "ayni"
+    QByteArray metin;                  // "metin" in UTF-8 when a text, else empty
+    QByteArray uuid;                   // "uuid" in UTF-8 when a text, else empty
+    // "numaralar" when an array of whole numbers (else the request has no scope).
+    std::optional<std::vector<std::int64_t>> numaralar;
+};
 
 // Local photo number -> the photo id a search uses, as read from a photo list.
 using NumaraHaritasi = std::unordered_map<std::int64_t, std::string>;

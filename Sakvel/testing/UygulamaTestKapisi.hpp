@@ -73,7 +73,7 @@ struct UygulamaTestKapisi {
             std::optional<QJsonObject> govde;
         };
         auto yanit = std::make_shared<Yanit>();
-        u.istek(yol, govde, [yanit](const QJsonObject& y) {
+        u.istek(Uygulama::istegiAyir(yol, govde), [yanit](const QJsonObject& y) {
             std::lock_guard kilit(yanit->kilit);
             if (!yanit->govde) yanit->govde = y;
         });
@@ -88,7 +88,7 @@ struct UygulamaTestKapisi {
     // reply may come on any thread.
     static void istekGonder(Uygulama& u, const QString& yol, const QJsonObject& govde,
                             Sunucu::Yanitla yanitla) {
-        u.istek(yol, govde, std::move(yanitla));
+        u.istek(Uygulama::istegiAyir(yol, govde), std::move(yanitla));
     }
     // The index cache's clock, in milliseconds.
     static void saat(Uygulama& u, std::function<std::int64_t()> saat) {

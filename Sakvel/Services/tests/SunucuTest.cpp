@@ -481,6 +481,48 @@ TEST_F(SunucuSoket, BuyukGovdeGelirkenKopanIstemci) {
     halaCalisiyor();
 }
 
+// A large body reaches the handler in background work: while the handler takes its time
+// over one (as the application's takes the fields out of a body of 63 MB), the server goes
+// on answering the other connections.
+TEST_F(SunucuSoket, BuyukGovdeninIsleyicisiDigerBaglantilariBekletmez) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool girdi = false;
+    bool durumYanitlandi = false;
+    isleyici_ = [&](const QString& yol, const QJsonObject& govde, Sunucu::Yanitla yanitla) {
+        if (yol != "/buyuk") {
+            yanitla({{"yol", yol}});
+            return;
+        }
+        std::unique_lock k(m);
+        girdi = true;
+        cv.notify_all();
+        const bool bekledi = cv.wait_for(k, kStateLimit, [&] { return durumYanitlandi; });
+        yanitla({{"uzunluk", govde["metin"].toString().size()}, {"bekledi", bekledi}});
+    };
+    const QByteArray govde = "{\"metin\":\"" + QByteArray(1 << 20, 'x') + "\"}";
+    QByteArray buyukYanit;
+    std::thread buyuk([&] {
+        buyukYanit = iste({"POST /buyuk HTTP/1.1\r\nContent-Length: " +
+                           QByteArray::number(govde.size()) + "\r\n\r\n" + govde});
+    });
+    {
+        std::unique_lock k(m);
+        EXPECT_TRUE(cv.wait_for(k, kStateLimit, [&] { return girdi; }));
+    }
+    halaCalisiyor();  // while the large request's handler is still at work
+    {
+        std::lock_guard k(m);
+        durumYanitlandi = true;
+    }
+    cv.notify_all();
+    buyuk.join();
+    const QJsonObject yanit = yanitGovdesi(buyukYanit);
+    EXPECT_TRUE(yanit["bekledi"].toBool())
+        << "no other connection was answered while the handler was at work on a large body";
+    EXPECT_EQ(yanit["uzunluk"].toInt(), 1 << 20);
+}
+
 TEST_F(SunucuSoket, YanitBasiVeKapanis) {
     isleyici_ = [](const QString& yol, const QJsonObject&, Sunucu::Yanitla yanitla) {
         yanitla({{"hata", "Unknown request: " + yol}});

@@ -261,6 +261,18 @@ TEST_F(UygulamaIstekTest, IstekTablosu) {
     EXPECT_EQ(istek("/ara", {{"katalog", "Yok"}, {"metin", "x"}, {"numaralar", cok}}), taranmadi);
     EXPECT_EQ(istek("/ara", {{"katalog", "K2"}, {"metin", "x"}, {"numaralar", cok}}), listeEski);
 
+    // Content larger than 64 KiB, read and freed in background work only: a long text, a
+    // long photo id.
+    const QString uzun = QStringLiteral("deniz kıyısı ").repeated(6'000);
+    EXPECT_EQ(istek("/ara", {{"katalog", "K1"}, {"metin", uzun}}),
+              sirali(metinVektoru(uzun.toStdString()), 100, {}, std::nullopt));
+    EXPECT_EQ(istek("/benzer", {{"katalog", "K1"}, {"uuid", QString(100'000, u'p')}}), vektorYok);
+    // A catalog id as long as a folder's name may be is looked for; a longer one names no
+    // catalog, so it has no index either; one that cannot name a folder stays missing.
+    EXPECT_EQ(istek("/ara", {{"katalog", QString(255, u'k')}, {"metin", "x"}}), taranmadi);
+    EXPECT_EQ(istek("/ara", {{"katalog", QString(256, u'k')}, {"metin", "x"}}), taranmadi);
+    EXPECT_EQ(istek("/ara", {{"katalog", QString(300, u'k') + "/x"}, {"metin", "x"}}), eksik);
+
     // The newest photo list of another catalog: "toplam" 0.
     zamaniKoy("K3", 60);
     EXPECT_EQ(istek("/benzer", json(R"({"katalog":"K1","uuid":"p0"})"))["toplam"], 0);

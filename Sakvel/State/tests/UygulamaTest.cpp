@@ -8,8 +8,10 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
+#include "Sakvel/testing/BuyukGovdeler.hpp"
 #include "Sakvel/testing/Istemci.hpp"
 #include "Sakvel/testing/KayitliEtkilesim.hpp"
 #include "Sakvel/testing/TestOrtami.hpp"
@@ -419,6 +421,52 @@ TEST_F(UygulamaTest, DurumIstegiSurumuVerir) {
               (QJsonObject{{"hata", "Unknown request: /durum?x=1"}}));
     EXPECT_EQ(istekGonder(kapi, "GET\r\n\r\n"), (QJsonObject{{"hata", "Unknown request: "}}));
 
+    platform::setSystem(std::move(eski));
+}
+
+// "/durum" is answered while a large request of each shape streams in, and while it is
+// parsed and answered; the large request gets its reply (its catalog has no index, or its
+// body is not JSON).
+TEST_F(UygulamaTest, BuyukIstekAkarkenDurumYanitlanir) {
+    auto sahte = std::make_unique<platform::FakeSystem>();
+    sahte->version = "1.4.2";
+    auto eski = platform::setSystem(std::move(sahte));
+    auto u = yeni();
+    u->baslat();
+    const quint16 kapi = baglantiKapisi();
+    ASSERT_NE(kapi, 0);
+    const QJsonObject surum{{"surum", "1.4.2"}};
+    const QByteArray durum = "GET /durum HTTP/1.1\r\n\r\n";
+
+    for (const test::BuyukGovde& b : test::buyukGovdeler(8 << 20)) {
+        const QByteArrayView govde(b.govde);
+        test::Istemci buyuk(kapi);
+        ASSERT_TRUE(buyuk.baglandi()) << b.ad;
+        buyuk.gonder("POST " + b.yol + " HTTP/1.1\r\nContent-Length: " +
+                     QByteArray::number(govde.size()) + "\r\n\r\n" +
+                     govde.first(govde.size() / 2).toByteArray());
+        EXPECT_EQ(istekGonder(kapi, durum), surum) << b.ad << ", halfway through its body";
+
+        // The rest from another thread, which then waits for the reply; "/durum" meanwhile.
+        std::atomic<bool> bitti{false};
+        QJsonObject yanit;
+        std::thread gonderen([&] {
+            buyuk.gonder(govde.sliced(govde.size() / 2).toByteArray());
+            yanit = test::yanitGovdesi(buyuk.hepsiniOku());
+            bitti = true;
+        });
+        int durumlar = 0;
+        for (const auto son = std::chrono::steady_clock::now() + test::kStateLimit;
+             !bitti && std::chrono::steady_clock::now() < son; ++durumlar) {
+            EXPECT_EQ(istekGonder(kapi, durum), surum) << b.ad << ", request " << durumlar;
+        }
+        gonderen.join();
+        EXPECT_GT(durumlar, 0) << b.ad;
+        EXPECT_EQ(yanit, (QJsonObject{{"hata", b.json ? "Bu katalog henüz taranmadı. Sakvel'i "
+                                                        "açıp taramayı başlatın."
+                                                      : "Katalog bilgisi eksik"}}))
+            << b.ad;
+    }
     platform::setSystem(std::move(eski));
 }
 
