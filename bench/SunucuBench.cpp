@@ -1,43 +1,48 @@
-// The request server while a client streams a body of 63 MB, in one run:
-// - "/durum" from another client, one after another, against "/durum" alone: median,
-//   99th percentile and worst latency (target: worst never above 50 ms);
+// The request server while another client streams a request of 63 MB, for each of four
+// shapes of body (`test::buyukGovdeler`), in one run:
+// - "numbers": a text search whose "numaralar" hold 7 million local numbers, to "/ara";
+// - "text": a text search of one long "metin", to "/ara";
+// - "uuid": a search for photos like one whose "uuid" is one long text, to "/benzer";
+// - "not JSON": the numbers body with its closing brackets missing, to "/ara" (parsed to
+//   its end before it fails).
+// For each shape:
+// - "/durum" from another client, one after another, while the large requests stream and
+//   are answered: median, 99th percentile and worst latency (target: worst at most 50 ms),
+//   against "/durum" alone;
+// - the worst delay of the state object's event loop (a 2 ms timer) meanwhile;
 // - the large request itself, from its first byte sent to its reply, against parsing its
-//   JSON alone;
-// - the worst delay of the state object's event loop (a 2 ms timer) meanwhile.
-// The state object answers both, on a thread of its own with its event loop, as the
-// application's main thread does; the large request is a text search whose "numaralar"
-// hold 7 million local numbers, for a catalog that has no index.
+//   JSON alone.
+// The state object answers, on a thread of its own with its event loop, as the
+// application's main thread does; the catalog has no index, so every large request ends in
+// an error reply once its body has been read. The load average of the machine is printed at
+// the start and the end: the figures mean what the target asks only on an idle machine.
 //
 //   build/bin/sunucu_bench [streams=3] [mb=63]
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSettings>
-#include <QThread>
-#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Platform/testing/TempFolder.hpp"
-#include "Sakvel/Services/Sunucu.hpp"
-#include "Sakvel/State/Uygulama.hpp"
+#include "Sakvel/testing/BuyukGovdeler.hpp"
 #include "bench/UygulamaOlcum.hpp"
 
 using Saat = std::chrono::steady_clock;
 
 namespace {
+
+constexpr double kHedefMs = 50;
 
 double msSince(Saat::time_point bas) {
     return std::chrono::duration<double, std::milli>(Saat::now() - bas).count();
@@ -83,11 +88,32 @@ struct Dagilim {
         return v[std::min(i, v.size() - 1)];
     }
     double enKotu() const { return *std::max_element(ms.begin(), ms.end()); }
+    bool yanitsizVar() const {
+        return std::any_of(ms.begin(), ms.end(), [](double m) { return m < 0; });
+    }
+};
+
+// The 1, 5 and 15 minute load averages, as /proc/loadavg gives them.
+std::string yukOrtalamasi() {
+    std::ifstream dosya("/proc/loadavg");
+    std::string bir, bes, onBes;
+    dosya >> bir >> bes >> onBes;
+    return bir + " " + bes + " " + onBes;
+}
+
+struct Sonuc {
+    const char* ad = "";
+    double mb = 0;
+    Dagilim yaninda;
+    std::int64_t bekleme = 0;
+    Dagilim buyuk;
+    Dagilim ayristirma;
+    bool yanitli = true;
 };
 
 void satir(const char* ad, const Dagilim& d) {
-    std::printf("  %-40s n %5zu  median %8.2f ms  p99 %8.2f ms  worst %8.2f ms\n", ad,
-                d.ms.size(), d.yuzdelik(0.5), d.yuzdelik(0.99), d.enKotu());
+    std::printf("  %-34s n %5zu  median %7.2f ms  p99 %7.2f ms  worst %7.2f ms\n", ad, d.ms.size(),
+                d.yuzdelik(0.5), d.yuzdelik(0.99), d.enKotu());
 }
 
 }  // namespace
@@ -95,29 +121,19 @@ void satir(const char* ad, const Dagilim& d) {
 int main(int argc, char** argv) {
     const int akisSayisi = argc > 1 ? std::stoi(argv[1]) : 3;
     const qint64 mb = argc > 2 ? std::stoll(argv[2]) : 63;
+    const std::string yukBasta = yukOrtalamasi();
     platform::testing::TempFolder ev;
     sakvel::olcum::ayriEv(ev.path());
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Sakvel");
     QCoreApplication::setApplicationName("SakvelSunucuBench");
 
-    // The large body: a text search within 7 million local numbers (8 digits each).
-    QByteArray govde = R"({"katalog":"Yok","metin":"deniz","numaralar":[)";
-    for (qint64 n = 10'000'000; govde.size() < mb * 1'000'000 - 10; ++n) {
-        govde += QByteArray::number(n);
-        govde += ',';
-    }
-    govde.chop(1);
-    govde += "]}";
-    const QByteArray bas =
-        "POST /ara HTTP/1.1\r\nContent-Length: " + QByteArray::number(govde.size()) + "\r\n\r\n";
-
     // The state object on a thread of its own, with a watch on its event loop.
     sakvel::olcum::AyriIplikteUygulama uygulama;
     std::atomic<std::int64_t>& enUzunBekleme = uygulama.enUzunBekleme;
     const quint16 kapi = sakvel::olcum::baglantiKapisi();
 
-    // Baselines: "/durum" alone, and parsing the large body alone.
+    // The baseline: "/durum" alone.
     enUzunBekleme = 0;
     Dagilim yalniz;
     for (int i = 0; i < 300; ++i) {
@@ -125,63 +141,80 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     const std::int64_t bostaBekleme = enUzunBekleme;
-    Dagilim ayristirma;
-    for (int i = 0; i < akisSayisi; ++i) {
-        const auto t = Saat::now();
-        const QJsonObject o = QJsonDocument::fromJson(govde).object();
-        ayristirma.ms.push_back(msSince(t));
-        if (!o.contains("numaralar")) std::printf("the large body does not parse\n");
-    }
 
-    // The large requests one after another, "/durum" beside them until they are done.
-    enUzunBekleme = 0;
-    std::atomic<bool> bitti{false};
-    Dagilim buyuk;
-    Dagilim yaninda;
-    bool buyukYanitli = true;
-    std::thread akis([&] {
+    std::vector<Sonuc> sonuclar;
+    for (const sakvel::test::BuyukGovde& b : sakvel::test::buyukGovdeler(mb * 1'000'000)) {
+        Sonuc s;
+        s.ad = b.ad;
+        const QByteArray& govde = b.govde;
+        s.mb = static_cast<double>(govde.size()) / 1e6;
+        const QByteArray bas = "POST " + b.yol + " HTTP/1.1\r\nContent-Length: " +
+                               QByteArray::number(govde.size()) + "\r\n\r\n";
+        // Parsing the body alone, as the server does.
         for (int i = 0; i < akisSayisi; ++i) {
             const auto t = Saat::now();
-            const int fd = sakvel::olcum::yerelBaglan(kapi);
-            bool tamam = fd >= 0 && gonder(fd, bas.constData(), std::size_t(bas.size()));
-            for (qsizetype g = 0; tamam && g < govde.size(); g += 65536) {
-                tamam = gonder(fd, govde.constData() + g,
-                               std::size_t(std::min<qsizetype>(65536, govde.size() - g)));
-            }
-            const QJsonObject y = tamam ? yanitiOku(fd) : QJsonObject();
-            if (fd >= 0) ::close(fd);
-            buyuk.ms.push_back(msSince(t));
-            buyukYanitli = buyukYanitli && y.contains("hata");
+            const QJsonObject o = QJsonDocument::fromJson(govde).object();
+            s.ayristirma.ms.push_back(msSince(t));
         }
-        bitti = true;
-    });
-    while (!bitti) {
-        yaninda.ms.push_back(durum(kapi));
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    akis.join();
-    const std::int64_t bekleme = enUzunBekleme;
 
-    const bool hepsiYanitli =
-        buyukYanitli && std::none_of(yaninda.ms.begin(), yaninda.ms.end(),
-                                     [](double m) { return m < 0; }) &&
-        std::none_of(yalniz.ms.begin(), yalniz.ms.end(), [](double m) { return m < 0; });
-    std::printf("\nbody %.1f MB, %d streams\n", static_cast<double>(govde.size()) / 1e6,
-                akisSayisi);
+        // The large requests one after another, "/durum" beside them until all are answered.
+        enUzunBekleme = 0;
+        std::atomic<bool> bitti{false};
+        std::thread akis([&] {
+            for (int i = 0; i < akisSayisi; ++i) {
+                const auto t = Saat::now();
+                const int fd = sakvel::olcum::yerelBaglan(kapi);
+                bool tamam = fd >= 0 && gonder(fd, bas.constData(), std::size_t(bas.size()));
+                for (qsizetype g = 0; tamam && g < govde.size(); g += 65536) {
+                    tamam = gonder(fd, govde.constData() + g,
+                                   std::size_t(std::min<qsizetype>(65536, govde.size() - g)));
+                }
+                const QJsonObject y = tamam ? yanitiOku(fd) : QJsonObject();
+                if (fd >= 0) ::close(fd);
+                s.buyuk.ms.push_back(msSince(t));
+                s.yanitli = s.yanitli && y.contains("hata");
+            }
+            bitti = true;
+        });
+        while (!bitti) {
+            s.yaninda.ms.push_back(durum(kapi));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        akis.join();
+        s.bekleme = enUzunBekleme;
+        s.yanitli = s.yanitli && !s.yaninda.yanitsizVar();
+        sonuclar.push_back(std::move(s));
+    }
+
+    std::printf("\nthe request server beside a large request: %d streams of each shape, load "
+                "average %s at the start, %s at the end\n\n",
+                akisSayisi, yukBasta.c_str(), yukOrtalamasi().c_str());
     satir("\"/durum\" alone", yalniz);
-    satir("\"/durum\" while a large body streams", yaninda);
-    satir("large request, first byte to reply", buyuk);
-    satir("parsing the large body alone", ayristirma);
-    std::printf("\n\"/durum\" while streaming: worst %.2f ms (target <= 50 ms), p99 %.2f ms vs "
-                "%.2f ms alone: ratio %.2f\n",
-                yaninda.enKotu(), yaninda.yuzdelik(0.99), yalniz.yuzdelik(0.99),
-                yaninda.yuzdelik(0.99) / yalniz.yuzdelik(0.99));
-    std::printf("large request: median %.0f ms vs parsing alone %.0f ms: ratio %.2f\n",
-                buyuk.yuzdelik(0.5), ayristirma.yuzdelik(0.5),
-                buyuk.yuzdelik(0.5) / ayristirma.yuzdelik(0.5));
-    std::printf("worst delay of the state object's event loop (2 ms timer): %lld ms while "
-                "streaming, %lld ms during \"/durum\" alone\n",
-                static_cast<long long>(bekleme), static_cast<long long>(bostaBekleme));
+    std::printf("  (state object's event loop, worst delay: %lld ms)\n",
+                static_cast<long long>(bostaBekleme));
+    bool hepsiYanitli = !yalniz.yanitsizVar();
+    bool hedef = true;
+    for (const Sonuc& s : sonuclar) {
+        std::printf("\n%s, body %.1f MB\n", s.ad, s.mb);
+        satir("\"/durum\" while it streams", s.yaninda);
+        std::printf("  state object's event loop, worst delay: %lld ms\n",
+                    static_cast<long long>(s.bekleme));
+        satir("large request, first byte to reply", s.buyuk);
+        satir("parsing its body alone", s.ayristirma);
+        hepsiYanitli = hepsiYanitli && s.yanitli;
+        hedef = hedef && s.yaninda.enKotu() <= kHedefMs;
+    }
+
+    std::printf("\n%-10s %12s %12s %12s %14s %12s\n", "shape", "median ms", "p99 ms",
+                "worst ms", "loop delay ms", "worst/target");
+    for (const Sonuc& s : sonuclar) {
+        std::printf("%-10s %12.2f %12.2f %12.2f %14lld %12.2f\n", s.ad, s.yaninda.yuzdelik(0.5),
+                    s.yaninda.yuzdelik(0.99), s.yaninda.enKotu(), static_cast<long long>(s.bekleme),
+                    s.yaninda.enKotu() / kHedefMs);
+    }
+    std::printf("\"/durum\" worst at most %.0f ms for every shape: %s (load average %s at the "
+                "start, %s at the end)\n",
+                kHedefMs, hedef ? "met" : "NOT met", yukBasta.c_str(), yukOrtalamasi().c_str());
     if (!hepsiYanitli) std::printf("SOME REQUESTS WERE NOT ANSWERED\n");
 
     return hepsiYanitli ? 0 : 1;
