@@ -1,6 +1,7 @@
 # Sourced by .ci/run and scripts/test: starts a virtual X server with a window manager and
 # a tray host for the gui tests when no display is set, exports DISPLAY, and stops them
-# when the calling shell exits.
+# when the calling shell exits. The screen is 1280 × 800 unless SANAL_EKRAN_BOYUTU gives
+# another size ("640x400").
 sanal_ekran_baslat() {
     if [[ -n "${DISPLAY:-}" ]] || ! command -v Xvfb >/dev/null; then
         return 0
@@ -9,7 +10,7 @@ sanal_ekran_baslat() {
     fifo="$(mktemp -u)"
     mkfifo "$fifo"
     # -displayfd: the server picks a free display number and writes it to fd 3.
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${SANAL_EKRAN_BOYUTU:-1280x800}x24" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
     SANAL_EKRAN_PID=$!
     local numara=""
     # Each wait here bounds a hang only: on a loaded machine these start slowly, and a
@@ -23,9 +24,8 @@ sanal_ekran_baslat() {
     fi
     export DISPLAY=":$numara"
     # A small window manager, so windows are managed as on a desktop: minimised, restored,
-    # raised and activated through it. Windows get no frame and are placed from the top
-    # left, so a window's pixels on the screen are its content alone, where the tests
-    # look for them.
+    # raised, moved and activated through it. Windows get no frame, so a window's pixels on
+    # the screen are its content alone, where the tests look for them.
     SANAL_PENCERE_PID=""
     SANAL_PENCERE_AYARI=""
     if command -v openbox >/dev/null; then

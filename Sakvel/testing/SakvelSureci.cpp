@@ -89,8 +89,7 @@ void SakvelSureci::kurulmusAyarla(const QString& katalog, bool taramaSuruyordu) 
     ayarla(QStringLiteral("modelAdresi"), QStringLiteral("http://127.0.0.1:9/"));
 }
 
-bool SakvelSureci::baslat(std::chrono::milliseconds sure) {
-    if (pid_ > 0) return false;
+pid_t SakvelSureci::cocukBaslat() const {
     std::vector<std::pair<std::string, std::string>> yeni = {
         {"HOME", ev_.string()},
         {"XDG_RUNTIME_DIR", (ev_ / "run").string()},
@@ -98,7 +97,11 @@ bool SakvelSureci::baslat(std::chrono::milliseconds sure) {
     };
     std::vector<std::string> silinen = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
                                         "WAYLAND_DISPLAY"};
-    if (!ekranda_) silinen.emplace_back("DISPLAY");
+    if (!ekranda_) {
+        silinen.emplace_back("DISPLAY");
+    } else if (!ekran_.empty()) {
+        yeni.emplace_back("DISPLAY", ekran_);
+    }
     if (!gercekler_.empty()) {
         yeni.emplace_back("SAKVEL_FACTS_FILE", gercekler_.string());
     } else {
@@ -118,9 +121,16 @@ bool SakvelSureci::baslat(std::chrono::milliseconds sure) {
     posix_spawn_file_actions_addopen(&eylemler, STDOUT_FILENO, gunluk.c_str(),
                                      O_WRONLY | O_CREAT | O_APPEND, 0644);
     posix_spawn_file_actions_adddup2(&eylemler, STDOUT_FILENO, STDERR_FILENO);
-    const int hata = posix_spawn(&pid_, yol.c_str(), &eylemler, nullptr, argv, envp.data());
+    pid_t pid = -1;
+    const int hata = posix_spawn(&pid, yol.c_str(), &eylemler, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&eylemler);
-    if (hata != 0) {
+    return hata == 0 ? pid : -1;
+}
+
+bool SakvelSureci::baslat(std::chrono::milliseconds sure) {
+    if (pid_ > 0) return false;
+    pid_ = cocukBaslat();
+    if (pid_ <= 0) {
         pid_ = -1;
         return false;
     }
@@ -152,6 +162,20 @@ bool SakvelSureci::calisiyor() {
         return false;
     }
     return true;
+}
+
+int SakvelSureci::yenidenAc(std::chrono::milliseconds sure) {
+    const pid_t ikinci = cocukBaslat();
+    if (ikinci <= 0) return -1;
+    const auto son = std::chrono::steady_clock::now() + sure;
+    int durum = 0;
+    while (std::chrono::steady_clock::now() < son) {
+        if (::waitpid(ikinci, &durum, WNOHANG) == ikinci) return durum;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(ikinci, SIGKILL);
+    ::waitpid(ikinci, &durum, 0);
+    return -1;
 }
 
 void SakvelSureci::oldur() {

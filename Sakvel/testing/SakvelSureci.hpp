@@ -38,9 +38,12 @@ public:
 
     // SAKVEL_FACTS_FILE of the next starts.
     void gercekler(const std::filesystem::path& dosya) { gercekler_ = dosya; }
-    // The next starts use the X display of DISPLAY (the xcb platform) instead of the
-    // offscreen platform.
-    void ekranda(bool evet) { ekranda_ = evet; }
+    // The next starts use an X display (the xcb platform) instead of the offscreen
+    // platform: `ekran` (":2"), or DISPLAY when it is empty.
+    void ekranda(bool evet, std::string ekran = {}) {
+        ekranda_ = evet;
+        ekran_ = std::move(ekran);
+    }
     // A setting in the executable's own settings file, read and written anew each time
     // (the running application writes the same file).
     void ayarla(const QString& anahtar, const QVariant& deger);
@@ -53,6 +56,10 @@ public:
     // the reason in the log) when it ended or did not get that far within `sure`.
     bool baslat(std::chrono::milliseconds sure = platform::testing::kStateLimit);
     bool calisiyor();
+    // Launches the executable again with the same home and environment, as a user opens
+    // it while it runs, and waits up to `sure` for that launch's end: its exit status (as
+    // waitpid gives it), or -1 when it had to be killed.
+    int yenidenAc(std::chrono::milliseconds sure = platform::testing::kStateLimit);
     pid_t pid() const { return pid_; }
     // The request port of the running process.
     quint16 kapi() const { return kapi_; }
@@ -78,7 +85,11 @@ private:
     std::filesystem::path program_;
     std::filesystem::path ev_;
     std::filesystem::path gercekler_;
+    // Spawns the executable in its environment; its pid, or -1.
+    pid_t cocukBaslat() const;
+
     bool ekranda_ = false;
+    std::string ekran_;
     pid_t pid_ = -1;
     quint16 kapi_ = 0;
 };
