@@ -5,6 +5,7 @@
 
 #include "Sakvel/State/Uygulama.hpp"
 #include "Sakvel/Ui/Ortak/Gorunum.hpp"
+#include "Sakvel/Ui/Ortak/PencereYeri.hpp"
 #include "Sakvel/Ui/Sihirbaz/Sihirbaz.hpp"
 #include "Sakvel/Ui/Ortak/Yenileyici.hpp"
 
@@ -72,8 +73,10 @@ void AnaPencere::ac() {
 void AnaPencere::showEvent(QShowEvent* olay) {
     QWidget::showEvent(olay);
     // Shown by the application (at launch or opened again), not restored by the window
-    // system: the appear action.
+    // system: placed inside the screen (centred the first time, afterwards where it was
+    // left), and the appear action.
     if (olay->spontaneous()) return;
+    PencereYeri::yerlestir(this, nullptr);
     if (u_.kurulumBitti() && u_.tarama().tur() != TaramaDurumu::Tur::suruyor) islemler_.hazirlan();
 }
 

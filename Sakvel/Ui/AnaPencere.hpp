@@ -3,7 +3,9 @@
 // while the setup step is 5 or less and the scan window after, switching in place when
 // the step changes. Each time it is shown (not again while it stays open), when setup has
 // finished and no scan runs, it prepares the scan of the active catalog; a running scan is
-// left alone. Closing it only hides it: the application keeps running.
+// left alone. Closing it only hides it: the application keeps running. It opens centred
+// in the screen's available area, and when opened again where it was left, inside that
+// area (`PencereYeri`).
 
 #include <QWidget>
 

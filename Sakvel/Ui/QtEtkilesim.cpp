@@ -7,20 +7,64 @@
 #include <QFileDialog>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTranslator>
 #include <QWidget>
 
 #include "Sakvel/Services/Dil.hpp"
 #include "Sakvel/State/Uygulama.hpp"
+#include "Sakvel/Ui/Ortak/PencereYeri.hpp"
 
 namespace sakvel {
 namespace {
 
-// The dialog shows in the appearance of the application's window it is opened from (the
-// menu panel, a popup, follows the system and lends nothing).
-void gorunumuAl(QWidget* pencere) {
-    QWidget* kaynak = QApplication::activeWindow();
+// A dialog over the window that asked for it (`PencereYeri::soran`): that window is its
+// parent while it is on the screen, so the dialog stays above it; the tray's panel or
+// menu, closed by the choice of its row, lends only the place where it was. The dialog
+// is placed as it shows, once it has its final size.
+template <class Diyalog>
+class SoranUstunde final : public Diyalog {
+public:
+    explicit SoranUstunde(QWidget* soran)
+        : Diyalog(soran != nullptr && soran->isVisible() && soran->windowType() != Qt::Popup
+                      ? soran
+                      : nullptr),
+          soran_(soran) {}
+
+protected:
+    void showEvent(QShowEvent* olay) override {
+        Diyalog::showEvent(olay);
+        if (!olay->spontaneous()) PencereYeri::yerlestir(this, soran_.data());
+    }
+
+private:
+    QPointer<QWidget> soran_;
+};
+
+// Owns such a dialog while it runs. A parent window closed for good meanwhile takes its
+// dialog with it; then there is nothing left to delete (and no answer).
+template <class Diyalog>
+class Diyalogu {
+public:
+    explicit Diyalogu(QWidget* soran) : d_(new SoranUstunde<Diyalog>(soran)) {}
+    ~Diyalogu() { delete d_.data(); }
+    Diyalogu(const Diyalogu&) = delete;
+    Diyalogu& operator=(const Diyalogu&) = delete;
+
+    Diyalog* operator->() const { return d_.data(); }
+    Diyalog* get() const { return d_.data(); }
+
+private:
+    QPointer<Diyalog> d_;
+};
+
+// The dialog shows in the appearance of the window that asked for it, else of the
+// application's active window (the menu panel, a popup, follows the system and lends
+// nothing).
+void gorunumuAl(QWidget* pencere, QWidget* soran) {
+    QWidget* kaynak = soran != nullptr ? soran : QApplication::activeWindow();
     if (kaynak == nullptr || kaynak->windowType() == Qt::Popup ||
         !kaynak->testAttribute(Qt::WA_SetPalette))
         return;
@@ -56,48 +100,51 @@ public:
     }
 
     int uyar(const Uyari& uyari) override {
-        QMessageBox kutu;
-        gorunumuAl(&kutu);
-        kutu.setIcon(uyari.ikaz ? QMessageBox::Warning : QMessageBox::Information);
-        kutu.setText(uyari.mesaj);
-        kutu.setInformativeText(uyari.bilgi);
+        QWidget* soran = PencereYeri::soran();
+        Diyalogu<QMessageBox> kutu(soran);
+        gorunumuAl(kutu.get(), soran);
+        kutu->setIcon(uyari.ikaz ? QMessageBox::Warning : QMessageBox::Information);
+        kutu->setText(uyari.mesaj);
+        kutu->setInformativeText(uyari.bilgi);
         QList<QAbstractButton*> dugmeler;
         for (const QString& baslik : uyari.dugmeler) {
-            dugmeler.append(kutu.addButton(baslik, QMessageBox::ActionRole));
+            dugmeler.append(kutu->addButton(baslik, QMessageBox::ActionRole));
         }
         // No buttons of its own: the one default button, in the application's language.
         const bool tekDugme = dugmeler.isEmpty();
         if (tekDugme) {
-            dugmeler.append(kutu.addButton(Dil::metin(QStringLiteral("OK"), QStringLiteral("Tamam")),
-                                           QMessageBox::AcceptRole));
+            dugmeler.append(kutu->addButton(Dil::metin(QStringLiteral("OK"), QStringLiteral("Tamam")),
+                                            QMessageBox::AcceptRole));
         }
-        kutu.setDefaultButton(static_cast<QPushButton*>(dugmeler.first()));
-        kutu.exec();
-        return static_cast<int>(dugmeler.indexOf(kutu.clickedButton()));
+        kutu->setDefaultButton(static_cast<QPushButton*>(dugmeler.first()));
+        kutu->exec();
+        if (kutu.get() == nullptr) return -1;
+        return static_cast<int>(dugmeler.indexOf(kutu->clickedButton()));
     }
 
     std::optional<QString> klasorSec(const KlasorPaneli& panel) override {
-        QFileDialog pencere;
-        gorunumuAl(&pencere);
-        pencere.setOption(QFileDialog::DontUseNativeDialog, true);
-        pencere.setFileMode(QFileDialog::Directory);
-        pencere.setOption(QFileDialog::ShowDirsOnly, true);
-        pencere.setDirectory(QDir::homePath());
-        pencere.setWindowTitle(panel.mesaj.isEmpty()
-                                   ? Dil::metin(QStringLiteral("Choose a folder"),
-                                                QStringLiteral("Klasör seçin"))
-                                   : panel.mesaj);
-        pencere.setLabelText(QFileDialog::LookIn,
-                             Dil::metin(QStringLiteral("Look in:"), QStringLiteral("Konum:")));
-        pencere.setLabelText(QFileDialog::FileName,
-                             Dil::metin(QStringLiteral("Folder:"), QStringLiteral("Klasör:")));
-        pencere.setLabelText(QFileDialog::FileType,
-                             Dil::metin(QStringLiteral("Show:"), QStringLiteral("Göster:")));
-        pencere.setLabelText(QFileDialog::Accept, panel.dugme);
-        pencere.setLabelText(QFileDialog::Reject,
-                             Dil::metin(QStringLiteral("Cancel"), QStringLiteral("Vazgeç")));
-        if (pencere.exec() != QDialog::Accepted) return std::nullopt;
-        const QStringList secilen = pencere.selectedFiles();
+        QWidget* soran = PencereYeri::soran();
+        Diyalogu<QFileDialog> pencere(soran);
+        gorunumuAl(pencere.get(), soran);
+        pencere->setOption(QFileDialog::DontUseNativeDialog, true);
+        pencere->setFileMode(QFileDialog::Directory);
+        pencere->setOption(QFileDialog::ShowDirsOnly, true);
+        pencere->setDirectory(QDir::homePath());
+        pencere->setWindowTitle(panel.mesaj.isEmpty()
+                                    ? Dil::metin(QStringLiteral("Choose a folder"),
+                                                 QStringLiteral("Klasör seçin"))
+                                    : panel.mesaj);
+        pencere->setLabelText(QFileDialog::LookIn,
+                              Dil::metin(QStringLiteral("Look in:"), QStringLiteral("Konum:")));
+        pencere->setLabelText(QFileDialog::FileName,
+                              Dil::metin(QStringLiteral("Folder:"), QStringLiteral("Klasör:")));
+        pencere->setLabelText(QFileDialog::FileType,
+                              Dil::metin(QStringLiteral("Show:"), QStringLiteral("Göster:")));
+        pencere->setLabelText(QFileDialog::Accept, panel.dugme);
+        pencere->setLabelText(QFileDialog::Reject,
+                              Dil::metin(QStringLiteral("Cancel"), QStringLiteral("Vazgeç")));
+        if (pencere->exec() != QDialog::Accepted || pencere.get() == nullptr) return std::nullopt;
+        const QStringList secilen = pencere->selectedFiles();
         if (secilen.isEmpty()) return std::nullopt;
         return secilen.first();
     }
@@ -106,6 +153,7 @@ public:
 }  // namespace
 
 std::shared_ptr<Etkilesim> qtEtkilesimi() {
+    PencereYeri::soraniIzle();
     return std::make_shared<QtEtkilesimi>();
 }
 

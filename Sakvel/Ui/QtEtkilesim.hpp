@@ -18,8 +18,10 @@ class Uygulama;
 // language: an alert without buttons of its own gets one "OK" / "Tamam", the folder panel
 // its labels, title and "Cancel" / "Vazgeç"; Qt's remaining texts (tooltips, column
 // titles) come from `QtCevirisi`. The folder panel is Qt's own (never the desktop's, whose
-// language follows the system) and opens in the home folder. Each dialog takes the palette
-// of the application's active window, so it shows in the same appearance.
+// language follows the system) and opens in the home folder. Each dialog opens centred
+// over the window whose button asked for it (`PencereYeri::soran`; the settings window,
+// the main window, or where the tray's panel was), inside the screen, and takes that
+// window's palette, so it shows in the same appearance.
 std::shared_ptr<Etkilesim> qtEtkilesimi();
 
 // Qt's own texts (the standard dialogs' labels and tooltips, text fields' context menus,

@@ -436,11 +436,15 @@ TEST_F(GercekEkran, UctanUcaTaramaVeArama) {
     auto sakvelSureci = sakvel();
     sakvelSureci->start();
     ASSERT_TRUE(sakvelSureci->waitForStarted(platform::testing::kStateLimitMs));
-    // The finished face: its green check (the palette's green) at the window's top left.
+    // The finished face: its green check (the palette's green) at the window's top left
+    // (the window found as what differs from the empty screen, the tray host left out).
+    const QRgb zemin = bos.pixel(0, 0);
+    const QRect tepsi = farkliAlan(bos, zemin);
     const QColor yesil(0x2E, 0x7D, 0x4F);
     const auto bittiMi = [&](const QImage& resim) {
-        for (int y = 20; y < 110; ++y) {
-            for (int x = 30; x < 100; ++x) {
+        const QPoint pencere = farkliAlan(resim, zemin, tepsi).topLeft();
+        for (int y = pencere.y() + 20; y < pencere.y() + 110 && y < resim.height(); ++y) {
+            for (int x = pencere.x() + 30; x < pencere.x() + 100 && x < resim.width(); ++x) {
                 if (QColor(resim.pixel(x, y)) == yesil) return true;
             }
         }
@@ -481,7 +485,6 @@ TEST_F(GercekEkran, UctanUcaTaramaVeArama) {
 
     ::kill(static_cast<pid_t>(sakvelSureci->processId()), SIGTERM);
     EXPECT_TRUE(sakvelSureci->waitForFinished(platform::testing::kStateLimitMs));
-    Q_UNUSED(bos);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -15,6 +16,7 @@
 #include "Sakvel/Ui/Ortak/Cizgi.hpp"
 #include "Sakvel/Ui/Ayarlar/Genel.hpp"
 #include "Sakvel/Ui/Ortak/Gorunum.hpp"
+#include "Sakvel/Ui/Ortak/PencereYeri.hpp"
 #include "Sakvel/Ui/Ayarlar/Kataloglar.hpp"
 #include "Sakvel/Ui/Ayarlar/ModelVeDisk.hpp"
 #include "Sakvel/Ui/Ortak/Renk.hpp"
@@ -146,6 +148,13 @@ void AyarlarPenceresi::sekmeSec(Sekme sekme) {
     static_cast<QAbstractButton*>(dugmeler_[i])->setChecked(true);
     yigin_->setCurrentWidget(sayfalar_[i]);
     yenile();
+}
+
+void AyarlarPenceresi::showEvent(QShowEvent* olay) {
+    QWidget::showEvent(olay);
+    // Opened by the application (not restored by the window system): over the window whose
+    // shortcut or row opened it.
+    if (!olay->spontaneous()) PencereYeri::yerlestir(this, PencereYeri::soran());
 }
 
 ayarlar::AyarSayfasi* AyarlarPenceresi::sayfa(Sekme sekme) const {

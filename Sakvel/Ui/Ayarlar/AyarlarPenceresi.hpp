@@ -3,7 +3,9 @@
 // strip of tabs, each a symbol over its name. One window per state object, made on first
 // use and kept; closing it only hides it. It follows the "gorunum" setting like the main
 // window. The window holds no state of its own: every page reads the state object and
-// writes its settings or calls its operations the moment a control changes.
+// writes its settings or calls its operations the moment a control changes. It first opens
+// centred over the window it was opened from (the main window, or where the tray's panel
+// was), afterwards where it was left; always inside the screen's available area.
 
 #include <QWidget>
 #include <array>
@@ -37,6 +39,9 @@ public:
     ayarlar::AyarSayfasi* sayfa(Sekme sekme) const;
     // The tab's button (tests click it).
     QWidget* sekmeDugmesi(Sekme sekme) const;
+
+protected:
+    void showEvent(QShowEvent* olay) override;
 
 private:
     void yenile();

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QShowEvent>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -13,6 +14,7 @@
 #include "Sakvel/Ui/Ortak/Baslik.hpp"
 #include "Sakvel/Ui/Ortak/Dugme.hpp"
 #include "Sakvel/Ui/Ortak/Gorunum.hpp"
+#include "Sakvel/Ui/Ortak/PencereYeri.hpp"
 #include "Sakvel/Ui/Ortak/Yazi.hpp"
 #include "Sakvel/Ui/Ortak/Yenileyici.hpp"
 
@@ -138,6 +140,8 @@ Okunamayanlar::Okunamayanlar(Uygulama& u, TaramaIslemleri islemler, QWidget* ebe
 
 void Okunamayanlar::showEvent(QShowEvent* olay) {
     QDialog::showEvent(olay);
+    // Over the main window, inside the screen.
+    if (!olay->spontaneous()) PencereYeri::yerlestir(this, parentWidget());
     // The advice column's width is known once the sheet is laid out.
     QMetaObject::invokeMethod(tablo_, &QTableView::resizeRowsToContents, Qt::QueuedConnection);
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The unreadable-photos sheet: a window-modal dialog over the main window, 720 × 500,
+// The unreadable-photos sheet: a window-modal dialog centred over the main window (inside
+// the screen), 720 × 500,
 // listing the rows of `sorunlular` whose state is "hata" (photos waiting for a disk are
 // left out) with the file (cut at its start so the name stays visible), the reason
 // (translated for English) and what the user can do. "Try again" closes the sheet and

@@ -1,7 +1,8 @@
 // The Qt dialogs behind the interaction interface, driven on the offscreen platform:
 // the pressed button's index comes back, the first button is the default, a cancelled
 // folder panel gives nothing; every text a dialog shows is in the application's language,
-// and Qt's own texts switch with it at run time.
+// and Qt's own texts switch with it at run time; a dialog opens over the window whose
+// button asked for it.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -13,12 +14,18 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <functional>
 
 #include "Sakvel/Services/Dil.hpp"
+#include "Sakvel/Ui/AnaPencere.hpp"
+#include "Sakvel/Ui/Ayarlar/AyarlarPenceresi.hpp"
+#include "Sakvel/Ui/Menu/MenuPaneli.hpp"
+#include "Sakvel/Ui/Ortak/Dugme.hpp"
 #include "Sakvel/Ui/Ortak/Gorunum.hpp"
 #include "Sakvel/Ui/QtEtkilesim.hpp"
 #include "Sakvel/Ui/tests/ArayuzTesti.hpp"
@@ -272,6 +279,99 @@ TEST_F(QtDiyaloglari, DilDegisinceQtMetinleriDegisir) {
         EXPECT_EQ(qtMetni, a.geri) << "Qt's translation had not switched when the notice showed";
         EXPECT_TRUE(geri->toolTip().startsWith(a.geri)) << geri->toolTip().toStdString();
     }
+}
+
+// Every window that can ask, with another window active, so the active window alone does
+// not tell: the question or folder panel opens centred over the asking window (its
+// parent while on the screen), kept inside the screen; the tray's panel, closed by its own
+// row, lends the place where it was. A question not asked by a click or key press goes
+// over the active window, and with none in the middle of the screen.
+TEST_F(QtDiyaloglari, DiyalogSoranPencereninUstundeAcilir) {
+    Uygulama durum(qtEtkilesimi());
+    durum.setDil(QStringLiteral("en"));
+    durum.setAdim(4);  // the assistant's model step: "Choose another disk…"
+    AnaPencere ana(durum);
+    ana.show();
+    olaylariIsle();
+    AyarlarPenceresi* ayarlar = AyarlarPenceresi::ac(durum);
+    ayarlar->sekmeSec(AyarlarPenceresi::Sekme::modelVeDisk);
+    // Apart from the main window, so their centres differ.
+    ayarlar->move(150, 110);
+    olaylariIsle();
+    ASSERT_GT((ayarlar->frameGeometry().center() - ana.frameGeometry().center()).manhattanLength(),
+              80);
+    auto* degistir = ayarlar->findChild<Dugme*>(QStringLiteral("modeliDegistir"));
+    ASSERT_NE(degistir, nullptr);
+    MenuPaneli panel(durum, MenuEylemleri{[] {}, [] {}, [] {}});
+    const QRect ekran = QGuiApplication::primaryScreen()->availableGeometry();
+    QRect panelYeri;
+
+    struct Satir {
+        const char* ad;
+        QWidget* etkin;                       // the active window while it asks
+        std::function<void()> sor;            // the click, key or call that asks
+        std::function<QRect()> ustunde;       // where the dialog is centred (none: the screen)
+        QWidget* ebeveyn;                     // the dialog's parent
+    };
+    const Satir satirlar[] = {
+        {"settings, clicked", &ana, [&] { QTest::mouseClick(degistir, Qt::LeftButton); },
+         [&] { return ayarlar->frameGeometry(); }, ayarlar},
+        {"settings, Space", &ana,
+         [&] {
+             degistir->setFocus();
+             QTest::keyClick(degistir, Qt::Key_Space);
+         },
+         [&] { return ayarlar->frameGeometry(); }, ayarlar},
+        {"main window, clicked", ayarlar,
+         [&] { QTest::mouseClick(test::dugme(&ana, "Choose another disk…"), Qt::LeftButton); },
+         [&] { return ana.frameGeometry(); }, &ana},
+        {"tray panel's row", &ana,
+         [&] {
+             panel.ac(QRect(ekran.right() - 30, ekran.top(), 24, 24), QPoint());
+             olaylariIsle();
+             panelYeri = panel.frameGeometry();
+             const auto panelSatirlari = panel.gorunenSatirlar();
+             const auto metinler = panel.satirMetinleri();
+             const auto dil = metinler.indexOf(QStringLiteral("Language: English → Türkçe"));
+             ASSERT_GE(dil, 0) << metinler.join('|').toStdString();
+             QTest::mouseClick(panelSatirlari[static_cast<std::size_t>(dil)], Qt::LeftButton);
+         },
+         [&] { return panelYeri; }, nullptr},
+        {"no click, settings active", ayarlar, [&] { durum.modeliDegistir(); },
+         [&] { return ayarlar->frameGeometry(); }, ayarlar},
+        {"no click, none active", nullptr, [&] { durum.modeliDegistir(); }, [] { return QRect(); },
+         nullptr},
+    };
+    for (const Satir& s : satirlar) {
+        SCOPED_TRACE(s.ad);
+        durum.setDil(QStringLiteral("en"));
+        QApplication::setActiveWindow(s.etkin);
+        olaylariIsle();
+        QWidget* ebeveyn = nullptr;
+        QRect yeri;
+        bool acildi = false;
+        modaldaYap([&](QWidget* modal) {
+            acildi = true;
+            ebeveyn = modal->parentWidget();
+            yeri = modal->frameGeometry();
+            QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
+        });
+        s.sor();
+        ASSERT_TRUE(test::bekle([&] { return acildi && QApplication::activeModalWidget() == nullptr; }));
+        olaylariIsle();
+        EXPECT_EQ(ebeveyn, s.ebeveyn);
+        const QRect ust = s.ustunde().isValid() ? s.ustunde() : ekran;
+        // Centred over it, moved in from any edge of the screen it would cross.
+        QPoint beklenen(ust.x() + (ust.width() - yeri.width()) / 2,
+                        ust.y() + (ust.height() - yeri.height()) / 2);
+        beklenen.setX(std::clamp(beklenen.x(), ekran.left(), ekran.right() + 1 - yeri.width()));
+        beklenen.setY(std::clamp(beklenen.y(), ekran.top(), ekran.bottom() + 1 - yeri.height()));
+        EXPECT_LE((yeri.topLeft() - beklenen).manhattanLength(), 1)
+            << yeri.x() << "," << yeri.y() << " " << yeri.width() << "×" << yeri.height()
+            << ", expected at " << beklenen.x() << "," << beklenen.y();
+        EXPECT_TRUE(ekran.contains(yeri));
+    }
+    EXPECT_EQ(durum.model(), "iyi") << "a cancelled question changed the model";
 }
 
 }  // namespace
