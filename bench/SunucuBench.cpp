@@ -1,20 +1,21 @@
-// The request server while another client streams a request of 63 MB, for each of four
-// shapes of body (`test::buyukGovdeler`), in one run:
+// The request server while another client streams a request of 63 MB, for each shape of
+// request (`test::buyukGovdeler`), in one run:
 // - "numbers": a text search whose "numaralar" hold 7 million local numbers, to "/ara";
 // - "text": a text search of one long "metin", to "/ara";
 // - "uuid": a search for photos like one whose "uuid" is one long text, to "/benzer";
 // - "not JSON": the numbers body with its closing brackets missing, to "/ara" (parsed to
-//   its end before it fails).
+//   its end before it fails);
+// - "long target": a request whose target is that long, with a short body.
 // For each shape:
 // - "/durum" from another client, one after another, while the large requests stream and
 //   are answered: median, 99th percentile and worst latency (target: worst at most 50 ms),
 //   against "/durum" alone;
 // - the worst delay of the state object's event loop (a 2 ms timer) meanwhile;
-// - the large request itself, from its first byte sent to its reply, against parsing its
-//   JSON alone.
+// - the large request itself, from its first byte sent to its reply, against parsing it
+//   alone (head and body).
 // The state object answers, on a thread of its own with its event loop, as the
 // application's main thread does; the catalog has no index, so every large request ends in
-// an error reply once its body has been read. The load average of the machine is printed at
+// an error reply once it has been read. The load average of the machine is printed at
 // the start and the end: the figures mean what the target asks only on an idle machine.
 //
 //   build/bin/sunucu_bench [streams=3] [mb=63]
@@ -30,6 +31,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -146,14 +148,13 @@ int main(int argc, char** argv) {
     for (const sakvel::test::BuyukGovde& b : sakvel::test::buyukGovdeler(mb * 1'000'000)) {
         Sonuc s;
         s.ad = b.ad;
-        const QByteArray& govde = b.govde;
-        s.mb = static_cast<double>(govde.size()) / 1e6;
-        const QByteArray bas = "POST " + b.yol + " HTTP/1.1\r\nContent-Length: " +
-                               QByteArray::number(govde.size()) + "\r\n\r\n";
-        // Parsing the body alone, as the server does.
+        const QByteArray istek = "POST " + b.yol + " HTTP/1.1\r\nContent-Length: " +
+                                 QByteArray::number(b.govde.size()) + "\r\n\r\n" + b.govde;
+        s.mb = static_cast<double>(istek.size()) / 1e6;
+        // Parsing the request alone, head and body, as the server does.
         for (int i = 0; i < akisSayisi; ++i) {
             const auto t = Saat::now();
-            const QJsonObject o = QJsonDocument::fromJson(govde).object();
+            const std::optional<sakvel::Sunucu::Istek> cozulen = sakvel::Sunucu::coz(istek);
             s.ayristirma.ms.push_back(msSince(t));
         }
 
@@ -164,10 +165,10 @@ int main(int argc, char** argv) {
             for (int i = 0; i < akisSayisi; ++i) {
                 const auto t = Saat::now();
                 const int fd = sakvel::olcum::yerelBaglan(kapi);
-                bool tamam = fd >= 0 && gonder(fd, bas.constData(), std::size_t(bas.size()));
-                for (qsizetype g = 0; tamam && g < govde.size(); g += 65536) {
-                    tamam = gonder(fd, govde.constData() + g,
-                                   std::size_t(std::min<qsizetype>(65536, govde.size() - g)));
+                bool tamam = fd >= 0;
+                for (qsizetype g = 0; tamam && g < istek.size(); g += 65536) {
+                    tamam = gonder(fd, istek.constData() + g,
+                                   std::size_t(std::min<qsizetype>(65536, istek.size() - g)));
                 }
                 const QJsonObject y = tamam ? yanitiOku(fd) : QJsonObject();
                 if (fd >= 0) ::close(fd);
@@ -195,12 +196,12 @@ int main(int argc, char** argv) {
     bool hepsiYanitli = !yalniz.yanitsizVar();
     bool hedef = true;
     for (const Sonuc& s : sonuclar) {
-        std::printf("\n%s, body %.1f MB\n", s.ad, s.mb);
+        std::printf("\n%s, request %.1f MB\n", s.ad, s.mb);
         satir("\"/durum\" while it streams", s.yaninda);
         std::printf("  state object's event loop, worst delay: %lld ms\n",
                     static_cast<long long>(s.bekleme));
         satir("large request, first byte to reply", s.buyuk);
-        satir("parsing its body alone", s.ayristirma);
+        satir("parsing it alone", s.ayristirma);
         hepsiYanitli = hepsiYanitli && s.yanitli;
         hedef = hedef && s.yaninda.enKotu() <= kHedefMs;
     }

@@ -17,6 +17,7 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -34,23 +35,23 @@ namespace {
 
 // The body length of a Content-Length value: optional sign and decimal digits, after
 // trimming spaces and tabs. Anything else, a negative value or one beyond 64 bits: 0.
-qint64 uzunlukDegeri(QStringView metin) {
+qint64 uzunlukDegeri(QByteArrayView metin) {
     qsizetype bas = 0;
     qsizetype son = metin.size();
-    const auto bosluk = [](QChar c) { return c == u' ' || c == u'\t'; };
+    const auto bosluk = [](char c) { return c == ' ' || c == '\t'; };
     while (bas < son && bosluk(metin[bas])) ++bas;
     while (son > bas && bosluk(metin[son - 1])) --son;
     metin = metin.sliced(bas, son - bas);
     bool eksi = false;
-    if (!metin.isEmpty() && (metin[0] == u'+' || metin[0] == u'-')) {
-        eksi = metin[0] == u'-';
+    if (!metin.isEmpty() && (metin[0] == '+' || metin[0] == '-')) {
+        eksi = metin[0] == '-';
         metin = metin.sliced(1);
     }
     if (metin.isEmpty()) return 0;
     qint64 deger = 0;
-    for (QChar c : metin) {
-        if (c < u'0' || c > u'9') return 0;
-        const int rakam = c.unicode() - u'0';
+    for (const char c : metin) {
+        if (c < '0' || c > '9') return 0;
+        const int rakam = c - '0';
         // Digits of a negative value may reach one further; the value still gives 0.
         if (deger > (std::numeric_limits<qint64>::max() - rakam) / 10) {
             if (!eksi) return 0;
@@ -60,33 +61,6 @@ qint64 uzunlukDegeri(QStringView metin) {
         deger = deger * 10 + rakam;
     }
     return eksi ? 0 : deger;
-}
-
-// A parsed head: the request target and the body's declared length.
-struct Bas {
-    QString yol;
-    qint64 uzunluk = 0;
-};
-
-// The head's bytes (before CR LF CR LF); nothing when they are not UTF-8.
-std::optional<Bas> basiCoz(QByteArrayView veri) {
-    QStringDecoder cozucu(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
-                                                    QStringDecoder::Flag::ConvertInitialBom);
-    const QString bas = cozucu.decode(veri);
-    if (cozucu.hasError()) return std::nullopt;
-
-    const QStringList satirlar = bas.split(QStringLiteral("\r\n"));
-    const QStringList parcalar = satirlar.first().split(u' ', Qt::SkipEmptyParts);
-    if (parcalar.size() < 2) return Bas{};
-
-    qint64 uzunluk = 0;
-    for (const QString& satir : satirlar) {
-        if (satir.toLower().startsWith(QStringLiteral("content-length:"))) {
-            uzunluk = uzunlukDegeri(QStringView(satir).sliced(satir.indexOf(u':') + 1));
-            break;
-        }
-    }
-    return Bas{parcalar[1], uzunluk};
 }
 
 // Bytes read at a time before the head is complete.
@@ -99,7 +73,8 @@ constexpr qint64 kParca = 65536;
 // allocator's threshold for mapping memory of its own, so no turn maps or unmaps memory
 // (which waits while any other thread of the process does so).
 constexpr qint64 kOkumaParcasi = 64 * 1024;
-// Bodies up to this size are parsed on the network thread; larger ones in background work.
+// Heads and requests up to this size are parsed on the network thread; larger ones in
+// background work.
 constexpr qsizetype kYerindeCozulen = 64 * 1024;
 
 bool sonluMu(const QJsonValue& deger);
@@ -293,6 +268,15 @@ void Sunucu::kabulEt(QTcpServer* dinleyici) {
         });
 }
 
+// One connection's reading: its socket, its reader until the request is complete, the
+// connection of its readyRead, and whether its head is being parsed in background work.
+struct Sunucu::Okuma {
+    QTcpSocket* baglanti;
+    std::shared_ptr<Okuyucu> okuyucu;
+    QMetaObject::Connection hazir;
+    bool basCozuluyor = false;
+};
+
 void Sunucu::karsila(QTcpSocket* baglanti) {
     // Received bytes go into the connection's reader as they arrive, at most kOkumaParcasi
     // in one turn of the thread; once the request is complete the socket reads no further.
@@ -303,56 +287,119 @@ void Sunucu::karsila(QTcpSocket* baglanti) {
         baglanti->deleteLater();
     });
     baglanti->setReadBufferSize(kOkumaParcasi);
-    auto okuyucu = std::make_shared<Okuyucu>();
-    auto okuma = std::make_shared<QMetaObject::Connection>();
-    *okuma = QObject::connect(
-        baglanti, &QTcpSocket::readyRead, baglanti, [this, baglanti, okuyucu, okuma]() mutable {
-            Okuyucu::Durum durum = okuyucu->durum();
-            while (durum == Okuyucu::Durum::Eksik) {
-                const qint64 adet = std::min(baglanti->bytesAvailable(), okuyucu->istenen());
-                if (adet <= 0) break;
-                const qint64 okunan = baglanti->read(okuyucu->yer(adet), adet);
-                durum = okuyucu->alindi(std::max<qint64>(okunan, 0));
-                if (okunan <= 0) break;
-            }
-            if (durum == Okuyucu::Durum::Eksik) return;
-            QObject::disconnect(*okuma);
-            // The request's bytes leave this call: the slot, which lives on until the
-            // connection goes, no longer holds them.
-            std::shared_ptr<Okuyucu> tamam = std::move(okuyucu);
-            if (durum == Okuyucu::Durum::Asti) {
-                baglanti->abort();
-                baglanti->deleteLater();
-                return;
-            }
-            // A full buffer stops reading: the peer closing its side no longer ends the
-            // connection before the reply is out.
-            baglanti->setReadBufferSize(1);
-            auto bekleyen = std::make_shared<Bekleyen>(baglanti);
-            Yanitla yanitla = [bekleyen](const QJsonObject& yanit) { bekleyen->yanitla(yanit); };
-            if (tamam->govde().size() <= kYerindeCozulen) {
-                cagri_->isleyici(tamam->yol(), govdeCoz(tamam->govde()), std::move(yanitla));
-                return;
-            }
-            // A large body is parsed, handed to the handler and freed in background work.
-            arkaHavuz().start([cagri = cagri_, soket = SahipIpligi(baglanti),
-                               tamam = std::move(tamam), yanitla = std::move(yanitla)]() mutable {
-                const QString yol = tamam->yol();
-                QJsonObject govde = govdeCoz(tamam->govde());
-                tamam.reset();
-                cagri->cagir(soket, yol, std::move(govde), std::move(yanitla));
+    auto okuma = std::make_shared<Okuma>(Okuma{baglanti, std::make_shared<Okuyucu>(), {}});
+    okuma->okuyucu->basiErtele(kYerindeCozulen);
+    okuma->hazir = QObject::connect(baglanti, &QTcpSocket::readyRead, baglanti,
+                                    [this, okuma] { oku(okuma); });
+}
+
+void Sunucu::oku(const std::shared_ptr<Okuma>& okuma) {
+    QTcpSocket* baglanti = okuma->baglanti;
+    Okuyucu& okuyucu = *okuma->okuyucu;
+    Okuyucu::Durum durum = okuyucu.durum();
+    while (durum == Okuyucu::Durum::Eksik) {
+        const qint64 adet = std::min(baglanti->bytesAvailable(), okuyucu.istenen());
+        if (adet <= 0) break;
+        const qint64 okunan = baglanti->read(okuyucu.yer(adet), adet);
+        durum = okuyucu.alindi(std::max<qint64>(okunan, 0));
+        if (okunan <= 0) break;
+    }
+    if (durum == Okuyucu::Durum::Eksik) {
+        // A long head is parsed in background work, once, the reading going on here
+        // afterwards; meanwhile the reader leaves its bytes alone.
+        const QByteArrayView bas = okuyucu.bekleyenBas();
+        if (bas.isEmpty() || okuma->basCozuluyor) return;
+        okuma->basCozuluyor = true;
+        arkaHavuz().start([this, okuma, soket = SahipIpligi(baglanti), bas] {
+            std::optional<Bas> cozulen = basCoz(bas);
+            // Runs only while the socket, and so the server, lives.
+            soket.gonder([this, okuma, cozulen = std::move(cozulen)]() mutable {
+                okuma->basCozuluyor = false;
+                okuma->okuyucu->basCozuldu(std::move(cozulen));
+                oku(okuma);
             });
         });
+        return;
+    }
+    QObject::disconnect(okuma->hazir);
+    // The request's bytes leave here: the connection's reading no longer holds them.
+    std::shared_ptr<Okuyucu> tamam = std::move(okuma->okuyucu);
+    if (durum == Okuyucu::Durum::Asti) {
+        baglanti->abort();
+        baglanti->deleteLater();
+        return;
+    }
+    // A full buffer stops reading: the peer closing its side no longer ends the
+    // connection before the reply is out.
+    baglanti->setReadBufferSize(1);
+    auto bekleyen = std::make_shared<Bekleyen>(baglanti);
+    Yanitla yanitla = [bekleyen](const QJsonObject& yanit) { bekleyen->yanitla(yanit); };
+    if (tamam->boyut() <= kYerindeCozulen) {
+        cagri_->isleyici(tamam->yol(), govdeCoz(tamam->govde()), std::move(yanitla));
+        return;
+    }
+    // A large request is parsed, handed to the handler and freed in background work.
+    arkaHavuz().start([cagri = cagri_, soket = SahipIpligi(baglanti), tamam = std::move(tamam),
+                       yanitla = std::move(yanitla)]() mutable {
+        const QString yol = tamam->yol();
+        QJsonObject govde = govdeCoz(tamam->govde());
+        tamam.reset();
+        cagri->cagir(soket, yol, std::move(govde), std::move(yanitla));
+    });
 }
 
 std::optional<Sunucu::Istek> Sunucu::coz(QByteArrayView veri) {
     const qsizetype ayrac = veri.indexOf(QByteArrayView("\r\n\r\n"));
     if (ayrac < 0) return std::nullopt;
-    const std::optional<Bas> bas = basiCoz(veri.first(ayrac));
+    const std::optional<Bas> bas = basCoz(veri.first(ayrac));
     if (!bas) return std::nullopt;
     const QByteArrayView govde = veri.sliced(ayrac + 4);
     if (govde.size() < bas->uzunluk) return std::nullopt;
     return Istek{bas->yol, govdeCoz(govde.first(bas->uzunluk))};
+}
+
+std::optional<Sunucu::Bas> Sunucu::basCoz(QByteArrayView veri) {
+    // Lines end at CR LF; the target is the second of the first line's words (split at
+    // spaces); the first line whose name is "Content-Length" in any case gives the length.
+    // The head must be UTF-8, so it is read as bytes: no byte of CR, LF, the space or an
+    // ASCII letter stands inside another character, and no other character is a letter of
+    // "content-length:" in another case. Only the target becomes text, and a head as long as
+    // a request costs one pass over its bytes.
+    if (!veri.isValidUtf8()) return std::nullopt;
+    const QByteArrayView satirSonu("\r\n");
+    const qsizetype ilkSonu = veri.indexOf(satirSonu);
+    const QByteArrayView ilk = ilkSonu < 0 ? veri : veri.first(ilkSonu);
+    std::array<QByteArrayView, 2> kelimeler;
+    std::size_t kelime = 0;
+    for (qsizetype i = 0; i < ilk.size() && kelime < kelimeler.size();) {
+        if (ilk[i] == ' ') {
+            ++i;
+            continue;
+        }
+        qsizetype son = ilk.indexOf(' ', i);
+        if (son < 0) son = ilk.size();
+        kelimeler[kelime++] = ilk.sliced(i, son - i);
+        i = son;
+    }
+    if (kelime < kelimeler.size()) return Bas{};
+
+    static constexpr QByteArrayView kUzunlukAdi("content-length:");
+    qint64 uzunluk = 0;
+    for (qsizetype bas = 0;;) {
+        const qsizetype son = veri.indexOf(satirSonu, bas);
+        const QByteArrayView satir = veri.sliced(bas, (son < 0 ? veri.size() : son) - bas);
+        if (satir.size() >= kUzunlukAdi.size() &&
+            satir.first(kUzunlukAdi.size()).compare(kUzunlukAdi, Qt::CaseInsensitive) == 0) {
+            uzunluk = uzunlukDegeri(satir.sliced(kUzunlukAdi.size()));
+            break;
+        }
+        if (son < 0) break;
+        bas = son + satirSonu.size();
+    }
+    // A byte order mark starting the target stays in it, as in the rest of the head.
+    QStringDecoder cozucu(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                    QStringDecoder::Flag::ConvertInitialBom);
+    return Bas{cozucu.decode(kelimeler[1]), uzunluk};
 }
 
 QJsonObject Sunucu::govdeCoz(QByteArrayView govde) {
@@ -366,7 +413,7 @@ QJsonObject Sunucu::govdeCoz(QByteArrayView govde) {
 // --- Reading one request -------------------------------------------------------------
 
 qint64 Sunucu::Okuyucu::istenen() const {
-    if (durum_ != Durum::Eksik) return 0;
+    if (durum_ != Durum::Eksik || bekleyenBas_ >= 0) return 0;
     const qint64 sinira = kEnBuyukIstek + 1 - alinan_;  // one byte past the limit decides
     if (govdeBasi_ < 0) return std::min(kParca, sinira);
     return std::min(uzunluk_ - (yazilan_ - govdeBasi_), sinira);
@@ -386,6 +433,11 @@ Sunucu::Okuyucu::Durum Sunucu::Okuyucu::alindi(qint64 adet) {
         basiAra();
     }
     tampon_.resize(yazilan_);
+    return karar();
+}
+
+Sunucu::Okuyucu::Durum Sunucu::Okuyucu::karar() {
+    if (bekleyenBas_ >= 0) return durum_;  // decided once the head is known
     if (!bozuk_ && govdeBasi_ >= 0 && yazilan_ - govdeBasi_ >= uzunluk_) {
         durum_ = uzunluk_ <= kEnBuyukIstek - govdeBasi_ ? Durum::Tamam : Durum::Asti;
     } else if (alinan_ > kEnBuyukIstek) {
@@ -394,14 +446,28 @@ Sunucu::Okuyucu::Durum Sunucu::Okuyucu::alindi(qint64 adet) {
     return durum_;
 }
 
-Sunucu::Okuyucu::Durum Sunucu::Okuyucu::ekle(QByteArrayView parca) {
-    while (!parca.isEmpty() && durum_ == Durum::Eksik) {
-        const qint64 adet = std::min<qint64>(parca.size(), istenen());
-        std::memcpy(yer(adet), parca.data(), static_cast<std::size_t>(adet));
+qsizetype Sunucu::Okuyucu::ekle(QByteArrayView parca) {
+    qsizetype alinan = 0;
+    while (alinan < parca.size()) {
+        const qint64 adet = std::min<qint64>(parca.size() - alinan, istenen());
+        if (adet <= 0) break;
+        std::memcpy(yer(adet), parca.data() + alinan, static_cast<std::size_t>(adet));
         alindi(adet);
-        parca = parca.sliced(adet);
+        alinan += adet;
     }
-    return durum_;
+    return alinan;
+}
+
+QByteArrayView Sunucu::Okuyucu::bekleyenBas() const {
+    if (bekleyenBas_ < 0) return {};
+    return QByteArrayView(tampon_).first(bekleyenBas_);
+}
+
+Sunucu::Okuyucu::Durum Sunucu::Okuyucu::basCozuldu(std::optional<Bas> bas) {
+    if (bekleyenBas_ < 0) return durum_;
+    basiUygula(std::exchange(bekleyenBas_, -1), std::move(bas));
+    tampon_.resize(yazilan_);
+    return karar();
 }
 
 QByteArrayView Sunucu::Okuyucu::govde() const {
@@ -419,14 +485,21 @@ void Sunucu::Okuyucu::basiAra() {
         aranan_ = yazilan_;
         return;
     }
-    const std::optional<Bas> bas = basiCoz(QByteArrayView(tampon_).first(ayrac));
+    if (erteleSiniri_ >= 0 && ayrac > erteleSiniri_) {
+        bekleyenBas_ = ayrac;
+        return;
+    }
+    basiUygula(ayrac, basCoz(QByteArrayView(tampon_).first(ayrac)));
+}
+
+void Sunucu::Okuyucu::basiUygula(qsizetype ayrac, std::optional<Bas> bas) {
     if (!bas) {
         bozuk_ = true;
         tampon_ = QByteArray();
         yazilan_ = 0;
         return;
     }
-    yol_ = bas->yol;
+    yol_ = std::move(bas->yol);
     uzunluk_ = bas->uzunluk;
     govdeBasi_ = ayrac + 4;
     // Room for the whole body at once, within the limit; pages not yet written cost no

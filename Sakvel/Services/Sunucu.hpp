@@ -7,15 +7,16 @@
 //
 // Threads: the listener and every connection live on the server's own network thread
 // (started by `baslat`, ended by the destructor), which reads a connection's bytes a
-// bounded piece at a time, so that one large request never keeps it from the others. The
-// handler is called once per complete request: on the network thread for a small body,
-// where it must return at once; for a large one in the background work that parsed it,
-// where it may take the time the body's content needs (taking out what it wants), so that
-// neither the network thread nor the handler's own thread ever waits for a large body. It
-// is never called once the destructor has begun, and the destructor waits for a call in
-// progress. It answers later, from any thread, through the `Yanitla` it is given, so any
-// number of requests may wait for their replies at once. A `Yanitla` dropped without
-// being called closes its connection without reply.
+// bounded piece at a time and leaves a long head to background work, so that one large
+// request never keeps it from the others. The handler is called once per complete
+// request: on the network thread for a small request, where it must return at once; for a
+// large one in the background work that parsed it, where it may take the time the
+// content needs (taking out what it wants), so that neither the network thread nor the
+// handler's own thread ever waits for a large request. It is never called once the
+// destructor has begun, and the destructor waits for a call in progress. It answers later,
+// from any thread, through the `Yanitla` it is given, so any number of requests may wait
+// for their replies at once. A `Yanitla` dropped without being called closes its
+// connection without reply.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -72,35 +73,57 @@ public:
     static QByteArray baglantiMetni(quint16 kapi, qint64 pid);
     // Parses the bytes received so far: nothing while the request is incomplete.
     static std::optional<Istek> coz(QByteArrayView veri);
+    // A parsed head: the request target and the body's declared length.
+    struct Bas {
+        QString yol;
+        qint64 uzunluk = 0;
+    };
+    // The head's bytes (before CR LF CR LF) parsed; nothing when they are not UTF-8.
+    static std::optional<Bas> basCoz(QByteArrayView bas);
     // The body object of a body's bytes: a top-level JSON object, else an empty one.
     static QJsonObject govdeCoz(QByteArrayView govde);
 
     // Reads one connection's request as its bytes arrive, with the rules of `coz`: the end
     // of the head is searched for only in bytes not searched before, the head is parsed
-    // once, and the body then goes straight into a buffer of its declared length until it
-    // has all arrived. Every byte is copied once, so a request costs time in proportion to
-    // its size however it is cut into pieces. More than kEnBuyukIstek bytes before the
-    // request is complete (or a complete one larger than that): `Asti`.
+    // once (here, or elsewhere when it is long: `basiErtele`), and the body then goes
+    // straight into a buffer of its declared length until it has all arrived. Every byte is
+    // copied once, so a request costs time in proportion to its size however it is cut into
+    // pieces. More than kEnBuyukIstek bytes before the request is complete (or a complete one
+    // larger than that): `Asti`.
     class Okuyucu {
     public:
         enum class Durum { Eksik, Tamam, Asti };
 
         // How many bytes to read next at most: up to the end of the body once the head is
-        // known, a chunk before; 0 once the outcome is decided.
+        // known, a chunk before; 0 once the outcome is decided or while a head waits to be
+        // parsed.
         qint64 istenen() const;
         // Room for `adet` (<= istenen()) bytes; then `alindi` with how many were written.
         char* yer(qint64 adet);
         Durum alindi(qint64 adet);
-        // Copies in as much of `parca` as the request takes (the rest is never looked at).
-        Durum ekle(QByteArrayView parca);
+        // Copies in as much of `parca` as the reader takes now (until the request is
+        // complete, or a head waits to be parsed); how many bytes it took.
+        qsizetype ekle(QByteArrayView parca);
+
+        // Heads longer than `sinir` bytes are not parsed here: reading stops at the end of
+        // one until `basCozuldu` brings what `basCoz` made of `bekleyenBas()`, which another
+        // thread may make meanwhile (the reader leaves those bytes alone until then). Else
+        // every head is parsed here as soon as its end is found.
+        void basiErtele(qsizetype sinir) { erteleSiniri_ = sinir; }
+        // The bytes of the head waiting to be parsed; empty while none waits.
+        QByteArrayView bekleyenBas() const;
+        Durum basCozuldu(std::optional<Bas> bas);
 
         Durum durum() const { return durum_; }
-        // Once `Tamam`: the target and the body's bytes.
+        // Once `Tamam`: the target, the body's bytes, and the request's size (head and body).
         const QString& yol() const { return yol_; }
         QByteArrayView govde() const;
+        qint64 boyut() const { return govdeBasi_ + uzunluk_; }
 
     private:
         void basiAra();
+        void basiUygula(qsizetype ayrac, std::optional<Bas> bas);
+        Durum karar();
 
         QByteArray tampon_;
         qsizetype yazilan_ = 0;     // bytes of tampon_ holding received data
@@ -109,6 +132,8 @@ public:
         qint64 uzunluk_ = 0;        // the body's declared length
         qint64 alinan_ = 0;         // every byte taken so far
         bool bozuk_ = false;        // a head that is not UTF-8: never complete
+        qsizetype erteleSiniri_ = -1;  // longer heads are parsed elsewhere; -1: none
+        qsizetype bekleyenBas_ = -1;   // the end of a head waiting to be parsed; -1: none
         QString yol_;
         Durum durum_ = Durum::Eksik;
     };
@@ -119,8 +144,11 @@ public:
 private:
     struct Cagri;
 
+    struct Okuma;
+
     void kabulEt(QTcpServer* dinleyici);
     void karsila(QTcpSocket* baglanti);
+    void oku(const std::shared_ptr<Okuma>& okuma);
 
     std::shared_ptr<Cagri> cagri_;  // the handler, shared with the background work
     std::unique_ptr<QThread> iplik_;

@@ -1,7 +1,7 @@
 #pragma once
 // The shapes of a large request the server must take in without holding up anything else,
 // as the benchmark of the request server and the tests send them: a catalog "Yok" that has
-// no index, so every one ends in an error reply once its body has been read.
+// no index, so every one ends in an error reply once it has been read.
 
 #include <QByteArray>
 #include <vector>
@@ -9,18 +9,26 @@
 namespace sakvel::test {
 
 struct BuyukGovde {
+    // What the application answers.
+    enum class Yanit {
+        taranmadi,  // the catalog has not been scanned
+        eksik,      // no catalog information (the body is not JSON)
+        bilinmeyen  // an unknown request, its target repeated
+    };
+
     const char* ad;
     QByteArray yol;
     QByteArray govde;
-    bool json;  // a JSON object (else bytes that are not JSON)
+    Yanit yanit;
 };
 
-// The four shapes, each body about `boyut` bytes:
+// The shapes, each request about `boyut` bytes:
 // - "numbers": a text search within local numbers of 8 digits, to "/ara";
 // - "text": a text search of one long "metin", to "/ara";
 // - "uuid": a search for photos like one whose "uuid" is one long text, to "/benzer";
 // - "not JSON": the numbers body with its closing brackets missing, to "/ara" (it parses to
-//   its end before it fails).
+//   its end before it fails);
+// - "long target": the request's target itself that long, with a short body.
 inline std::vector<BuyukGovde> buyukGovdeler(qsizetype boyut) {
     const auto doldur = [boyut](QByteArray govde, const QByteArray& parca, const QByteArray& son) {
         govde.reserve(boyut + parca.size());
@@ -37,11 +45,13 @@ inline std::vector<BuyukGovde> buyukGovdeler(qsizetype boyut) {
     QByteArray acik = numaralar;
     acik.chop(2);
     const QByteArray a(4096, 'a');
+    using Yanit = BuyukGovde::Yanit;
     return {
-        {"numbers", "/ara", numaralar, true},
-        {"text", "/ara", doldur(R"({"katalog":"Yok","metin":")", a, "\"}"), true},
-        {"uuid", "/benzer", doldur(R"({"katalog":"Yok","uuid":")", a, "\"}"), true},
-        {"not JSON", "/ara", acik, false},
+        {"numbers", "/ara", numaralar, Yanit::taranmadi},
+        {"text", "/ara", doldur(R"({"katalog":"Yok","metin":")", a, "\"}"), Yanit::taranmadi},
+        {"uuid", "/benzer", doldur(R"({"katalog":"Yok","uuid":")", a, "\"}"), Yanit::taranmadi},
+        {"not JSON", "/ara", acik, Yanit::eksik},
+        {"long target", doldur("/ara/", a, ""), R"({"katalog":"Yok"})", Yanit::bilinmeyen},
     };
 }
 

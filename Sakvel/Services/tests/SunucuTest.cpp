@@ -103,6 +103,19 @@ std::vector<CozSatiri> cozTablosu() {
         {"UTF-8 target", "GET /ara/\xc3\xa7 HTTP/1.1\r\n\r\n", true, "/ara/ç", "{}"},
         {"invalid UTF-8 body", "POST /a HTTP/1.1\r\nContent-Length: 9\r\n\r\n{\"a\":\"\xff\"}",
          true, "/a", "{}"},
+        {"character cut at the head's end", "GET /\xc3\r\n\r\n", false, {}, {}},
+        {"byte order mark first", "\xef\xbb\xbfGET /x HTTP/1.1\r\n\r\n", true, "/x", "{}"},
+        {"byte order mark starting the target", "GET \xef\xbb\xbf/x HTTP/1.1\r\n\r\n", true,
+         QChar(0xfeff) + QStringLiteral("/x"), "{}"},
+        {"CR and LF alone in the target", "GET /a\rb\nc HTTP/1.1\r\n\r\n", true, "/a\rb\nc", "{}"},
+        {"a tab is no separator", "GET\t/x HTTP/1.1\r\n\r\n", true, "HTTP/1.1", "{}"},
+        {"length in the first line", "Content-Length: 2 /a\r\n\r\n{}", true, "2", "{}"},
+        {"letter before the name", "POST /a HTTP/1.1\r\n\xc4\xb0" "Content-Length: 7\r\n\r\n{\"a\":1}",
+         true, "/a", "{}"},
+        {"fullwidth digit", "POST /a HTTP/1.1\r\nContent-Length: \xef\xbc\x97\r\n\r\n{\"a\":1}", true,
+         "/a", "{}"},
+        {"no-break space after the digits",
+         "POST /a HTTP/1.1\r\nContent-Length: 7\xc2\xa0\r\n\r\n{\"a\":1}", true, "/a", "{}"},
     };
 }
 
@@ -116,8 +129,20 @@ TEST(SunucuCoz, Tablo) {
     }
 }
 
+// Feeds `parca` to the reader as the server does: a head the reader leaves to be parsed
+// elsewhere is parsed and handed back, and the feeding goes on.
+void besle(Sunucu::Okuyucu& o, QByteArrayView parca) {
+    for (;;) {
+        parca = parca.sliced(o.ekle(parca));
+        if (o.bekleyenBas().isEmpty()) return;
+        o.basCozuldu(Sunucu::basCoz(o.bekleyenBas()));
+    }
+}
+
 // The reader of a connection fed in pieces comes to what `coz` makes of all the bytes at
-// once: each case cut in two at every byte, and byte by byte.
+// once: each case cut in two at every byte, and byte by byte; with every head parsed in
+// place, and with every head left to be parsed elsewhere (as the server does with a long
+// one).
 TEST(SunucuOkuyucu, HerKesimdeTekParcaylaAyni) {
     using Durum = Sunucu::Okuyucu::Durum;
     const auto karsilastir = [](const CozSatiri& s, const Sunucu::Okuyucu& o, const char* nasil,
@@ -131,22 +156,27 @@ TEST(SunucuOkuyucu, HerKesimdeTekParcaylaAyni) {
             << s.ad << ", " << nasil << " " << kesim;
     };
     for (const CozSatiri& s : cozTablosu()) {
-        const QByteArrayView v(s.baytlar);
-        for (qsizetype kesim = 0; kesim <= v.size(); ++kesim) {
-            Sunucu::Okuyucu o;
-            o.ekle(v.first(kesim));
-            o.ekle(v.sliced(kesim));
-            karsilastir(s, o, "cut at", kesim);
+        for (const qsizetype ertele : {qsizetype(-1), qsizetype(0)}) {
+            SCOPED_TRACE(ertele < 0 ? "head parsed in place" : "head parsed elsewhere");
+            const QByteArrayView v(s.baytlar);
+            for (qsizetype kesim = 0; kesim <= v.size(); ++kesim) {
+                Sunucu::Okuyucu o;
+                o.basiErtele(ertele);
+                besle(o, v.first(kesim));
+                besle(o, v.sliced(kesim));
+                karsilastir(s, o, "cut at", kesim);
+            }
+            Sunucu::Okuyucu tekTek;
+            tekTek.basiErtele(ertele);
+            for (qsizetype i = 0; i < v.size(); ++i) besle(tekTek, v.sliced(i, 1));
+            karsilastir(s, tekTek, "byte by byte", 0);
         }
-        Sunucu::Okuyucu tekTek;
-        for (qsizetype i = 0; i < v.size(); ++i) tekTek.ekle(v.sliced(i, 1));
-        karsilastir(s, tekTek, "byte by byte", 0);
     }
 }
 
 // The size limit counts head and body: a request of exactly kEnBuyukIstek bytes is read,
 // one byte more is refused, and so is a head that never ends; bytes after a complete
-// request do not count.
+// request do not count, also when its head was parsed elsewhere.
 TEST(SunucuOkuyucu, BoyutSiniri) {
     using Durum = Sunucu::Okuyucu::Durum;
     const qint64 sinir = Sunucu::kEnBuyukIstek;
@@ -172,14 +202,18 @@ TEST(SunucuOkuyucu, BoyutSiniri) {
          Durum::Asti},
     };
     for (const Satir& s : satirlar) {
-        Sunucu::Okuyucu o;
-        // In pieces of 1 MiB, as a socket might deliver them.
-        for (qsizetype i = 0; i < s.baytlar.size() && o.durum() == Durum::Eksik; i += 1 << 20)
-            o.ekle(QByteArrayView(s.baytlar).sliced(i).first(
-                std::min<qsizetype>(1 << 20, s.baytlar.size() - i)));
-        EXPECT_EQ(o.durum(), s.durum) << s.ad;
-        if (s.durum == Durum::Tamam) {
-            EXPECT_EQ(Sunucu::govdeCoz(o.govde())["metin"].toString(), "x") << s.ad;
+        for (const qsizetype ertele : {qsizetype(-1), qsizetype(0)}) {
+            Sunucu::Okuyucu o;
+            o.basiErtele(ertele);
+            // In pieces of 1 MiB, as a socket might deliver them.
+            for (qsizetype i = 0; i < s.baytlar.size() && o.durum() == Durum::Eksik;
+                 i += 1 << 20)
+                besle(o, QByteArrayView(s.baytlar).sliced(i).first(
+                             std::min<qsizetype>(1 << 20, s.baytlar.size() - i)));
+            EXPECT_EQ(o.durum(), s.durum) << s.ad << ", head parsed elsewhere: " << (ertele == 0);
+            if (s.durum == Durum::Tamam) {
+                EXPECT_EQ(Sunucu::govdeCoz(o.govde())["metin"].toString(), "x") << s.ad;
+            }
         }
     }
 }

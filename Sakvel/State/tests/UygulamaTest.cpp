@@ -425,8 +425,8 @@ TEST_F(UygulamaTest, DurumIstegiSurumuVerir) {
 }
 
 // "/durum" is answered while a large request of each shape streams in, and while it is
-// parsed and answered; the large request gets its reply (its catalog has no index, or its
-// body is not JSON).
+// parsed and answered; the large request gets its reply (its catalog has no index, its body
+// is not JSON, or its target is unknown).
 TEST_F(UygulamaTest, BuyukIstekAkarkenDurumYanitlanir) {
     auto sahte = std::make_unique<platform::FakeSystem>();
     sahte->version = "1.4.2";
@@ -439,19 +439,18 @@ TEST_F(UygulamaTest, BuyukIstekAkarkenDurumYanitlanir) {
     const QByteArray durum = "GET /durum HTTP/1.1\r\n\r\n";
 
     for (const test::BuyukGovde& b : test::buyukGovdeler(8 << 20)) {
-        const QByteArrayView govde(b.govde);
+        const QByteArray istek = "POST " + b.yol + " HTTP/1.1\r\nContent-Length: " +
+                                 QByteArray::number(b.govde.size()) + "\r\n\r\n" + b.govde;
         test::Istemci buyuk(kapi);
         ASSERT_TRUE(buyuk.baglandi()) << b.ad;
-        buyuk.gonder("POST " + b.yol + " HTTP/1.1\r\nContent-Length: " +
-                     QByteArray::number(govde.size()) + "\r\n\r\n" +
-                     govde.first(govde.size() / 2).toByteArray());
-        EXPECT_EQ(istekGonder(kapi, durum), surum) << b.ad << ", halfway through its body";
+        buyuk.gonder(istek.first(istek.size() / 2));
+        EXPECT_EQ(istekGonder(kapi, durum), surum) << b.ad << ", halfway through the request";
 
         // The rest from another thread, which then waits for the reply; "/durum" meanwhile.
         std::atomic<bool> bitti{false};
         QJsonObject yanit;
         std::thread gonderen([&] {
-            buyuk.gonder(govde.sliced(govde.size() / 2).toByteArray());
+            buyuk.gonder(istek.sliced(istek.size() / 2));
             yanit = test::yanitGovdesi(buyuk.hepsiniOku());
             bitti = true;
         });
@@ -462,10 +461,13 @@ TEST_F(UygulamaTest, BuyukIstekAkarkenDurumYanitlanir) {
         }
         gonderen.join();
         EXPECT_GT(durumlar, 0) << b.ad;
-        EXPECT_EQ(yanit, (QJsonObject{{"hata", b.json ? "Bu katalog henüz taranmadı. Sakvel'i "
-                                                        "açıp taramayı başlatın."
-                                                      : "Katalog bilgisi eksik"}}))
-            << b.ad;
+        using Yanit = test::BuyukGovde::Yanit;
+        const QString hata =
+            b.yanit == Yanit::taranmadi
+                ? "Bu katalog henüz taranmadı. Sakvel'i açıp taramayı başlatın."
+                : b.yanit == Yanit::eksik ? "Katalog bilgisi eksik"
+                                          : "Bilinmeyen istek: " + QString::fromLatin1(b.yol);
+        EXPECT_EQ(yanit, (QJsonObject{{"hata", hata}})) << b.ad;
     }
     platform::setSystem(std::move(eski));
 }
