@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -86,6 +87,14 @@ std::uint32_t joinHalves(std::uint16_t upper, std::uint16_t lower) {
     return (u << 16) | lower;
 }
 
+// A failed write of the compiled model, with the file system's error number when there
+// is one (a full or read-only disk).
+[[noreturn]] void cannotWrite(const fs::path& path, int code) {
+    throw ModelError("cannot write " + path.string() +
+                         (code != 0 ? ": " + std::string(std::strerror(code)) : ""),
+                     code);
+}
+
 // Checks the package and writes folder/model.bin.
 void writeCompiled(const fs::path& package, const fs::path& folder) {
     const Manifest m = Manifest::read(package);
@@ -123,8 +132,15 @@ void writeCompiled(const fs::path& package, const fs::path& folder) {
     const std::uint64_t dataOffset = (jsonOffset + json.size() + 4095) / 4096 * 4096;
 
     const fs::path path = folder / kCompiledFile;
+    errno = 0;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) throw ModelError("cannot write " + path.string());
+    if (!out) cannotWrite(path, errno);
+    // Each write is checked at once, while errno still holds the file system's answer.
+    const auto put = [&](const void* data, std::size_t size) {
+        errno = 0;
+        out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+        if (!out) cannotWrite(path, errno);
+    };
     std::array<std::byte, 64> head{};
     std::memcpy(head.data(), kMagic, 8);
     head[8] = static_cast<std::byte>(kCompiledVersion);
@@ -132,11 +148,10 @@ void writeCompiled(const fs::path& package, const fs::path& folder) {
     putU64(head.data() + 24, json.size());
     putU64(head.data() + 32, dataOffset);
     putU64(head.data() + 40, offset);
-    out.write(reinterpret_cast<const char*>(head.data()),
-              static_cast<std::streamsize>(head.size()));
-    out.write(json.data(), static_cast<std::streamsize>(json.size()));
+    put(head.data(), head.size());
+    put(json.data(), json.size());
     const std::string padding(dataOffset - jsonOffset - json.size(), '\0');
-    out.write(padding.data(), static_cast<std::streamsize>(padding.size()));
+    put(padding.data(), padding.size());
     std::vector<float> buf;
     for (const auto& s : specs) {
         std::vector<const safetensors::TensorInfo*> parts;
@@ -173,15 +188,14 @@ void writeCompiled(const fs::path& package, const fs::path& folder) {
                 halves[i] = upperHalf(bits);
                 halves[count + i] = static_cast<std::uint16_t>(bits & 0xffffu);
             }
-            out.write(reinterpret_cast<const char*>(halves.data()),
-                      static_cast<std::streamsize>(halves.size() * 2));
+            put(halves.data(), halves.size() * 2);
         } else {
-            out.write(reinterpret_cast<const char*>(buf.data()),
-                      static_cast<std::streamsize>(buf.size() * 4));
+            put(buf.data(), buf.size() * 4);
         }
     }
-    out.flush();
-    if (!out) throw ModelError("cannot write " + path.string() + " (disk full?)");
+    errno = 0;
+    out.close();
+    if (!out) cannotWrite(path, errno);
 }
 
 // Removes a half-written folder when compiling fails.

@@ -22,7 +22,14 @@ namespace platform {
 // Any failure of compiling, loading or predicting; the message names what is wrong.
 class ModelError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit ModelError(const std::string& what, int systemError = 0)
+        : std::runtime_error(what), systemError_(systemError) {}
+    // The system error number (errno) when the file system refused to write the compiled
+    // model (a full or read-only disk); 0 for every other failure.
+    int systemError() const noexcept { return systemError_; }
+
+private:
+    int systemError_;
 };
 
 struct FeatureDescription {

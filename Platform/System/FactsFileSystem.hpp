@@ -50,7 +50,7 @@ public:
     std::unique_ptr<Watch> watchMounts(std::function<void(const std::string&)> onMount) override {
         return base_->watchMounts(std::move(onMount));
     }
-    bool moveToTrash(const std::filesystem::path& item) override {
+    Trashed moveToTrash(const std::filesystem::path& item) override {
         return base_->moveToTrash(item);
     }
     void revealInFileManager(const std::filesystem::path& item, Opened done) override {

@@ -127,9 +127,10 @@ void FakeSystem::mount(const std::string& name) {
     for (const auto& call : calls) call(name);
 }
 
-bool FakeSystem::moveToTrash(const std::filesystem::path& item) {
+System::Trashed FakeSystem::moveToTrash(const std::filesystem::path& item) {
     trashed.push_back(item);
-    return actionsSucceed;
+    if (actionsSucceed) return {true, {}};
+    return {false, trashFailure};
 }
 
 void FakeSystem::revealInFileManager(const std::filesystem::path& item, Opened done) {

@@ -25,6 +25,8 @@ public:
     std::map<std::filesystem::path, Volume> volumes;
     bool canKeepAwake = true;
     bool actionsSucceed = true;
+    // Why a move to the Trash failed, while actions do not succeed.
+    std::string trashFailure = "Permission denied";
     // Whether a file manager shows items and whether a program takes URLs; false: as on a
     // desktop without one. The answer comes at once.
     bool fileManagerShows = true;
@@ -55,7 +57,7 @@ public:
     std::optional<std::string> powerSource() const override;
     std::unique_ptr<Activity> keepAwake(const std::string& reason) override;
     std::unique_ptr<Watch> watchMounts(std::function<void(const std::string&)> onMount) override;
-    bool moveToTrash(const std::filesystem::path& item) override;
+    Trashed moveToTrash(const std::filesystem::path& item) override;
     void revealInFileManager(const std::filesystem::path& item, Opened done) override;
     void openUrl(const std::string& url, Opened done) override;
     std::optional<std::string> appVersion() const override { return version; }

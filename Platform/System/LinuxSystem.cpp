@@ -391,11 +391,13 @@ std::unique_ptr<Watch> LinuxSystem::watchMounts(std::function<void(const std::st
     return std::make_unique<MountWatch>(paths_.proc / "self" / "mountinfo", std::move(onMount));
 }
 
-bool LinuxSystem::moveToTrash(const fs::path& item) {
+System::Trashed LinuxSystem::moveToTrash(const fs::path& item) {
     // The home Trash lives in the user's data folder, which a fresh account may not have
     // yet; the Trash itself is then made inside it.
     QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
-    return QFile::moveToTrash(QString::fromStdString(item.string()));
+    QFile file(QString::fromStdString(item.string()));
+    if (file.moveToTrash()) return {true, {}};
+    return {false, file.errorString().toStdString()};
 }
 
 namespace {

@@ -42,7 +42,7 @@ public:
     std::optional<std::string> powerSource() const override;
     std::unique_ptr<Activity> keepAwake(const std::string& reason) override;
     std::unique_ptr<Watch> watchMounts(std::function<void(const std::string&)> onMount) override;
-    bool moveToTrash(const std::filesystem::path& item) override;
+    Trashed moveToTrash(const std::filesystem::path& item) override;
     void revealInFileManager(const std::filesystem::path& item, Opened done) override;
     void openUrl(const std::string& url, Opened done) override;
     std::optional<std::string> appVersion() const override;

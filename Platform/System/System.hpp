@@ -71,8 +71,15 @@ public:
     // the watch's own thread; the caller hands it over to its own thread.
     virtual std::unique_ptr<Watch> watchMounts(std::function<void(const std::string&)> onMount) = 0;
 
-    // Moves an item to the user's Trash; false when it could not.
-    virtual bool moveToTrash(const std::filesystem::path& item) = 0;
+    // What became of a move to the Trash: true when the item moved; else the system's
+    // description of why it did not.
+    struct Trashed {
+        bool moved = false;
+        std::string failure;
+        explicit operator bool() const { return moved; }
+    };
+    // Moves an item to the user's Trash.
+    virtual Trashed moveToTrash(const std::filesystem::path& item) = 0;
     // The desktop actions report whether a program took them through `done`, called once
     // on the calling thread (whose event loop runs), at once or later: a desktop without a
     // program for the kind of address is found out only after the attempt.

@@ -6,6 +6,7 @@
 #include <archive_entry.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <ctime>
 #include <fstream>
 #include <memory>
@@ -34,6 +35,16 @@ using EntryPtr = std::unique_ptr<archive_entry, EntryFree>;
 [[noreturn]] void fail(archive* a, const std::string& what) {
     const char* text = a ? archive_error_string(a) : nullptr;
     throw ZipError(what + ": " + (text ? text : "archive error"));
+}
+
+// A failure of the writer to disk: the file system's error number goes with it. libarchive's
+// own codes are left out: -1 for its refusals and EILSEQ for a bad entry, which are the
+// archive's fault.
+[[noreturn]] void failOnDisk(archive* a, const std::string& what) {
+    const char* text = archive_error_string(a);
+    const int code = archive_errno(a);
+    throw ZipError(what + ": " + (text ? text : "archive error"),
+                   code > 0 && code != EILSEQ ? code : 0);
 }
 
 Reader openReader(const fs::path& path, Crc crc = Crc::check) {
@@ -145,11 +156,11 @@ void extract(const fs::path& archivePath, const fs::path& folder, Crc crc) {
     Reader in = openReader(archivePath, crc);
     std::error_code ec;
     fs::create_directories(folder, ec);
-    if (ec) throw ZipError(folder.string() + ": " + ec.message());
+    if (ec) throw ZipError(folder.string() + ": " + ec.message(), ec.value());
     // The folder's own path has no link in it, so the secure checks below look only at
     // what the archive itself creates.
     const fs::path root = fs::canonical(folder, ec);
-    if (ec) throw ZipError(folder.string() + ": " + ec.message());
+    if (ec) throw ZipError(folder.string() + ": " + ec.message(), ec.value());
 
     Writer out(archive_write_disk_new());
     archive_write_disk_set_options(
@@ -183,7 +194,7 @@ void extract(const fs::path& archivePath, const fs::path& folder, Crc crc) {
         }
         archive_entry_set_pathname(e, (root / name).c_str());
 
-        if (archive_write_header(out.get(), e) != ARCHIVE_OK) fail(out.get(), nameText);
+        if (archive_write_header(out.get(), e) != ARCHIVE_OK) failOnDisk(out.get(), nameText);
         if (type == AE_IFREG && hardlink == nullptr) {
             for (;;) {
                 const void* block = nullptr;
@@ -193,12 +204,12 @@ void extract(const fs::path& archivePath, const fs::path& folder, Crc crc) {
                 if (d == ARCHIVE_EOF) break;
                 if (d != ARCHIVE_OK) fail(in.get(), nameText);
                 if (archive_write_data_block(out.get(), block, size, offset) != ARCHIVE_OK)
-                    fail(out.get(), nameText);
+                    failOnDisk(out.get(), nameText);
             }
         }
-        if (archive_write_finish_entry(out.get()) != ARCHIVE_OK) fail(out.get(), nameText);
+        if (archive_write_finish_entry(out.get()) != ARCHIVE_OK) failOnDisk(out.get(), nameText);
     }
-    if (archive_write_close(out.get()) != ARCHIVE_OK) fail(out.get(), folder.string());
+    if (archive_write_close(out.get()) != ARCHIVE_OK) failOnDisk(out.get(), folder.string());
 }
 
 }  // namespace platform::zip

@@ -4,8 +4,10 @@
 //
 // Unpacking takes only regular files, folders and links whose target stays inside the
 // folder; an absolute name, a name with "..", a link leading out, a device, a FIFO or a
-// socket entry, and a damaged or truncated archive all stop it with a ZipError. Entries
-// already written before the fault stay in the folder; nothing is written anywhere else.
+// socket entry, and a damaged or truncated archive all stop it with a ZipError, and so does
+// a file system that refuses a write (read-only, full, ...), whose error number the
+// ZipError then carries. Entries already written before the fault stay in the folder;
+// nothing is written anywhere else.
 
 #include <cstdint>
 #include <filesystem>
@@ -17,7 +19,14 @@ namespace platform::zip {
 
 class ZipError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit ZipError(const std::string& what, int systemError = 0)
+        : std::runtime_error(what), systemError_(systemError) {}
+    // The system error number (errno) when the file system refused a step; 0 when the
+    // archive itself is at fault.
+    int systemError() const noexcept { return systemError_; }
+
+private:
+    int systemError_;
 };
 
 // One entry to write: a folder when `source` is empty, else the file `source`, stored as

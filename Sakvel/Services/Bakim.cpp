@@ -23,6 +23,7 @@
 #include "Sakvel/Services/Bicim.hpp"
 #include "Sakvel/Services/Destek.hpp"
 #include "Sakvel/Services/Dil.hpp"
+#include "Sakvel/Services/DosyaHatasi.hpp"
 
 namespace sakvel::Bakim {
 namespace {
@@ -203,8 +204,13 @@ void raporuGonder(const QString& rapor, const QString& dosya,
                   std::function<void(const RaporSonucu&)> sonra) {
     auto sonuc = std::make_shared<RaporSonucu>();
     sonuc->dosya = dosya;
-    QDir().mkpath(QFileInfo(dosya).path());
-    sonuc->yazildi = dosyayiDegistir(dosya, rapor.toUtf8());
+    // A folder that cannot be made tells why the report could not be written; else the
+    // write itself does.
+    std::error_code ec;
+    fs::create_directories(yolu(QFileInfo(dosya).path()), ec);
+    QString neden;
+    sonuc->yazildi = dosyayiDegistir(dosya, rapor.toUtf8(), &neden);
+    if (!sonuc->yazildi) sonuc->yazmaHatasi = ec ? DosyaHatasi::metin(ec) : neden;
     const std::string posta = postaAdresi(rapor).toStdString();
     // One after the other, each answering once it is known: the file manager, then the
     // mail program.
@@ -222,22 +228,23 @@ void raporuGonder(const QString& rapor, const QString& dosya,
 std::optional<QString> raporMesaji(const RaporSonucu& s) {
     const QString dosya = QDir::toNativeSeparators(s.dosya);
     const QString destek = destekAdresi();
+    // Why it could not be saved, between the fact and what to do.
+    const QString neden =
+        s.yazmaHatasi.isEmpty() ? QStringLiteral(" ") : QLatin1Char(' ') + s.yazmaHatasi + ' ';
     if (!s.yazildi && s.postaAcildi)
         return Dil::metin(
-            QStringLiteral("The report could not be saved as ") + dosya +
-                QStringLiteral("; the message in your mail program holds it."),
-            QStringLiteral("Rapor ") + dosya +
-                QStringLiteral(" olarak kaydedilemedi; e-posta programınızdaki ileti raporu "
-                               "içeriyor."));
+            QStringLiteral("The report could not be saved as ") + dosya + QLatin1Char('.') + neden +
+                QStringLiteral("The message in your mail program holds it."),
+            QStringLiteral("Rapor ") + dosya + QStringLiteral(" olarak kaydedilemedi.") + neden +
+                QStringLiteral("E-posta programınızdaki ileti raporu içeriyor."));
     if (!s.yazildi)
         return Dil::metin(
-            QStringLiteral("The report could not be saved as ") + dosya +
-                QStringLiteral(", and no mail program opened the message. Check that your "
+            QStringLiteral("The report could not be saved as ") + dosya + QLatin1Char('.') + neden +
+                QStringLiteral("No mail program opened the message either. Check that your "
                                "Desktop folder can be written to, then try again."),
-            QStringLiteral("Rapor ") + dosya +
-                QStringLiteral(" olarak kaydedilemedi ve e-posta programı iletiyi açmadı. "
-                               "Masaüstü klasörünüze yazılabildiğini denetleyip yeniden "
-                               "deneyin."));
+            QStringLiteral("Rapor ") + dosya + QStringLiteral(" olarak kaydedilemedi.") + neden +
+                QStringLiteral("E-posta programı da iletiyi açmadı. Masaüstü klasörünüze "
+                               "yazılabildiğini denetleyip yeniden deneyin."));
     if (s.postaAcildi) return std::nullopt;
     if (s.gosterildi)
         return Dil::metin(QStringLiteral("No mail program opened the message. The report is "
@@ -499,14 +506,16 @@ void herSeyiKaldir(Etkilesim& etkilesim, const QString& kayitYeri,
     if (etkilesim.uyar(kaldirmaUyarisi(ogeler)) != 0) return;
 
     if (duraklat) duraklat();
-    QStringList kalanlar;
+    // Each item that stays, with why.
+    QStringList satirlar;
     for (const QString& oge : ogeler) {
         // The Trash takes the entry itself: a link moves as a link.
-        if (!platform::system().moveToTrash(yolu(oge))) kalanlar << oge;
+        const auto tasindi = platform::system().moveToTrash(yolu(oge));
+        if (!tasindi)
+            satirlar << QStringLiteral("• ") + oge + QStringLiteral(": ") +
+                            DosyaHatasi::qtMetni(QString::fromStdString(tasindi.failure));
     }
-    if (!kalanlar.isEmpty()) {
-        QStringList satirlar;
-        for (const QString& oge : kalanlar) satirlar << QStringLiteral("• ") + oge;
+    if (!satirlar.isEmpty()) {
         Uyari uyari;
         uyari.ikaz = true;
         uyari.mesaj = Dil::metin(QStringLiteral("Some items could not be moved to the Trash"),

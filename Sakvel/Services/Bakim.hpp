@@ -85,11 +85,12 @@ QString raporDosyasi(const QDateTime& zaman);
 // three line feeds and the report as its body. Every byte of the values outside
 // A-Z a-z 0-9 - . _ ~ is percent-encoded, so the mail program receives them unchanged.
 QString postaAdresi(const QString& rapor);
-// What became of a report: written to its file, shown in the file manager, its mail
-// message opened by a mail program.
+// What became of a report: written to its file (else why not, in the application's
+// words), shown in the file manager, its mail message opened by a mail program.
 struct RaporSonucu {
     QString dosya;
     bool yazildi = false;
+    QString yazmaHatasi;
     bool gosterildi = false;
     bool postaAcildi = false;
 };
@@ -100,8 +101,8 @@ void raporuGonder(const QString& rapor, const QString& dosya,
                   std::function<void(const RaporSonucu&)> sonra = {});
 // What the Maintenance tab tells after a report, in the current language: where the
 // report is and what to do with it when no mail program opened the message (shown in the
-// file manager, or only saved), or that it could not be saved; nothing when the report
-// was saved and its message opened.
+// file manager, or only saved), or that it could not be saved and why; nothing when the
+// report was saved and its message opened.
 std::optional<QString> raporMesaji(const RaporSonucu& sonuc);
 
 // --- Update check ----------------------------------------------------------------
@@ -141,8 +142,8 @@ void ayarlariSil();
 // Asks through `etkilesim` (after bringing the application to the front); when the
 // first button is pressed: `duraklat()`, moves exactly the listed items to the Trash in
 // order (an item is moved as itself, a link is never followed), names the items that
-// could not be moved in an alert, removes the settings and calls `cik()` last. Any other
-// answer changes nothing.
+// could not be moved in an alert, each with why, removes the settings and calls `cik()`
+// last. Any other answer changes nothing.
 void herSeyiKaldir(Etkilesim& etkilesim, const QString& kayitYeri,
                    const std::function<void()>& duraklat, const std::function<void()>& cik);
 

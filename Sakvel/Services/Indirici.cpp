@@ -14,7 +14,9 @@
 #include <memory>
 #include <vector>
 
+#include "Sakvel/Services/Destek.hpp"
 #include "Sakvel/Services/Dil.hpp"
+#include "Sakvel/Services/DosyaHatasi.hpp"
 #include "SakvelCore/Hata.hpp"
 
 namespace sakvel {
@@ -32,7 +34,8 @@ Hata bozukDosya() {
 }
 
 Hata dosyaHatasi(const QFileDevice& dosya) {
-    return Hata("QFileDevice", static_cast<int>(dosya.error()), dosya.errorString().toStdString());
+    return Hata("QFileDevice", static_cast<int>(dosya.error()),
+                DosyaHatasi::metin(dosya).toStdString());
 }
 
 struct EvpFree {
@@ -141,7 +144,7 @@ void Indirici::indir(const QUrl& adres, const QString& hedef, qint64 boyut, cons
                 yanit->abort();
                 return;
             }
-            if (dosya.write(tampon.data(), n) != n) {
+            if (!hepsiniYaz(dosya, tampon.data(), n)) {
                 yazmaHatasi = dosyaHatasi(dosya);
                 yanit->abort();
                 return;

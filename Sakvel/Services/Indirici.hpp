@@ -16,7 +16,7 @@
 //     that receives nothing for `Secenekler::sessizlik` fails with
 //     QNetworkReply::TimeoutError;
 //   - "QFileDevice", Qt's error code: the file cannot be written, placed, or read for the
-//     digest, with the file system's text.
+//     digest, with the text of `DosyaHatasi::metin` (Qt's text after it in brackets).
 // Texts are in the interface language at the moment of the failure.
 //
 // Threads: `indir` blocks its calling thread (a background thread; it runs an event

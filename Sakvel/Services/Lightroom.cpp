@@ -31,6 +31,7 @@
 
 #include "Platform/System/System.hpp"
 #include "Sakvel/Services/Dil.hpp"
+#include "Sakvel/Services/DosyaHatasi.hpp"
 #include "SakvelCore/Hata.hpp"
 
 namespace sakvel::Lightroom {
@@ -77,10 +78,10 @@ private:
     int fd_;
 };
 
+// A failed step on an item, named by its whole path (Lightroom's folders are not the
+// application's), in the application's words with the system's description.
 [[noreturn]] void firlat(int hata, const QString& yol) {
-    throw Hata(
-        QStringLiteral("POSIX").toStdString(), hata,
-        (QString::fromLocal8Bit(std::strerror(hata)) + QStringLiteral(": ") + yol).toStdString());
+    throw DosyaHatasi::hata(yol, hata);
 }
 
 QByteArray yerel(const QString& yol) {

@@ -16,6 +16,7 @@
 #include "Platform/System/System.hpp"
 #include "Sakvel/Services/Destek.hpp"
 #include "Sakvel/Services/Dil.hpp"
+#include "Sakvel/Services/DosyaHatasi.hpp"
 #include "Sakvel/Services/SahipIpligi.hpp"
 #include "Sakvel/State/HataMetni.hpp"
 #include "Sakvel/State/UygulamaTarama.hpp"
@@ -45,8 +46,9 @@ bool icinde(const fs::path& ic, const fs::path& dis) {
     return a == dis.end() && b != ic.end();
 }
 
+// A failed step on an item, in the application's words with the system's description.
 [[noreturn]] void dosyaHatasi(const fs::path& oge, const std::error_code& ec) {
-    throw Hata("Dosya", ec.value(), "\u201c" + oge.filename().string() + "\u201d: " + ec.message());
+    throw DosyaHatasi::hata(oge, ec);
 }
 
 [[noreturn]] void adAlinmis(const fs::path& oge) {

@@ -14,6 +14,7 @@
 
 #include "Platform/Zip/Zip.hpp"
 #include "Sakvel/Services/Dil.hpp"
+#include "Sakvel/Services/DosyaHatasi.hpp"
 #include "Sakvel/Services/Indirici.hpp"
 #include "Sakvel/Services/SahipIpligi.hpp"
 #include "Sakvel/State/ModelArsivleri.hpp"
@@ -32,9 +33,9 @@ fs::path yolu(const QString& s) {
     return fs::path(s.toStdString());
 }
 
-// A file system failure with the file system's text, naming the item.
+// A file system failure in the application's words, naming the item.
 [[noreturn]] void dosyaHatasi(const fs::path& oge, const std::error_code& ec) {
-    throw Hata("Dosya", ec.value(), "\u201c" + oge.filename().string() + "\u201d: " + ec.message());
+    throw DosyaHatasi::hata(oge, ec);
 }
 
 // The archive's URL: the base ("modelAdresi" when set) with the file name appended as one
@@ -87,11 +88,13 @@ bool kur(const fs::path& klasor, const QUrl& adres, const Uygulama::ModelArsivi&
         try {
             // The archive's SHA-256 was verified: the entries' CRC-32 adds nothing.
             platform::zip::extract(zip, aciliyor, platform::zip::Crc::skipVerifiedArchive);
-        } catch (const platform::zip::ZipError&) {
-            throw Hata("Sakvel", 4,
-                       Dil::metin(QStringLiteral("Could not unpack the model file."),
-                                  QStringLiteral("Model dosyası açılamadı."))
-                           .toStdString());
+        } catch (const platform::zip::ZipError& e) {
+            QString metin = Dil::metin(QStringLiteral("Could not unpack the model file."),
+                                       QStringLiteral("Model dosyası açılamadı."));
+            // A disk that refused the unpacked files is said, not taken for a bad archive.
+            if (e.systemError() != 0)
+                metin += QLatin1Char(' ') + DosyaHatasi::metin(e.systemError());
+            throw Hata("Sakvel", 4, metin.toStdString());
         }
         // The compiled image model belongs to the parts it was made from.
         fs::remove_all(klasor / "derlenmis", ec);

@@ -25,6 +25,7 @@
 #include "Sakvel/Services/Dil.hpp"
 #include "Sakvel/Services/Lightroom.hpp"
 #include "Sakvel/Services/SahipIpligi.hpp"
+#include "Sakvel/State/HataMetni.hpp"
 #include "SakvelCore/Liste.hpp"
 
 namespace sakvel {
@@ -111,16 +112,6 @@ QString duraklatildiMetni() {
 
 fs::path yolu(const QString& yol) {
     return fs::path(yol.toStdString());
-}
-
-QString hataMetni(const std::exception_ptr& hata) {
-    try {
-        std::rethrow_exception(hata);
-    } catch (const std::exception& e) {
-        return QString::fromStdString(e.what());
-    } catch (...) {
-        return QStringLiteral("?");
-    }
 }
 
 // The names of the regular files (or links to existing files and folders) in a folder;

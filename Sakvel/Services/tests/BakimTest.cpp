@@ -340,14 +340,21 @@ TEST_F(BakimTest, PostaAcilmayincaRaporunYeriSoylenir) {
         {false, false, true, "tr",
          "E-posta programı da dosya yöneticisi de açılamadı. Rapor şuraya kaydedildi: %1. "
          "Lütfen destek@sakvel.app adresine gönderin."},
+        // Why it could not be saved, in the application's words with the system's.
         {true, true, false, "en",
-         "The report could not be saved as %1; the message in your mail program holds it."},
+         "The report could not be saved as %1. The disk operation could not be completed (Not "
+         "a directory). The message in your mail program holds it."},
         {false, false, false, "en",
-         "The report could not be saved as %1, and no mail program opened the message. Check "
-         "that your Desktop folder can be written to, then try again."},
+         "The report could not be saved as %1. The disk operation could not be completed (Not "
+         "a directory). No mail program opened the message either. Check that your Desktop "
+         "folder can be written to, then try again."},
+        {true, true, false, "tr",
+         "Rapor %1 olarak kaydedilemedi. Disk işlemi tamamlanamadı (Not a directory). E-posta "
+         "programınızdaki ileti raporu içeriyor."},
         {true, false, false, "tr",
-         "Rapor %1 olarak kaydedilemedi ve e-posta programı iletiyi açmadı. Masaüstü "
-         "klasörünüze yazılabildiğini denetleyip yeniden deneyin."},
+         "Rapor %1 olarak kaydedilemedi. Disk işlemi tamamlanamadı (Not a directory). E-posta "
+         "programı da iletiyi açmadı. Masaüstü klasörünüze yazılabildiğini denetleyip yeniden "
+         "deneyin."},
     };
     for (const Satir& s : tablo) {
         SCOPED_TRACE(std::string(s.dil) + (s.yonetici ? " file manager" : " no file manager") +
@@ -757,11 +764,15 @@ TEST_F(KaldirmaTest, BagOlanOgeBagOlarakGider) {
     EXPECT_TRUE(fs::is_symlink(cop / "modeller"));
     EXPECT_FALSE(fs::exists(harici / "modeller"));
     EXPECT_TRUE(fs::exists(ev_ / "Disarida/modeller/so400m/goruntu.mlpackage/manifest.json"));
-    // The Trash takes no dangling link: it stays, is named in the alert, and the removal
-    // still ends.
+    // The Trash takes no dangling link: it stays, is named in the alert with why, and the
+    // removal still ends.
     EXPECT_TRUE(fs::is_symlink(harici / "kataloglar"));
     ASSERT_EQ(etkilesim_.uyarilar.size(), 2u);
-    EXPECT_TRUE(etkilesim_.uyarilar[1].bilgi.endsWith("\n• " + q(harici / "kataloglar")));
+    const QString bilgi = etkilesim_.uyarilar[1].bilgi;
+    const QString satir = "\n• " + q(harici / "kataloglar") + ": The item could not be found (";
+    EXPECT_TRUE(bilgi.contains(satir) && bilgi.endsWith(").") &&
+                !bilgi.contains("\n• " + q(harici / "modeller")))
+        << bilgi.toStdString();
     EXPECT_EQ(olaylar_, (std::vector<std::string>{"duraklat", "cik"}));
     platform::setSystem(std::move(onceki));
 }
@@ -781,8 +792,11 @@ TEST_F(KaldirmaTest, TasinamayanUyaridaAdlanirKalanlarYineGider) {
     EXPECT_EQ(sahte.sistem->trashed[1], destek);
     ASSERT_EQ(etkilesim_.uyarilar.size(), 2u);
     EXPECT_EQ(etkilesim_.uyarilar[1].mesaj, "Some items could not be moved to the Trash");
-    EXPECT_TRUE(etkilesim_.uyarilar[1].bilgi.endsWith("\n• " + q(destek / "modeller") + "\n• " +
-                                                      q(destek)));
+    // Each with why, in the application's words with the system's after them.
+    const QString neden = ": Sakvel does not have permission for this item (Permission denied).";
+    EXPECT_EQ(etkilesim_.uyarilar[1].bilgi, "You can delete them yourself:\n• " +
+                                                q(destek / "modeller") + neden + "\n• " +
+                                                q(destek) + neden);
     EXPECT_EQ(olaylar_, (std::vector<std::string>{"duraklat", "cik"}));
     EXPECT_TRUE(QSettings().allKeys().isEmpty());
 }

@@ -221,7 +221,9 @@ TEST_F(UygulamaModelTest, ArchivesAndServersThatFail) {
     const std::vector<Durum> durumlar{
         {"no licence", arsivler().lisanssiz, "", false},
         {"parts in a subfolder", arsivler().altKlasorde,
-         onEk + "\u201cgoruntu.mlpackage\u201d: No such file or directory", true},
+         onEk + "\u201cgoruntu.mlpackage\u201d: The item could not be found (No such file or "
+                "directory).",
+         true},
         {"an entry leading out", arsivler().kacak, acilamadi, true},
         {"truncated", arsivler().kesik, acilamadi, true},
         {"not on the server", {}, onEk + "The model server did not respond (404).", false},

@@ -6,9 +6,8 @@
 // ten batches, and one long enough for the store's log to be checkpointed into the store
 // file before the disk is full.
 //
-// The file system is a tmpfs mounted in a private mount namespace of this process alone,
-// which main() below enters before any thread starts; where the machine does not allow
-// one, the test is skipped with the reason.
+// The file system is a tmpfs mounted in a private mount namespace of this process alone
+// (OzelAlan.hpp); where the machine does not allow one, the test is skipped with the reason.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -19,9 +18,6 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -30,11 +26,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <sched.h>
-#include <sys/mount.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
 
 #include "Platform/Model/testing/TinyModel.hpp"
 #include "Platform/System/FakeSystem.hpp"
@@ -48,15 +39,8 @@
 #include "Sakvel/Ui/Ortak/Gorunum.hpp"
 #include "Sakvel/Ui/TaramaEkrani/TaramaEkrani.hpp"
 #include "Sakvel/Ui/tests/ArayuzTesti.hpp"
+#include "Sakvel/Ui/tests/doludisk/OzelAlan.hpp"
 #include "Sakvel/testing/TestOrtami.hpp"
-
-namespace {
-
-// Set by main(): "1" when this process runs in a private mount namespace of its own,
-// otherwise why it does not.
-constexpr const char* kAlanIsareti = "SAKVEL_OZEL_BAGLAMA_ALANI";
-
-}  // namespace
 
 namespace sakvel {
 namespace {
@@ -138,27 +122,16 @@ std::string icerik(const QString& dosya) {
     return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : "<none>";
 }
 
-std::uint64_t bosBayt(const fs::path& yer) {
-    struct statvfs v {};
-    if (::statvfs(yer.c_str(), &v) != 0) return 0;
-    return static_cast<std::uint64_t>(v.f_bavail) * v.f_frsize;
-}
-
 class DoluDiskTesti : public test::ArayuzTesti {
 protected:
     void SetUp() override {
-        const char* alan = std::getenv(kAlanIsareti);
-        if (alan == nullptr || std::string(alan) != "1")
-            GTEST_SKIP() << "no private mount namespace: " << (alan ? alan + 1 : "not entered");
+        if (const auto neden = test::ozelAlanYok()) GTEST_SKIP() << *neden;
         ArayuzTesti::SetUp();
         // The support folder, which is also the default storage folder and holds the
         // plug-in's catalog folders, on the small disk.
         disk_ = test::yol(destekKlasoru());
-        fs::create_directories(disk_);
-        if (::mount("sakvel-dolu", disk_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
-                    "size=16m,mode=0755") != 0) {
-            GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(errno);
-        }
+        if (const auto neden = test::tmpfsBagla(disk_, "size=16m,mode=0755"))
+            GTEST_SKIP() << *neden;
         bagli_ = true;
         dolgu_ = disk_ / "dolgu";
         auto sahte = std::make_unique<platform::FakeSystem>();
@@ -171,7 +144,7 @@ protected:
         pencere_.reset();
         if (u) ArayuzTesti::TearDown();
         if (onceki_) platform::setSystem(std::move(onceki_));
-        if (bagli_) ::umount2(disk_.c_str(), MNT_DETACH);
+        if (bagli_) test::ayir(disk_);
     }
 
     // The scan window with its real operations in a fixed 760 × 520 window.
@@ -201,18 +174,8 @@ protected:
 
     // Fills the file system up to `kalan` free bytes with one file.
     void doldur(std::uint64_t kalan) {
-        const std::uint64_t bos = bosBayt(disk_);
-        ASSERT_GT(bos, kalan);
-        std::ofstream dolgu(dolgu_, std::ios::binary);
-        const std::string parca(64 * 1024, '\0');
-        for (std::uint64_t yazilan = 0; yazilan < bos - kalan;) {
-            const std::uint64_t n = std::min<std::uint64_t>(parca.size(), bos - kalan - yazilan);
-            dolgu.write(parca.data(), static_cast<std::streamsize>(n));
-            yazilan += n;
-        }
-        dolgu.close();
-        ASSERT_TRUE(dolgu.good()) << "the filler did not fit";
-        ASSERT_LE(bosBayt(disk_), kalan);
+        ASSERT_GT(test::bosBayt(disk_), kalan);
+        ASSERT_TRUE(test::doldur(dolgu_, kalan)) << "the filler did not fit";
     }
 
     platform::testing::TempFolder klasor_;
@@ -270,7 +233,10 @@ TEST_P(DoluDiskTaramasi, DepoHatasiYenidenDenemeVeBosYerSonrasiTamamlanma) {
     ASSERT_TRUE(u->taramaHatasi().has_value()) << "the scan ended without an error on a full disk";
     const QString hata = *u->taramaHatasi();
     EXPECT_TRUE(hata.startsWith(QStringLiteral("Dizin "))) << hata.toStdString();
-    EXPECT_TRUE(hata.contains(QStringLiteral("database or disk is full"))) << hata.toStdString();
+    // What happened in the application's words, SQLite's after them.
+    EXPECT_TRUE(hata.endsWith(
+        QStringLiteral(": There is not enough free space on the disk (database or disk is full).")))
+        << hata.toStdString();
     EXPECT_EQ(ekran_->yuz()->tur(), TaramaYuzu::Tur::hata);
     const QStringList yazilar = test::gorunenYazilar(ekran_);
     EXPECT_TRUE(yazilar.contains(QStringLiteral("Something went wrong")))
@@ -417,27 +383,3 @@ TEST_F(DoluDiskTesti, EklentininDosyalariDoluDiskteYerindeKalir) {
 
 }  // namespace
 }  // namespace sakvel
-
-// This executable's own main: it moves the process into a private mount namespace before
-// any thread starts, so the tmpfs the test mounts never reaches the machine and goes away
-// with the process. unshare() moves only the calling thread, and libraries may start
-// threads while loading, so the process enters the namespace and re-executes itself there:
-// every thread of the new image lives in it. Where that is refused, the tests run outside
-// and skip with the reason. (It replaces gtest's main, which is then not linked in.)
-int main(int argc, char** argv) {
-    if (std::getenv(kAlanIsareti) == nullptr) {
-        std::string neden;
-        if (::unshare(CLONE_NEWNS) != 0) {
-            neden = std::string("unshare(CLONE_NEWNS): ") + std::strerror(errno);
-        } else if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-            neden = std::string("making / private: ") + std::strerror(errno);
-        } else {
-            ::setenv(kAlanIsareti, "1", 1);
-            ::execv("/proc/self/exe", argv);
-            neden = std::string("re-executing: ") + std::strerror(errno);
-        }
-        ::setenv(kAlanIsareti, ("-" + neden).c_str(), 1);
-    }
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
