@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "Platform/Zip/Zip.hpp"
 #include "Sakvel/Services/Dil.hpp"
@@ -37,6 +38,98 @@ fs::path yolu(const QString& s) {
 [[noreturn]] void dosyaHatasi(const fs::path& oge, const std::error_code& ec) {
     throw DosyaHatasi::hata(oge, ec);
 }
+
+// Folders on the way to a model folder are made and, after a failed run, removed under
+// this lock, so that a run never removes a parent another run has just found in place.
+std::mutex klasorKilidi;
+
+// The folders missing on the way to `klasor`, deepest first.
+std::vector<fs::path> eksikKlasorler(const fs::path& klasor) {
+    std::vector<fs::path> eksik;
+    std::error_code ec;
+    for (fs::path p = klasor; !p.empty() && !fs::exists(fs::symlink_status(p, ec));
+         p = p.parent_path()) {
+        eksik.push_back(p);
+        if (p == p.parent_path()) break;
+    }
+    return eksik;
+}
+
+// What a run changes in the storage folder until its parts are in place, and how it is
+// undone when the run fails: the folders it made, the archive it downloaded, the unpacked
+// copy, and the items it set aside to put the new parts in their place. Whatever was
+// there before the run is back as it was.
+class Kurulum {
+public:
+    explicit Kurulum(const fs::path& klasor) : klasor_(klasor) {}
+    Kurulum(const Kurulum&) = delete;
+    Kurulum& operator=(const Kurulum&) = delete;
+    ~Kurulum() {
+        if (!bitti_) geriAl();
+    }
+
+    // Makes the model folder with its missing parents.
+    void klasoruYap() {
+        std::lock_guard kilit(klasorKilidi);
+        yapilanlar_ = eksikKlasorler(klasor_);
+        std::error_code ec;
+        fs::create_directories(klasor_, ec);
+        if (ec) dosyaHatasi(klasor_, ec);
+    }
+    // The archive now at `zip` is this run's.
+    void indirildi(const fs::path& zip) { zip_ = zip; }
+    // `aciliyor` is this run's.
+    void aciliyor(const fs::path& aciliyor) { aciliyor_ = aciliyor; }
+    // Sets an existing item of the model folder aside, to be put back after a failure.
+    void kenaraKoy(const fs::path& ad) {
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(klasor_ / ad, ec))) return;
+        if (kenar_.empty()) {
+            kenar_ = klasor_ / "onceki";
+            fs::remove_all(kenar_, ec);  // what an interrupted run left
+            fs::create_directory(kenar_, ec);
+            if (ec) dosyaHatasi(kenar_, ec);
+        }
+        fs::rename(klasor_ / ad, kenar_ / ad, ec);
+        if (ec) dosyaHatasi(klasor_ / ad, ec);
+        kenardakiler_.push_back(ad);
+    }
+    // A new item is in place.
+    void yerlesti(const fs::path& ad) { yerlesenler_.push_back(ad); }
+    // The new parts are in place: what was set aside and the run's scratch go.
+    void tamam() {
+        bitti_ = true;
+        std::error_code ec;
+        if (!kenar_.empty()) fs::remove_all(kenar_, ec);
+        if (!aciliyor_.empty()) fs::remove_all(aciliyor_, ec);
+        if (!zip_.empty()) fs::remove(zip_, ec);
+    }
+
+private:
+    void geriAl() {
+        std::error_code ec;
+        for (const fs::path& ad : yerlesenler_) fs::remove_all(klasor_ / ad, ec);
+        for (const fs::path& ad : kenardakiler_) {
+            fs::remove_all(klasor_ / ad, ec);
+            fs::rename(kenar_ / ad, klasor_ / ad, ec);
+        }
+        if (!kenar_.empty()) fs::remove_all(kenar_, ec);
+        if (!aciliyor_.empty()) fs::remove_all(aciliyor_, ec);
+        if (!zip_.empty()) fs::remove(zip_, ec);
+        // The folders the run made, each only when nothing else is in it by now.
+        std::lock_guard kilit(klasorKilidi);
+        for (const fs::path& k : yapilanlar_) {
+            if (!fs::is_empty(k, ec) || ec) break;
+            fs::remove(k, ec);
+        }
+    }
+
+    fs::path klasor_;
+    std::vector<fs::path> yapilanlar_;  // deepest first
+    fs::path zip_, aciliyor_, kenar_;
+    std::vector<fs::path> kenardakiler_, yerlesenler_;
+    bool bitti_ = false;
+};
 
 // The archive's URL: the base ("modelAdresi" when set) with the file name appended as one
 // more path component; nothing when the base is no usable http(s) URL.
@@ -71,20 +164,22 @@ bool kur(const fs::path& klasor, const QUrl& adres, const Uygulama::ModelArsivi&
         }
     }
     if (eksik) {
-        std::error_code ec;
-        fs::create_directories(klasor, ec);
-        if (ec) dosyaHatasi(klasor, ec);
+        Kurulum kurulum(klasor);
+        kurulum.klasoruYap();
         const fs::path zip = klasor / "indiriliyor.zip";
         Indirici::Secenekler secenekler;
         secenekler.iptal = &iptal;
         Indirici::indir(
             adres, QString::fromStdString(zip.string()), arsiv.boyut, arsiv.sha256,
             [&](double p) { yayinla(p * 0.85); }, secenekler);
+        kurulum.indirildi(zip);
         durduMu();
         yayinla(0.87);
 
         const fs::path aciliyor = klasor / "aciliyor";
+        std::error_code ec;
         fs::remove_all(aciliyor, ec);
+        kurulum.aciliyor(aciliyor);
         try {
             // The archive's SHA-256 was verified: the entries' CRC-32 adds nothing.
             platform::zip::extract(zip, aciliyor, platform::zip::Crc::skipVerifiedArchive);
@@ -96,18 +191,20 @@ bool kur(const fs::path& klasor, const QUrl& adres, const Uygulama::ModelArsivi&
                 metin += QLatin1Char(' ') + DosyaHatasi::metin(e.systemError());
             throw Hata("Sakvel", 4, metin.toStdString());
         }
-        // The compiled image model belongs to the parts it was made from.
-        fs::remove_all(klasor / "derlenmis", ec);
+        // The old parts, their licence and the image model compiled from them are set
+        // aside, then the new parts take their places.
+        kurulum.kenaraKoy("derlenmis");
+        for (const QString& p : parcalar) kurulum.kenaraKoy(p.toStdString());
+        kurulum.kenaraKoy("MODEL_LISANSI.txt");
         for (const QString& p : parcalar) {
             const fs::path ad = p.toStdString();
-            fs::remove_all(klasor / ad, ec);
             fs::rename(aciliyor / ad, klasor / ad, ec);
             if (ec) dosyaHatasi(aciliyor / ad, ec);
+            kurulum.yerlesti(ad);
         }
-        fs::remove(klasor / "MODEL_LISANSI.txt", ec);
         fs::rename(aciliyor / "MODEL_LISANSI.txt", klasor / "MODEL_LISANSI.txt", ec);
-        fs::remove_all(aciliyor, ec);
-        fs::remove(zip, ec);
+        if (!ec) kurulum.yerlesti("MODEL_LISANSI.txt");
+        kurulum.tamam();
     }
     durduMu();
     yayinla(0.9);

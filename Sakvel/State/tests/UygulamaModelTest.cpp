@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "Platform/Model/testing/TinyModel.hpp"
@@ -215,18 +216,16 @@ TEST_F(UygulamaModelTest, ArchivesAndServersThatFail) {
     struct Durum {
         const char* ne;
         fs::path arsiv;    // empty: the server has no such file
-        std::string hata;  // empty: success; ending in "*": a prefix
-        bool kalir;        // "aciliyor" and the downloaded archive stay
+        std::string hata;  // empty: success
     };
     const std::vector<Durum> durumlar{
-        {"no licence", arsivler().lisanssiz, "", false},
+        {"no licence", arsivler().lisanssiz, ""},
         {"parts in a subfolder", arsivler().altKlasorde,
          onEk + "\u201cgoruntu.mlpackage\u201d: The item could not be found (No such file or "
-                "directory).",
-         true},
-        {"an entry leading out", arsivler().kacak, acilamadi, true},
-        {"truncated", arsivler().kesik, acilamadi, true},
-        {"not on the server", {}, onEk + "The model server did not respond (404).", false},
+                "directory)."},
+        {"an entry leading out", arsivler().kacak, acilamadi},
+        {"truncated", arsivler().kesik, acilamadi},
+        {"not on the server", {}, onEk + "The model server did not respond (404)."},
     };
     for (const auto& d : durumlar) {
         SCOPED_TRACE(d.ne);
@@ -247,12 +246,98 @@ TEST_F(UygulamaModelTest, ArchivesAndServersThatFail) {
             ASSERT_FALSE(oldu);
             EXPECT_EQ(u_->modelHatasi().value_or("").toStdString(), d.hata);
             EXPECT_FALSE(u_->modelHazir());
+            // What was there before the run is back; nothing of the run stays.
+            EXPECT_EQ(oku(klasor() / "MODEL_LISANSI.txt"), "onceki");
         }
-        EXPECT_EQ(fs::exists(klasor() / "aciliyor"), d.kalir);
-        EXPECT_EQ(fs::exists(klasor() / "indiriliyor.zip"), d.kalir);
+        EXPECT_FALSE(fs::exists(klasor() / "aciliyor"));
+        EXPECT_FALSE(fs::exists(klasor() / "indiriliyor.zip"));
         EXPECT_FALSE(fs::exists(kayit_ / "modeller" / "kacak.txt"));
         EXPECT_FALSE(fs::exists(klasor() / "kacak.txt"));
     }
+}
+
+// Every item under a folder, by its path inside it: a file's content, or "<klasor>".
+std::map<std::string, std::string> icindekiler(const fs::path& kok) {
+    std::map<std::string, std::string> m;
+    for (const auto& e : fs::recursive_directory_iterator(kok))
+        m[fs::relative(e.path(), kok).generic_string()] =
+            e.is_directory() ? "<klasor>" : oku(e.path());
+    return m;
+}
+
+// A run that fails while downloading, unpacking or placing the parts leaves the storage
+// folder exactly as it found it: the folders it made are gone, and a model folder that
+// was there keeps its parts, its licence and its compiled model.
+TEST_F(UygulamaModelTest, AFailedRunLeavesTheStorageFolderAsItWas) {
+    const std::string tam = oku(arsivler().tam);
+    sunucu_.ekle("/m/yarida.zip", tam, ArsivSunucusu::Tur::yarida);
+    enum class Ariza { indirmeYarida, acma, yerlestirme };
+    struct Durum {
+        const char* ne;
+        Ariza ariza;
+        bool modelVardi;  // the model folder held an earlier installation
+    };
+    const Durum durumlar[] = {
+        {"download cut midway, no model folder", Ariza::indirmeYarida, false},
+        {"download cut midway, a model folder", Ariza::indirmeYarida, true},
+        {"truncated archive, no model folder", Ariza::acma, false},
+        {"truncated archive, a model folder", Ariza::acma, true},
+        {"parts in a subfolder, no model folder", Ariza::yerlestirme, false},
+        {"parts in a subfolder, a model folder", Ariza::yerlestirme, true},
+    };
+    for (const Durum& d : durumlar) {
+        SCOPED_TRACE(d.ne);
+        fs::remove_all(kayit_ / "modeller");
+        yaz(kayit_ / "kataloglar" / "A" / "dizin.sqlite", "a");
+        if (d.modelVardi) {
+            arsiv("base", arsivler().tam);
+            ASSERT_TRUE(kur()) << u_->modelHatasi().value_or("").toStdString();
+            // One part missing, so the run downloads; the others marked.
+            fs::remove(klasor() / "tokenizer.json");
+            yaz(klasor() / "goruntu.mlpackage" / "eski", "x");
+            yaz(klasor() / "MODEL_LISANSI.txt", "onceki");
+        }
+        const auto once = icindekiler(kayit_.path());
+        switch (d.ariza) {
+            case Ariza::indirmeYarida:
+                tablo_["base"] = kayit(arsivler().tam, "yarida.zip");
+                UygulamaTestKapisi::modelDosyalari(tablo_);
+                break;
+            case Ariza::acma:
+                arsiv("base", arsivler().kesik);
+                break;
+            case Ariza::yerlestirme:
+                arsiv("base", arsivler().altKlasorde);
+                break;
+        }
+        ASSERT_FALSE(kur());
+        EXPECT_TRUE(u_->modelHatasi().value_or("").startsWith("Could not download the model: "))
+            << u_->modelHatasi().value_or("").toStdString();
+        if (d.ariza == Ariza::indirmeYarida) {
+            // It failed midway, not before the transfer began.
+            EXPECT_GT(u_->indirme(), 0.0);
+            EXPECT_LT(u_->indirme(), 0.85);
+        }
+        EXPECT_EQ(icindekiler(kayit_.path()), once);
+    }
+}
+
+// The case a person met: switching to a model whose download fails leaves no empty
+// model folder behind, and the model in use untouched.
+TEST_F(UygulamaModelTest, AFailedSwitchLeavesNoModelFolder) {
+    ASSERT_TRUE(kur());
+    const auto once = icindekiler(kayit_.path());
+    sunucu_.ekle("/m/yarida.zip", oku(arsivler().tam), ArsivSunucusu::Tur::yarida);
+    tablo_["so400m"] = kayit(arsivler().tam, "yarida.zip");
+    UygulamaTestKapisi::modelDosyalari(tablo_);
+    etkilesim_->dugmeler = {0};
+    u_->modeliDegistir();
+    ASSERT_TRUE(test::bekle([&] { return !u_->tasiniyor(); }, test::kWorkLimit));
+    EXPECT_EQ(u_->model(), "hizli");
+    EXPECT_TRUE(u_->tasimaDurumu().value_or("").startsWith("Could not download the model: "))
+        << u_->tasimaDurumu().value_or("").toStdString();
+    EXPECT_FALSE(fs::exists(klasor("so400m")));
+    EXPECT_EQ(icindekiler(kayit_.path()), once);
 }
 
 TEST_F(UygulamaModelTest, AnInvalidServerAddressEndsTheRun) {

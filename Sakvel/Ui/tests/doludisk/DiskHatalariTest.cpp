@@ -203,5 +203,85 @@ TEST_F(DiskHatalariTesti, TasimaUygulamaninSozleriyleSoylenir) {
     EXPECT_EQ(oku(klasor_ / "full/kataloglar/A/dizin.sqlite"), "a");
 }
 
+// A model switch whose model folder lies on a read-only disk, or on a full one (too full
+// for the download, or for its unpacking): the switch says why in the window's language,
+// the model in use stays, and the storage folder is exactly as before, without the new
+// model's folder.
+TEST_F(DiskHatalariTesti, ModelGecisiUygulamaninSozleriyleSoylenirVeIzBirakmaz) {
+    // The new model's archive, served locally.
+    const fs::path model = klasor_ / "model";
+    platform::testing::writeTinyModelFolder(model);
+    std::vector<platform::zip::Entry> girdiler;
+    for (const auto& e : fs::recursive_directory_iterator(model))
+        girdiler.push_back({fs::relative(e.path(), model).generic_string(),
+                            e.is_directory() ? fs::path{} : e.path(), true});
+    std::sort(girdiler.begin(), girdiler.end(),
+              [](const auto& a, const auto& b) { return a.name < b.name; });
+    const fs::path zip = klasor_ / "so400m.zip";
+    const std::uint64_t boyut = platform::zip::write(girdiler, zip);
+    test::ArsivSunucusu sunucu;
+    sunucu.dosyaEkle("/m/sakvel-so400m-1.zip", zip);
+    K::modelDosyalari(std::map<QString, Uygulama::ModelArsivi>{
+        {QStringLiteral("so400m"),
+         {QStringLiteral("sakvel-so400m-1.zip"), static_cast<qint64>(boyut),
+          Indirici::ozet(q(zip))}}});
+    QSettings().setValue(QStringLiteral("modelAdresi"), sunucu.adres() + "/m");
+
+    const QString onEkEn = QStringLiteral("Could not download the model: ");
+    const QString onEkTr = QStringLiteral("Model indirilemedi: ");
+    struct Durum {
+        const char* ad;
+        bool saltOkunur;
+        std::uint64_t bos;  // free bytes on the full disk
+        int kod;
+        // What follows the prefix, in English and Turkish.
+        QString en, tr;
+    };
+    const auto cumle = [](int kod, const char* metin) {
+        return QString::fromUtf8(metin) + " (" + sistem(kod) + ").";
+    };
+    const Durum durumlar[] = {
+        {"read-only", true, 0, EROFS, "\u201cso400m\u201d: " + cumle(EROFS, kRetler[0].en),
+         "\u201cso400m\u201d: " + cumle(EROFS, kRetler[0].tr)},
+        {"full-download", false, boyut / 2, ENOSPC, cumle(ENOSPC, kRetler[1].en),
+         cumle(ENOSPC, kRetler[1].tr)},
+        // Room for the archive, not for its parts beside it.
+        {"full-unpack", false, boyut + boyut / 2, ENOSPC,
+         "Could not unpack the model file. " + cumle(ENOSPC, kRetler[1].en),
+         "Model dosyası açılamadı. " + cumle(ENOSPC, kRetler[1].tr)},
+    };
+    for (const Durum& d : durumlar) {
+        const fs::path kayit = klasor_ / d.ad;
+        // The fast model in use, installed on the small disk.
+        ASSERT_NO_FATAL_FAILURE(disk(kayit, d.saltOkunur, d.bos, [&] {
+            platform::testing::writeTinyModelFolder(kayit / "modeller" / "base");
+            yaz(kayit / "kataloglar/A/dizin.sqlite", "a");
+        }));
+        u->setKayitYeriYolu(q(kayit));
+        u->setModel(QStringLiteral("hizli"));
+        const auto once = icindekiler(kayit);
+        for (const char* dil : {"en", "tr"}) {
+            SCOPED_TRACE(std::string(d.ad) + " " + dil);
+            const bool en = std::string(dil) == "en";
+            u->setDil(QString::fromLatin1(dil));
+            etkilesim_->dugmeler = {0};
+            u->modeliDegistir();
+            ASSERT_TRUE(test::bekle([&] { return !u->tasiniyor(); }, test::kWorkLimit));
+            const QString beklenen = en ? onEkEn + d.en : onEkTr + d.tr;
+            EXPECT_EQ(u->tasimaDurumu().value_or(""), beklenen);
+            EXPECT_EQ(u->model(), "hizli");
+            EXPECT_EQ(icindekiler(kayit), once);
+            EXPECT_FALSE(fs::exists(kayit / "modeller" / "so400m"));
+
+            const QStringList yazilar =
+                ayarlarda(QStringLiteral("ayarlar-model-indirilemedi-%1-%2")
+                              .arg(QString::fromLatin1(d.ad), QString::fromLatin1(dil)));
+            EXPECT_TRUE(yazilar.contains(beklenen)) << yazilar.join(" | ").toStdString();
+            EXPECT_TRUE(pencere_->findChild<Dugme*>("modeliDegistir")->isEnabled());
+        }
+    }
+    EXPECT_EQ(sunucu.istekSayisi("/m/sakvel-so400m-1.zip"), 4);  // the full disks' runs
+}
+
 }  // namespace
 }  // namespace sakvel
