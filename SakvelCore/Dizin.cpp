@@ -63,7 +63,8 @@ int vektorBagla(sqlite3_stmt* s, int i, const std::vector<float>& v,
 
 }  // namespace
 
-Dizin::Dizin(const std::filesystem::path& dosya, const std::string& model) {
+Dizin::Dizin(const std::filesystem::path& dosya, const std::string& model,
+             std::chrono::milliseconds kilitBeklemesi) {
     // An absolute path, so that a name beginning with "file:" is never taken as a URI.
     const std::filesystem::path yol = std::filesystem::absolute(dosya);
     if (yol.has_parent_path()) std::filesystem::create_directories(yol.parent_path());
@@ -79,6 +80,9 @@ Dizin::Dizin(const std::filesystem::path& dosya, const std::string& model) {
     } birak{this};
 
     if (sqlite3_open(yol.c_str(), &db_) != SQLITE_OK) hataAt("açılamadı");
+    // The opening waits out another connection's lock; SQLite's busy handler also covers
+    // the recovery of a log (SQLITE_BUSY_RECOVERY) when the schema is first read.
+    sqlite3_busy_timeout(db_, static_cast<int>(kilitBeklemesi.count()));
     calistir(kSema, "komut");
 
     if (deger("model") == "goruntu.mlpackage" && model == "so400m") {
@@ -97,6 +101,8 @@ Dizin::Dizin(const std::filesystem::path& dosya, const std::string& model) {
         sqlite3_step(kaydet.get()) != SQLITE_DONE) {
         hataAt("komut");
     }
+    // From here on a write meeting another writer fails at once.
+    sqlite3_busy_timeout(db_, 0);
     birak.d = nullptr;
 }
 
@@ -116,7 +122,13 @@ Dizin& Dizin::operator=(Dizin&& diger) noexcept {
 
 void Dizin::hataAt(const char* kisa) const {
     const char* mesaj = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(SQLITE_NOMEM);
-    throw Hata("Dizin", 1, std::string("Dizin ") + kisa + ": " + mesaj);
+    std::string aciklama = std::string("Dizin ") + kisa + ": " + mesaj;
+    // Another connection's lock outlasted the wait (SQLite's own retries of a log being
+    // recovered end in SQLITE_PROTOCOL).
+    const int kod = db_ ? sqlite3_errcode(db_) : SQLITE_NOMEM;
+    if (kod == SQLITE_BUSY || kod == SQLITE_LOCKED || kod == SQLITE_PROTOCOL)
+        throw DizinMesgul("Dizin", 1, std::move(aciklama));
+    throw Hata("Dizin", 1, std::move(aciklama));
 }
 
 void Dizin::calistir(const char* sql, const char* kisa) {

@@ -14,9 +14,11 @@
 //   "bekliyor" (hata = reason text, vektor NULL); zaman = seconds since 1970 UTC,
 //   one value per batch.
 //
-// Errors are sakvel::Hata with domain "Dizin" and code 1. Reads report no errors: a
-// statement that cannot run ends the read with what it has collected.
+// Errors are sakvel::Hata with domain "Dizin" and code 1; an opening that meets another
+// connection's lock for longer than it waits throws the subclass DizinMesgul. Reads report
+// no errors: a statement that cannot run ends the read with what it has collected.
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -32,6 +34,15 @@
 struct sqlite3;
 
 namespace sakvel {
+
+// The store's error when its opening met another connection's lock and gave up: the
+// recovery of a log a killed process left, the last connection's checkpoint as it closes,
+// another program's write transaction. Domain "Dizin", code 1, SQLite's message after the
+// short text ("Dizin komut: database is locked"). Whoever opens the store may try again.
+class DizinMesgul : public Hata {
+public:
+    using Hata::Hata;
+};
 
 class Dizin {
 public:
@@ -68,11 +79,21 @@ public:
         bool operator==(const Sorunlu&) const = default;
     };
 
+    // How long an opening waits for another connection's lock at most. The first
+    // connection to open a store after a crash or a kill rebuilds the log's index under an
+    // exclusive lock, and the last one to close a store checkpoints under one; each takes
+    // a moment, and any connection may meet it while it opens.
+    static constexpr std::chrono::milliseconds kKilitBeklemesi{5000};
+
     // Creates the parent folders (their error passes through as
     // std::filesystem::filesystem_error), opens or creates the file, prepares the
     // schema and checks the model: a store of another model throws
     // "Dizin bu dizin başka bir modelle oluşturulmuş (<m>); yeni model yeni dizin ister".
-    Dizin(const std::filesystem::path& dosya, const std::string& model);
+    // Every step of the opening waits up to `kilitBeklemesi` for another connection's
+    // lock, and throws DizinMesgul when it is still held. Once open, nothing waits: a
+    // write meeting another connection's write transaction fails at once (see `yaz`).
+    Dizin(const std::filesystem::path& dosya, const std::string& model,
+          std::chrono::milliseconds kilitBeklemesi = kKilitBeklemesi);
     ~Dizin();
     Dizin(Dizin&& diger) noexcept;
     Dizin& operator=(Dizin&& diger) noexcept;

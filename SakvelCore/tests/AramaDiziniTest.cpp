@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -28,6 +29,7 @@
 #include "SakvelCore/Dizin.hpp"
 #include "SakvelCore/Hata.hpp"
 #include "SakvelCore/Puanlama.hpp"
+#include "SakvelCore/testing/KurtarmaKilidi.hpp"
 
 namespace sakvel {
 namespace {
@@ -748,12 +750,14 @@ TEST(AramaDiziniKilit, AcilipKapananDizinYanindaYuklemeBeklerVeTamYukler) {
         dizin.yaz(satirlar);
     }
     std::atomic<bool> bitti{false};
+    std::atomic<int> acilmayan{0};
     std::thread acipKapayan([&] {
-        // The store's own opens may meet a loading reader and fail at once: its rule.
+        // The store's own openings wait for the loading reader's lock too.
         for (int i = 0; i < 200; ++i) {
             try {
                 Dizin d(dosya, "base");
             } catch (const Hata&) {
+                ++acilmayan;
             }
         }
         bitti = true;
@@ -773,6 +777,52 @@ TEST(AramaDiziniKilit, AcilipKapananDizinYanindaYuklemeBeklerVeTamYukler) {
     EXPECT_GT(yukleme, 0);
     EXPECT_EQ(hata, 0);
     EXPECT_EQ(eksik, 0);
+    EXPECT_EQ(acilmayan, 0);
+}
+
+// Loading while another program recovers the log a killed process left (it holds the
+// recovery lock, which every connection opening the store meets): the read-only
+// connection waits for the recovery's end and then loads every row, instead of failing or
+// giving an empty index.
+TEST(AramaDiziniKilit, KurtarilanGunlukYanindaYuklemeBeklerVeTamYukler) {
+    const auto klasor =
+        std::filesystem::temp_directory_path() / ("sakvel-kurtarma-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(klasor);
+    const auto dosya = klasor / "dizin.sqlite";
+    constexpr std::size_t kSatir = 100;
+    {
+        Dizin dizin(dosya, "base");
+        std::vector<std::pair<Kare, Dizin::Sonuc>> satirlar;
+        for (std::size_t i = 0; i < kSatir; ++i) {
+            std::vector<float> v(8, 0.0f);
+            v[i % 8] = 1.0f;
+            satirlar.emplace_back(Kare{"k" + std::to_string(i), "/f", "JPG", false, {}, {}},
+                                  Dizin::Sonuc::tamam(v));
+        }
+        dizin.yaz(satirlar);
+    }
+    test::KurtarmaKilidi kilit(dosya);
+    std::atomic<bool> basladi{false};
+    std::atomic<bool> bitti{false};
+    std::size_t satir = 0;
+    std::string hata;
+    std::thread yukleyen([&] {
+        basladi = true;
+        try {
+            satir = AramaDizini(dosya).kimlikler().size();
+        } catch (const std::exception& e) {
+            hata = e.what();
+        }
+        bitti = true;
+    });
+    while (!basladi) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(bitti) << "loading did not wait for the recovery: " << hata;
+    kilit.birak();
+    yukleyen.join();
+    std::filesystem::remove_all(klasor);
+    EXPECT_EQ(hata, "");
+    EXPECT_EQ(satir, kSatir);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Tests of the vector store: opening and the model check, the stored form of each
 // result, the reads, and robustness against failed writes, a killed writer, a busy
-// file, a file that is not a database and NULLs written by other software.
+// file, another connection's lock met while opening, a file that is not a database and
+// NULLs written by other software.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -8,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -15,10 +17,12 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "Platform/Float16.hpp"
 #include "Platform/testing/TempFolder.hpp"
 #include "SakvelCore/Dizin.hpp"
+#include "SakvelCore/testing/KurtarmaKilidi.hpp"
 
 namespace sakvel {
 namespace {
@@ -347,6 +351,107 @@ TEST_F(DizinTest, WriteMeetingAnotherWriterFailsAtOnceWithTheBusyMessage) {
     diger.calistir("ROLLBACK");
     d.yaz(parti(2));
     EXPECT_EQ(d.bitenler().size(), 128u);
+}
+
+// A store as a process killed after writing one batch leaves it: the batch in the log,
+// which no connection has checkpointed.
+void olduruldu(const fs::path& dosya) {
+    const pid_t cocuk = ::fork();
+    ASSERT_GE(cocuk, 0);
+    if (cocuk == 0) {
+        try {
+            Dizin d(dosya, "so400m");
+            d.yaz(parti(1));
+            ::raise(SIGKILL);  // with the store open
+        } catch (...) {
+        }
+        ::_exit(2);
+    }
+    int durum = 0;
+    ASSERT_EQ(::waitpid(cocuk, &durum, 0), cocuk);
+    ASSERT_TRUE(WIFSIGNALED(durum));
+    ASSERT_TRUE(fs::exists(dosya.string() + "-wal"));
+}
+
+// Opening waits out another connection's lock: the recovery of the log a killed process
+// left (which every connection opening the store meets while it lasts) and another
+// program's write transaction (which the model record meets). While the lock is held the
+// opening keeps waiting; once it goes, the store opens whole. A lock that outlasts the
+// wait fails the opening with DizinMesgul and SQLite's busy message. The open store's
+// writes still fail at once (WriteMeetingAnotherWriterFailsAtOnceWithTheBusyMessage).
+TEST_F(DizinTest, OpeningWaitsOutAnotherConnectionsLock) {
+    struct Kilit {
+        virtual ~Kilit() = default;
+        virtual void birak() = 0;
+    };
+    struct Kurtarma : Kilit {
+        explicit Kurtarma(const fs::path& d) : k(d) {}
+        void birak() override { k.birak(); }
+        test::KurtarmaKilidi k;
+    };
+    struct Yazan : Kilit {
+        explicit Yazan(const fs::path& d) : b(d) { b.calistir("BEGIN IMMEDIATE"); }
+        void birak() override { b.calistir("ROLLBACK"); }
+        Baglanti b;
+    };
+    struct Durum {
+        const char* ad;
+        const char* dosya;
+        std::function<std::unique_ptr<Kilit>(const fs::path&)> tut;
+    };
+    const Durum durumlar[] = {
+        {"the log being recovered", "kurtarma.sqlite",
+         [](const fs::path& d) -> std::unique_ptr<Kilit> { return std::make_unique<Kurtarma>(d); }},
+        {"another program's write transaction", "yazan.sqlite",
+         [](const fs::path& d) -> std::unique_ptr<Kilit> { return std::make_unique<Yazan>(d); }},
+    };
+    for (const Durum& durum : durumlar) {
+        SCOPED_TRACE(durum.ad);
+        const fs::path dosya = klasor_ / durum.dosya;
+        olduruldu(dosya);
+        if (HasFatalFailure()) return;
+
+        // Released while the opening waits: it opens, with the killed writer's batch.
+        {
+            std::unique_ptr<Kilit> kilit = durum.tut(dosya);
+            std::atomic<bool> basladi{false};
+            std::atomic<bool> bitti{false};
+            std::string hata;
+            std::size_t bitenler = 0;
+            std::thread acan([&] {
+                basladi = true;
+                try {
+                    Dizin d(dosya, "so400m");
+                    bitenler = d.bitenler().size();
+                } catch (const std::exception& e) {
+                    hata = e.what();
+                }
+                bitti = true;
+            });
+            while (!basladi) std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            EXPECT_FALSE(bitti) << "the opening did not wait for the lock: " << hata;
+            kilit->birak();
+            acan.join();
+            EXPECT_EQ(hata, "");
+            EXPECT_EQ(bitenler, 64u);
+        }
+
+        // Held past the wait: the busy error, of the type a caller may try again on.
+        {
+            std::unique_ptr<Kilit> kilit = durum.tut(dosya);
+            try {
+                Dizin d(dosya, "so400m", std::chrono::milliseconds(100));
+                ADD_FAILURE() << "opened under the lock";
+            } catch (const DizinMesgul& h) {
+                EXPECT_EQ(h.alan(), "Dizin");
+                EXPECT_EQ(h.kod(), 1);
+                EXPECT_EQ(h.aciklama(), "Dizin komut: database is locked");
+            }
+        }
+        Dizin d(dosya, "so400m");
+        EXPECT_EQ(d.bitenler().size(), 64u);
+    }
 }
 
 // A store whose file went away under it (folder deleted, a fresh store put in its
