@@ -39,6 +39,18 @@ private:
     QString neden_;
 };
 
+// What a preparation waits for before it goes on, while the state is `hazirlaniyor`: the
+// model run under way (the model check at start-up; the preparation starts when it ends),
+// or the catalog's store, held by another connection when it was opened: attempt
+// `deneme` of at most `enCok` comes after a pause.
+struct HazirlikBeklemesi {
+    enum class Neden { model, dizin };
+    Neden neden = Neden::model;
+    int deneme = 0;
+    int enCok = 0;
+    bool operator==(const HazirlikBeklemesi&) const = default;
+};
+
 }  // namespace sakvel
 
 Q_DECLARE_METATYPE(sakvel::TaramaDurumu)

@@ -108,6 +108,7 @@ std::int64_t bekleyenToplami(const DiskSayilari& diskler, const SorunluListesi& 
     X(bool, modelHazir, setModelHazir)                                 \
     X(std::optional<QString>, modelHatasi, setModelHatasi)             \
     X(sakvel::TaramaDurumu, tarama, setTarama)                         \
+    X(std::optional<sakvel::HazirlikBeklemesi>, hazirlikBeklemesi, setHazirlikBeklemesi) \
     X(std::optional<sakvel::Tarayici::Ilerleme>, ilerleme, setIlerleme) \
     X(std::optional<double>, tahminiSaniye, setTahminiSaniye)          \
     X(std::optional<qint64>, taranacak, setTaranacak)                  \
@@ -279,6 +280,10 @@ private:
     struct ModelKurulumu;
     // modeliIndir with a failure hook: `hata` gets the published error text.
     void modeliKur(std::function<void()> sonra, std::function<void(const QString&)> hata);
+    // When a run for this model folder is under way (the model check at start-up, a
+    // download): `sonunda` runs on the main thread once it has ended, however it ends,
+    // and the result is true. False, with nothing kept, when none is under way.
+    bool modelKurulumunuBekle(const QString& klasor, std::function<void()> sonunda);
     // Tests put their own archive table in place (none: the published one).
     static void modelDosyalariniDegistir(std::optional<std::map<QString, ModelArsivi>> tablo);
 

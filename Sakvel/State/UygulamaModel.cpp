@@ -313,6 +313,13 @@ void Uygulama::modeliKur(std::function<void()> sonra, std::function<void(const Q
         [this, klasor, kosu, onEk](ArkaSonuc<bool>& sonuc) {
             auto& k = modelKurulumu_->kosular;
             if (const auto it = k.find(klasor); it != k.end() && it->second == kosu) k.erase(it);
+            // Whoever waits for the run's end goes on once it has been published.
+            struct Sonunda {
+                const std::vector<std::function<void()>>& isler;
+                ~Sonunda() {
+                    for (const auto& is : isler) is();
+                }
+            } sonunda{kosu->sonunda};
             // A model switched away from meanwhile publishes nothing.
             if (modelKlasoru() != klasor) return;
             if (sonuc.hata) {
@@ -328,6 +335,14 @@ void Uygulama::modeliKur(std::function<void()> sonra, std::function<void(const Q
             metniOnYukle();
             for (const auto& s : kosu->sonralar) s();
         });
+}
+
+bool Uygulama::modelKurulumunuBekle(const QString& klasor, std::function<void()> sonunda) {
+    const auto& kosular = modelKurulumu_->kosular;
+    const auto it = kosular.find(klasor);
+    if (it == kosular.end()) return false;
+    it->second->sonunda.push_back(std::move(sonunda));
+    return true;
 }
 
 void Uygulama::modeliDegistir() {

@@ -19,6 +19,9 @@ struct Uygulama::ModelKurulumu {
     struct Kosu {
         std::vector<std::function<void()>> sonralar;
         std::vector<std::function<void(const QString&)>> hatalar;
+        // Run however the run ends, also when the model was switched away from meanwhile
+        // (a preparation waiting for the run must always go on).
+        std::vector<std::function<void()>> sonunda;
         // Shared with the background work: asked to stop, and told when it has ended.
         struct Is {
             std::atomic<bool> iptal{false};

@@ -105,6 +105,13 @@ namespace {
 constexpr auto kPilAraligi = std::chrono::seconds(30);
 constexpr const char* kUykuNedeni = "Sakvel tarıyor";
 
+// A preparation that meets another connection's lock on the store while the scan is
+// remembered as running tries again by itself: attempts in all, and the pause before the
+// second (doubled before each further one: 1, 2, 4, 8 s). Each attempt's opening waits
+// for the lock itself too (`Dizin::kKilitBeklemesi`).
+constexpr int kKilitDenemeleri = 5;
+constexpr auto kKilitAraligi = std::chrono::seconds(1);
+
 // The reason of a pause for a switched-off catalog.
 QString duraklatildiMetni() {
     return Dil::metin(QStringLiteral("Paused"), QStringLiteral("Duraklatıldı"));
@@ -112,6 +119,27 @@ QString duraklatildiMetni() {
 
 fs::path yolu(const QString& yol) {
     return fs::path(yol.toStdString());
+}
+
+// Whether the error is the store's lock outlasting the opening's wait.
+bool kilitMi(const std::exception_ptr& hata) {
+    try {
+        std::rethrow_exception(hata);
+    } catch (const DizinMesgul&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// The text of a preparation that met the store's lock for good: who holds it and what to
+// do, then the store's own message.
+QString kilitMetni(const QString& ham) {
+    return Dil::metin(QStringLiteral("Another program is using this catalog's search index. "
+                                     "Close that program, then click \"Try again\". (%1)"),
+                      QStringLiteral("Bu kataloğun arama dizinini başka bir program kullanıyor. "
+                                     "O programı kapatıp \"Yeniden dene\"ye basın. (%1)"))
+        .arg(ham);
 }
 
 // The names of the regular files (or links to existing files and folders) in a folder;
@@ -148,6 +176,7 @@ struct Hazirlik {
 
 struct HazirlikGirdisi {
     fs::path klasor, paket, onbellek, dizinDosyasi;
+    std::chrono::milliseconds dizinBeklemesi;  // each opening's wait for another lock
     std::function<bool(const std::string&)> diskVar;
     std::function<void(std::size_t, std::size_t)> olcumGozlemi;
 };
@@ -190,9 +219,9 @@ Hazirlik hazirla(const HazirlikGirdisi& g) {
     std::unordered_set<std::string> bitenler;
     try {
         h.model = std::make_shared<GoruntuModeli>(g.paket, g.onbellek);
-        h.dizin = std::make_shared<Dizin>(g.dizinDosyasi, h.model->ad());
+        h.dizin = std::make_shared<Dizin>(g.dizinDosyasi, h.model->ad(), g.dizinBeklemesi);
         kimlikGorevi = std::async(std::launch::async, [&g, ad = h.model->ad()] {
-            return Dizin(g.dizinDosyasi, ad).kimlikler();
+            return Dizin(g.dizinDosyasi, ad, g.dizinBeklemesi).kimlikler();
         });
         bitenler = h.dizin->bitenler();
     } catch (...) {
@@ -475,8 +504,41 @@ void Uygulama::Tarama::hazirligiBaslat(Uygulama& u, std::uint64_t kusak, const Q
                                        const QString& dizinDosyasi) {
     Tarama& t = *u.taramaGrubu_;
     t.hazirlikGorevde = true;
-    HazirlikGirdisi girdi{yolu(klasor),       yolu(paket), yolu(onbellek),
-                          yolu(dizinDosyasi), t.diskVar,   t.olcumGozlemi};
+    // A model run under way (the model check at start-up, a download) may be replacing
+    // the parts the preparation loads: the preparation starts when it has ended.
+    Uygulama* up = &u;
+    const bool bekliyor = u.modelKurulumunuBekle(
+        QFileInfo(paket).path(), [up, kusak, klasor, paket, onbellek, dizinDosyasi] {
+            Tarama& g = *up->taramaGrubu_;
+            if (g.modelBekleyen != kusak) return;  // let go of meanwhile
+            g.modelBekleyen = 0;
+            hazirlikGorevi(*up, kusak, klasor, paket, onbellek, dizinDosyasi);
+        });
+    if (bekliyor) {
+        t.modelBekleyen = kusak;
+        u.setHazirlikBeklemesi(HazirlikBeklemesi{HazirlikBeklemesi::Neden::model, 0, 0});
+        return;
+    }
+    hazirlikGorevi(u, kusak, klasor, paket, onbellek, dizinDosyasi);
+}
+
+void Uygulama::Tarama::hazirlikGorevi(Uygulama& u, std::uint64_t kusak, const QString& klasor,
+                                      const QString& paket, const QString& onbellek,
+                                      const QString& dizinDosyasi) {
+    Tarama& t = *u.taramaGrubu_;
+    if (kusak != t.sonHazirlik) {
+        // Superseded while it waited for the model: whatever replaced it runs instead.
+        t.hazirlikGorevde = false;
+        sirayiIsle(u);
+        return;
+    }
+    u.setHazirlikBeklemesi(t.kilitDenemesi > 0
+                               ? std::optional(HazirlikBeklemesi{HazirlikBeklemesi::Neden::dizin,
+                                                                 t.kilitDenemesi + 1,
+                                                                 kKilitDenemeleri})
+                               : std::nullopt);
+    HazirlikGirdisi girdi{yolu(klasor),   yolu(paket),      yolu(onbellek), yolu(dizinDosyasi),
+                          t.dizinBeklemesi, t.diskVar,      t.olcumGozlemi};
     Uygulama* up = &u;
     arkada(
         t.kuyruk,
@@ -496,8 +558,16 @@ void Uygulama::Tarama::hazirligiBaslat(Uygulama& u, std::uint64_t kusak, const Q
             }
             if (kusak == g.sonHazirlik && !kapali) {
                 if (sonuc.hata) {
-                    uy.setTaramaHatasi(hataMetni(sonuc.hata));
+                    const bool kilit = kilitMi(sonuc.hata);
+                    if (!kilit || !kilittenSonraDene(uy, kusak)) {
+                        g.kilitDenemesi = 0;
+                        uy.setHazirlikBeklemesi(std::nullopt);
+                        const QString metin = hataMetni(sonuc.hata);
+                        uy.setTaramaHatasi(kilit ? kilitMetni(metin) : metin);
+                    }
                 } else {
+                    g.kilitDenemesi = 0;
+                    uy.setHazirlikBeklemesi(std::nullopt);
                     Hazirlik& h = *sonuc.deger;
                     eskileriBirak(g);
                     g.kareler = std::move(h.kareler);
@@ -527,8 +597,10 @@ void Uygulama::Tarama::hazirligiBaslat(Uygulama& u, std::uint64_t kusak, const Q
                     // The plug-in's file was written beside the list by the task.
                     if (h.sorunlular && sayilar) uy.setSorunlular(*h.sorunlular);
                     g.listeTarihi = h.okundu;
-                    if (!koru && h.bekleyen > 0 &&
-                        (uy.taramaSuruyordu() || (uy.ilkTaramaBitti() && uy.otomatikTara()))) {
+                    // A scan remembered as running goes on; with nothing left to scan (all
+                    // was stored before its end was recorded) it ends at once as finished.
+                    if (!koru && (uy.taramaSuruyordu() ||
+                                  (h.bekleyen > 0 && uy.ilkTaramaBitti() && uy.otomatikTara()))) {
                         g.baslatBekliyor = false;
                         uy.taramayiBaslat();
                     }
@@ -539,6 +611,36 @@ void Uygulama::Tarama::hazirligiBaslat(Uygulama& u, std::uint64_t kusak, const Q
             }
             sirayiIsle(uy);
         });
+}
+
+bool Uygulama::Tarama::kilittenSonraDene(Uygulama& u, std::uint64_t kusak) {
+    Tarama& t = *u.taramaGrubu_;
+    if (!u.taramaSuruyordu() || t.kilitDenemesi + 1 >= kKilitDenemeleri) return false;
+    const int denenen = ++t.kilitDenemesi;
+    u.setHazirlikBeklemesi(
+        HazirlikBeklemesi{HazirlikBeklemesi::Neden::dizin, denenen + 1, kKilitDenemeleri});
+    Uygulama* up = &u;
+    sonra(u, kKilitAraligi * (1 << (denenen - 1)), [up, kusak] {
+        Tarama& g = *up->taramaGrubu_;
+        // Only when nothing happened meanwhile: no newer preparation, start or pause, no
+        // model switch or storage move.
+        if (g.sonHazirlik != kusak || g.hazirlikGorevde || g.siradakiHazirlik || g.calisan ||
+            !up->taramaSuruyordu() || up->tasiniyor() ||
+            up->tarama().tur() != TaramaDurumu::Tur::hazirlaniyor)
+            return;
+        up->taramayaHazirlan();
+    });
+    return true;
+}
+
+void Uygulama::Tarama::sonra(Uygulama& u, std::chrono::milliseconds sure,
+                             std::function<void()> is) {
+    Tarama& t = *u.taramaGrubu_;
+    if (t.zamanla) {
+        t.zamanla(sure, std::move(is));
+    } else {
+        QTimer::singleShot(sure, &u, std::move(is));
+    }
 }
 
 // Runs what waited for the work that just ended: the newest preparation asked for,
@@ -589,6 +691,7 @@ void Uygulama::taramayiBaslat() {
     setKurulumBitti(true);
     setTaramaSuruyordu(true);
     setTarama(TaramaDurumu::suruyor());
+    setHazirlikBeklemesi(std::nullopt);
     // Until this run reports: the list's photos stored so far, out of the whole list.
     setIlerleme(Tarama::bilinenSayilar(*this));
     if (t.calisan) {
@@ -734,6 +837,8 @@ void Uygulama::duraklat(const QString& neden) {
     t.baslatBekliyor = false;
     t.baslatIstendi = false;
     t.pilBeklemesi = false;
+    t.kilitDenemesi = 0;
+    setHazirlikBeklemesi(std::nullopt);
     setTarama(TaramaDurumu::duraklatildi(neden));
     // Paused before a run reported (on the ready summary, or while a preparation ran):
     // what is known of the list, as a start shows it; never 0 out of the pending count.
@@ -756,12 +861,7 @@ void Uygulama::Tarama::pilDene(Uygulama& u, std::uint64_t kusak) {
     if (!kendiDuraklamasi()) return;
     if (pildeMi()) {
         Uygulama* up = &u;
-        auto sonraki = [up, kusak] { pilDene(*up, kusak); };
-        if (t.zamanla) {
-            t.zamanla(kPilAraligi, std::move(sonraki));
-        } else {
-            QTimer::singleShot(kPilAraligi, &u, std::move(sonraki));
-        }
+        sonra(u, kPilAraligi, [up, kusak] { pilDene(*up, kusak); });
         return;
     }
     t.pilBeklemesi = false;
@@ -773,6 +873,11 @@ void Uygulama::Tarama::pilDene(Uygulama& u, std::uint64_t kusak) {
 void Uygulama::Tarama::tasimaBasladi(Uygulama& u) {
     Tarama& t = *u.taramaGrubu_;
     t.hazirlikIstendi = t.hazirlikGorevde || static_cast<bool>(t.siradakiHazirlik);
+    if (t.modelBekleyen != 0) {
+        // It read nothing yet: dropped now, not when the model run ends.
+        t.modelBekleyen = 0;
+        t.hazirlikGorevde = false;
+    }
     t.baslatIstendi = false;
     t.siradakiHazirlik = nullptr;
     t.baslatBekliyor = false;

@@ -99,8 +99,12 @@ struct Uygulama::Tarama {
     std::uint64_t kusak = 0;
     // Generation of the newest preparation asked for; only its result is published.
     std::uint64_t sonHazirlik = 0;
-    // A preparation's background task is running.
+    // A preparation's background task is running, or about to: it may first wait for a
+    // model run's end.
     bool hazirlikGorevde = false;
+    // The generation of the preparation waiting for a model run (0: none). A model switch
+    // or a storage move lets go of it at once instead of waiting for the run.
+    std::uint64_t modelBekleyen = 0;
     // A preparation waiting for the running work to end (the newest one asked for).
     std::function<void()> siradakiHazirlik;
     // The scan whose end has not been handled yet.
@@ -109,6 +113,13 @@ struct Uygulama::Tarama {
     bool baslatBekliyor = false;
     // The battery pause of generation `kusak` is being waited out.
     bool pilBeklemesi = false;
+
+    // --- The store held by another connection when a preparation opens it ---
+    // How long each opening of the store waits for the lock (tests shorten it).
+    std::chrono::milliseconds dizinBeklemesi = Dizin::kKilitBeklemesi;
+    // Preparations in a row that failed on that lock while the scan was remembered as
+    // running; any other outcome of a preparation resets it.
+    int kilitDenemesi = 0;
 
     // --- Asked for while a model switch or a storage move runs (`tasiniyor`) ---
     // Carried out when it ends, whether it succeeded or failed: a preparation, then a
@@ -127,7 +138,8 @@ struct Uygulama::Tarama {
     std::unique_ptr<QObject> alici;  // drains `kuyruk`; lives on the main thread
 
     // --- Hooks (tests replace them through the test door) ---
-    // Runs `is` on the main thread after `sure` (a single-shot timer by default).
+    // Runs `is` on the main thread after `sure` (a single-shot timer by default): the
+    // battery wait's next test and a preparation's next attempt after a lock.
     std::function<void(std::chrono::milliseconds sure, std::function<void()> is)> zamanla;
     // Whether "/Volumes/" + the name exists. Called on the preparation's thread.
     std::function<bool(const std::string& disk)> diskVar;
@@ -139,6 +151,16 @@ struct Uygulama::Tarama {
     static void hazirligiBaslat(Uygulama& u, std::uint64_t kusak, const QString& klasor,
                                 const QString& paket, const QString& onbellek,
                                 const QString& dizinDosyasi);
+    // The preparation's background task, once no model run keeps it waiting.
+    static void hazirlikGorevi(Uygulama& u, std::uint64_t kusak, const QString& klasor,
+                               const QString& paket, const QString& onbellek,
+                               const QString& dizinDosyasi);
+    // A preparation of generation `kusak` failed on the store's lock: true when another
+    // attempt comes after a pause (the scan is remembered as running and attempts are
+    // left); false when the failure is to be shown.
+    static bool kilittenSonraDene(Uygulama& u, std::uint64_t kusak);
+    // Runs `is` on the main thread after `sure`, through `zamanla` when a test set it.
+    static void sonra(Uygulama& u, std::chrono::milliseconds sure, std::function<void()> is);
     static void calistir(Uygulama& u);
     static void bitti(Uygulama& u, const std::shared_ptr<Calisma>& c, Bitis bitis);
     static void sirayiIsle(Uygulama& u);

@@ -28,12 +28,18 @@ struct UygulamaTestKapisi {
 #undef SAKVEL_KAPI_YAZICISI
 
     // --- Scans ---
-    // Replaces the battery wait's 30-second timer: `zamanla(sure, is)` is asked to run
+    // Replaces the scan group's timer (the battery wait's 30-second test, a preparation's
+    // pause before it tries a locked store again): `zamanla(sure, is)` is asked to run
     // `is` on the main thread after `sure`.
-    static void pilSaati(
+    static void zamanlayici(
         Uygulama& u,
         std::function<void(std::chrono::milliseconds, std::function<void()>)> zamanla) {
         u.taramaGrubu_->zamanla = std::move(zamanla);
+    }
+    // How long each opening of a store in a preparation waits for another connection's
+    // lock.
+    static void dizinBeklemesi(Uygulama& u, std::chrono::milliseconds sure) {
+        u.taramaGrubu_->dizinBeklemesi = sure;
     }
     // Replaces the test whether "/Volumes/<name>" exists (called off the main thread).
     static void diskTesti(Uygulama& u, std::function<bool(const std::string&)> diskVar) {

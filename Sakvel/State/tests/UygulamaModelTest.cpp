@@ -16,6 +16,7 @@
 #include "Platform/Zip/testing/ZipTesting.hpp"
 #include "Platform/testing/TempFolder.hpp"
 #include "Sakvel/Services/Indirici.hpp"
+#include "Sakvel/Services/Lightroom.hpp"
 #include "Sakvel/State/Uygulama.hpp"
 #include "Sakvel/State/UygulamaIstek.hpp"
 #include "Sakvel/testing/ArsivSunucusu.hpp"
@@ -481,6 +482,81 @@ TEST_F(UygulamaModelTest, StartUpChecksTheModelOnceSetupIsDone) {
         test::bekle([&] { return u_->modelHazir() || u_->modelHatasi(); }, test::kWorkLimit));
     EXPECT_TRUE(u_->modelHazir());
     EXPECT_EQ(istekler("base"), 1);
+}
+
+// A scan prepared while the model's run is under way (at start-up it checks the model;
+// here it downloads it) waits for the run's end instead of loading parts that are not in
+// place yet, says what it waits for, then prepares and goes on with the remembered scan.
+// A run for a model switched away from meanwhile still lets the waiting preparation go.
+TEST_F(UygulamaModelTest, APreparationDuringARunWaitsForItsEnd) {
+    // Catalog "A" of two photos whose files are gone (each is stored as unreadable),
+    // its scan remembered as running.
+    const QString katalog = Lightroom::listeler() + "/A";
+    yaz(katalog.toStdString() + "/liste.jsonl",
+        "{\"uuid\":\"a\",\"yol\":\"/yok/a.jpg\",\"bicim\":\"JPG\",\"sanal\":false}\n"
+        "{\"uuid\":\"b\",\"yol\":\"/yok/b.jpg\",\"bicim\":\"JPG\",\"sanal\":false}\n");
+    yaz(katalog.toStdString() + "/liste.json",
+        R"({"katalog":"/Users/f/A.lrcat","toplam":2,"asil":2,"sanal":0,"video":0})");
+    QSettings().setValue(QStringLiteral("kurulumBitti"), true);
+    QSettings().setValue(QStringLiteral("aktifKatalog"), QStringLiteral("A"));
+    std::vector<std::string> beklemeler;
+    QObject::connect(u_.get(), &Uygulama::hazirlikBeklemesiDegisti, [&] {
+        const auto& b = u_->hazirlikBeklemesi();
+        beklemeler.push_back(!b ? "yok" : b->neden == HazirlikBeklemesi::Neden::model ? "model"
+                                                                                       : "dizin");
+    });
+
+    for (const bool degisti : {false, true}) {
+        SCOPED_TRACE(degisti ? "model switched away during the run" : "the run's own model");
+        beklemeler.clear();
+        fs::remove_all(klasor());
+        QSettings().setValue(QStringLiteral("model"), QStringLiteral("hizli"));
+        u_->setTaramaSuruyordu(true);
+        u_->modeliIndir();
+        u_->taramayaHazirlan();
+        EXPECT_EQ(beklemeler, std::vector<std::string>{"model"});
+        if (degisti) u_->setModel(QStringLiteral("iyi"));
+        ASSERT_TRUE(test::bekle(
+            [&] {
+                return UygulamaTestKapisi::bosta(*u_) &&
+                       (u_->taramaHatasi() || u_->tarama().tur() == TaramaDurumu::Tur::bitti);
+            },
+            test::kWorkLimit));
+        EXPECT_FALSE(u_->taramaHatasi()) << u_->taramaHatasi().value_or("").toStdString();
+        EXPECT_EQ(beklemeler, (std::vector<std::string>{"model", "yok"}));
+        EXPECT_FALSE(u_->taramaSuruyordu());
+    }
+}
+
+// A model switch while a preparation waits for the model's run lets go of that preparation
+// at once (it read nothing yet; the switch prepares again when it ends) rather than
+// waiting for the old run's end; the switch then scans into the new model's store.
+TEST_F(UygulamaModelTest, ASwitchLetsGoOfAPreparationWaitingForARun) {
+    const QString katalog = Lightroom::listeler() + "/A";
+    yaz(katalog.toStdString() + "/liste.jsonl",
+        "{\"uuid\":\"a\",\"yol\":\"/yok/a.jpg\",\"bicim\":\"JPG\",\"sanal\":false}\n");
+    yaz(katalog.toStdString() + "/liste.json",
+        R"({"katalog":"/Users/f/A.lrcat","toplam":1,"asil":1,"sanal":0,"video":0})");
+    QSettings().setValue(QStringLiteral("kurulumBitti"), true);
+    QSettings().setValue(QStringLiteral("aktifKatalog"), QStringLiteral("A"));
+    QSettings().setValue(QStringLiteral("taramaSuruyordu"), true);
+    u_->modeliIndir();
+    u_->taramayaHazirlan();
+    ASSERT_TRUE(u_->hazirlikBeklemesi());
+    etkilesim_->dugmeler = {0};
+    u_->modeliDegistir();
+    EXPECT_TRUE(UygulamaTestKapisi::bosta(*u_));
+    EXPECT_FALSE(u_->hazirlikBeklemesi());
+    ASSERT_TRUE(test::bekle(
+        [&] {
+            return !u_->tasiniyor() && UygulamaTestKapisi::bosta(*u_) &&
+                   (u_->taramaHatasi() || u_->tarama().tur() == TaramaDurumu::Tur::bitti);
+        },
+        test::kWorkLimit));
+    test::bekle([] { return false; }, 300);
+    EXPECT_FALSE(u_->taramaHatasi()) << u_->taramaHatasi().value_or("").toStdString();
+    EXPECT_EQ(u_->modelKimligi(), "so400m");
+    EXPECT_EQ(u_->tarama().tur(), TaramaDurumu::Tur::bitti);
 }
 
 TEST_F(UygulamaModelTest, NamesAndTables) {

@@ -134,6 +134,9 @@ TEST_F(UygulamaTaramaTest, HazirlikSonuclari) {
         {"otomatik kapali", 5, 0, true, false, false, {4, 1}, Tur::hazir, true, false},
         {"otomatik acik", 5, 0, true, true, false, {4, 1}, Tur::bitti, true, true},
         {"yarida kalan tarama", 5, 0, false, false, true, {4, 1}, Tur::bitti, true, true},
+        // Every photo was stored, and the application ended before the scan's end was
+        // recorded: the remembered scan ends at once as finished.
+        {"sonu kaydedilmemis tarama", 3, 3, false, false, true, {0, 0}, Tur::bitti, false, true},
     };
     for (const Durum& d : durumlar) {
         SCOPED_TRACE(d.ad);
@@ -166,6 +169,11 @@ TEST_F(UygulamaTaramaTest, HazirlikSonuclari) {
         EXPECT_EQ(u->taranacak(), d.fotograf - d.biten);
         EXPECT_EQ(u->tarama().tur(), d.durum);
         EXPECT_EQ(uykuNedenleri().size() > taramalar, d.basladi);
+        if (d.taramaSuruyordu) {
+            // The remembered scan went to its end and is no longer remembered.
+            EXPECT_FALSE(u->taramaSuruyordu());
+            EXPECT_TRUE(u->ilkTaramaBitti());
+        }
         if (!d.basladi) {
             EXPECT_EQ(u->taranmisSayisi(), d.biten);
             EXPECT_TRUE(Kapi::listeTarihi(*u));
@@ -426,7 +434,7 @@ TEST_F(UygulamaTaramaTest, TaramaSonuDurumlari) {
         sistem().setPower(std::string(d.gucBaslangicta));
         auto u = yeni();
         int beklemeler = 0;
-        Kapi::pilSaati(*u, [&](std::chrono::milliseconds sure, std::function<void()>) {
+        Kapi::zamanlayici(*u, [&](std::chrono::milliseconds sure, std::function<void()>) {
             EXPECT_EQ(sure, std::chrono::seconds(30));
             ++beklemeler;
         });
@@ -577,7 +585,7 @@ TEST_F(UygulamaTaramaTest, PilBeklemesi) {
         sistem().setPower(std::string(platform::kBatteryPower));
         auto u = yeni();
         std::vector<std::function<void()>> zamanlayicilar;
-        Kapi::pilSaati(*u, [&](std::chrono::milliseconds, std::function<void()> is) {
+        Kapi::zamanlayici(*u, [&](std::chrono::milliseconds, std::function<void()> is) {
             zamanlayicilar.push_back(std::move(is));
         });
         hazirlaVeBekle(*u);
@@ -661,7 +669,7 @@ TEST_F(UygulamaTaramaTest, BaslangicBilinenIlerlemeyiYayinlar) {
         return std::optional<Tarayici::Ilerleme>(Tarayici::Ilerleme{biten, toplam, hata, 0, 0});
     };
     // On battery the scan stops after its first batch (the photos in flight finish).
-    Kapi::pilSaati(*u, [](std::chrono::milliseconds, std::function<void()>) {});
+    Kapi::zamanlayici(*u, [](std::chrono::milliseconds, std::function<void()>) {});
     sistem().setPower(std::string(platform::kBatteryPower));
     u->taramayiBaslat();
     EXPECT_EQ(u->ilerleme(), bilinen(10, 82, 0));

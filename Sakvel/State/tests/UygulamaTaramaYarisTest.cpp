@@ -136,7 +136,7 @@ TEST_F(UygulamaTaramaYarisTest, PilBeklemesiAradakiDuraklatmayiGorur) {
     sistem().setPower(std::string(platform::kBatteryPower));
     auto u = yeni();
     std::vector<std::function<void()>> zamanlayicilar;
-    Kapi::pilSaati(*u, [&](std::chrono::milliseconds, std::function<void()> is) {
+    Kapi::zamanlayici(*u, [&](std::chrono::milliseconds, std::function<void()> is) {
         zamanlayicilar.push_back(std::move(is));
     });
     hazirlaVeBekle(*u);

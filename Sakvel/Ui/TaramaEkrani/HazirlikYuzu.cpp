@@ -4,10 +4,12 @@
 #include <QVBoxLayout>
 
 #include "Sakvel/Services/Dil.hpp"
+#include "Sakvel/State/Uygulama.hpp"
 #include "Sakvel/Ui/Ortak/Baslik.hpp"
 #include "Sakvel/Ui/Ortak/IlerlemeCubugu.hpp"
 #include "Sakvel/Ui/Ortak/Not.hpp"
 #include "Sakvel/Ui/Ortak/Yazi.hpp"
+#include "Sakvel/Ui/TaramaEkrani/TaramaMetinleri.hpp"
 
 namespace sakvel {
 
@@ -33,9 +35,8 @@ HazirlikYuzu::HazirlikYuzu(TaramaEkrani& ekran, QWidget* ebeveyn)
 void HazirlikYuzu::guncelle() {
     baslik_->setMetin(
         Dil::metin(QStringLiteral("Preparing the scan"), QStringLiteral("Tarama hazırlanıyor")));
-    yapilan_->setMetin(
-        Dil::metin(QStringLiteral("Reading the photo list and measuring this Mac's speed…"),
-                   QStringLiteral("Fotoğraf listesi okunuyor, bu Mac'in hızı ölçülüyor…")));
+    // What the preparation does, or what it waits for.
+    yapilan_->setMetin(TaramaMetinleri::hazirlikMetni(u().hazirlikBeklemesi()));
     not_->setMetin(Dil::metin(
         QStringLiteral(
             "If macOS asks for permission for a disk, click \"Allow\". If you declined by "

@@ -98,6 +98,26 @@ QString kalanMetni(const std::optional<Tarayici::Ilerleme>& p) {
                       s + QStringLiteral(" kaldı, ") + saatMetni + QStringLiteral(" civarı biter"));
 }
 
+QString hazirlikMetni(const std::optional<HazirlikBeklemesi>& bekleme) {
+    if (!bekleme)
+        return Dil::metin(QStringLiteral("Reading the photo list and measuring this Mac's speed…"),
+                          QStringLiteral("Fotoğraf listesi okunuyor, bu Mac'in hızı ölçülüyor…"));
+    switch (bekleme->neden) {
+        case HazirlikBeklemesi::Neden::model:
+            return Dil::metin(QStringLiteral("Checking the model…"),
+                              QStringLiteral("Model denetleniyor…"));
+        case HazirlikBeklemesi::Neden::dizin:
+            break;
+    }
+    const QString kacinci =
+        QStringLiteral("(%1/%2)").arg(bekleme->deneme).arg(bekleme->enCok);
+    return Dil::metin(QStringLiteral("Another program is using the search index; trying again ") +
+                          kacinci + QStringLiteral("…"),
+                      QStringLiteral("Arama dizinini başka bir program kullanıyor; yeniden "
+                                     "deneniyor ") +
+                          kacinci + QStringLiteral("…"));
+}
+
 QString hizMetni(double hiz) {
     return QString::asprintf("%.1f", hiz);
 }

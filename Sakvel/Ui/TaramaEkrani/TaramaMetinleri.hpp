@@ -29,6 +29,11 @@ void saatKaynagi(std::function<QDateTime()> saat);
 void yerelKaynagi(std::function<QLocale()> yerel);
 QDateTime simdi();
 
+// The preparing face's line beside its spinner: what the preparation does, or what it
+// waits for ("Checking the model…"; "Another program is using the search index; trying
+// again (2/5)…").
+QString hazirlikMetni(const std::optional<HazirlikBeklemesi>& bekleme);
+
 // Photos per second with one decimal and a full stop in both languages: "0.5".
 QString hizMetni(double hiz);
 

@@ -288,6 +288,35 @@ TEST_F(TaramaEkraniTesti, DuraklatmaNedeniDilinde) {
     EXPECT_EQ(test::dugmeMetinleri(ekran), QStringList{"Resume"});
 }
 
+// The preparing face says what the preparation waits for, as the state object publishes
+// it, and goes back to its own line when the wait is over.
+TEST_F(TaramaEkraniTesti, HazirlikNeyiBeklediginiSoyler) {
+    using B = HazirlikBeklemesi;
+    const struct {
+        const char* dil;
+        std::optional<B> bekleme;
+        QString satir;
+    } satirlar[] = {
+        {"en", B{B::Neden::model, 0, 0}, "Checking the model…"},
+        {"en", B{B::Neden::dizin, 3, 5},
+         "Another program is using the search index; trying again (3/5)…"},
+        {"en", std::nullopt, "Reading the photo list and measuring this Mac's speed…"},
+        {"tr", B{B::Neden::model, 0, 0}, "Model denetleniyor…"},
+        {"tr", B{B::Neden::dizin, 2, 5},
+         "Arama dizinini başka bir program kullanıyor; yeniden deneniyor (2/5)…"},
+    };
+    auto p = pencere();
+    for (const auto& s : satirlar) {
+        SCOPED_TRACE(s.satir.toStdString());
+        u->setDil(s.dil);
+        K::hazirlikBeklemesi(*u, s.bekleme);
+        olaylariIsle();
+        const QStringList yazilar = test::gorunenYazilar(ekran);
+        ASSERT_GE(yazilar.size(), 2);
+        EXPECT_EQ(yazilar[1], s.satir);
+    }
+}
+
 TEST_F(TaramaEkraniTesti, HazirOzeti) {
     hazir(1200);
     katalog("/Users/a/Arşiv.lrcat", 37);
@@ -391,7 +420,7 @@ TEST_F(TaramaEkraniTesti, SurdurunceBilinenIlerleme) {
     };
     const auto bosta = [this] { bostaBekle(); };
     u->setOtomatikTara(false);
-    K::pilSaati(*u, [](std::chrono::milliseconds, std::function<void()>) {});
+    K::zamanlayici(*u, [](std::chrono::milliseconds, std::function<void()>) {});
 
     // 10 photos scanned; then 2 unreadable and 70 new ones, stopped after the first batch.
     ekle("o", 10, true);
@@ -604,6 +633,25 @@ TEST_F(TaramaEkraniTesti, EkranGoruntuleri) {
                  "The photo list could not be read: liste.jsonl line 12 is not a JSON object."));
          }},
         {"hazirlik", [](Uygulama&) {}},
+        {"hazirlik-model",
+         [](Uygulama& d) {
+             K::hazirlikBeklemesi(d, HazirlikBeklemesi{HazirlikBeklemesi::Neden::model, 0, 0});
+         }},
+        {"hazirlik-kilit",
+         [](Uygulama& d) {
+             K::hazirlikBeklemesi(d, HazirlikBeklemesi{HazirlikBeklemesi::Neden::dizin, 2, 5});
+         }},
+        {"hata-kilit",
+         [](Uygulama& d) {
+             d.setTaramaHatasi(
+                 d.dil() == "en"
+                     ? QStringLiteral("Another program is using this catalog's search index. "
+                                      "Close that program, then click \"Try again\". (Dizin "
+                                      "komut: database is locked)")
+                     : QStringLiteral("Bu kataloğun arama dizinini başka bir program "
+                                      "kullanıyor. O programı kapatıp \"Yeniden dene\"ye "
+                                      "basın. (Dizin komut: database is locked)"));
+         }},
         {"hazir",
          [this](Uygulama& d) {
              hazir(48213);
