@@ -3,7 +3,10 @@
 // by itself, the store left behind by every kill passes SQLite's integrity check and loses
 // no photo already stored, no image worker outlives its application, and at the end every
 // readable photo is stored exactly once (one row, written once, a unit vector) and the
-// searches find the copy pair. The moments come from a seed printed with the figures;
+// searches find the copy pair. And relaunched again and again after a kill while another
+// program reads the store in a tight loop (each of its openings after a kill recovers the
+// log the kill left, under an exclusive lock, while the relaunch opens the store): every
+// relaunch goes on. The moments come from a seed printed with the figures;
 // SAKVEL_KESINTI_TOHUMU=<seed> repeats a run.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -12,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -213,6 +217,85 @@ TEST(Kesinti, OldurulenTaramaYenidenAcilincaSurerVeHerFotoBirKezSaklanir) {
         "[ figures ] last launch finished the scan in %.1f s: %zu done, %zu unreadable, "
         "integrity \"%s\"; whole test %.1f s\n",
         bitis, d.tamamlar.size(), d.hatalar.size(), d.butunluk.c_str(), saniye(bas));
+}
+
+// Fifteen relaunches, each killed soon after its scan went on, while a reader opens the
+// store, counts its finished rows and closes it again without a pause. While no
+// application holds the store, each of the reader's openings finds the log a kill left and
+// recovers it, so the relaunch's preparation opens the store in the middle of such a
+// recovery about one time in four: it waits, and the scan goes on every time.
+TEST(Kesinti, SikOkuyanProgramYanindaYenidenAcilanTaramaHepSurer) {
+    const auto bas = Saat::now();
+    const std::uint32_t tohum = test::tohum("SAKVEL_KESINTI_TOHUMU");
+    std::mt19937 rastgele(tohum);
+    constexpr int kAcilis = 15;
+
+    const fs::path ev = fs::path(test::ev().toStdString()) / "sakvel-okuyan";
+    test::SakvelSureci sakvel(SAKVEL_BINARY_DIR "/bin/Sakvel", ev);
+    const test::OrnekKatalog katalog = test::kurulumHazirla(sakvel, kFoto);
+    const fs::path dizin = katalog.klasor / "dizin.sqlite";
+
+    // The other program: the last count it read, its rounds and the rounds it could not read.
+    std::atomic<bool> dur{false};
+    std::atomic<int> sayi{0};
+    std::atomic<long> tur{0};
+    std::atomic<long> okunamayan{0};
+    std::thread okuyan([&] {
+        while (!dur) {
+            const int n = saklanan(dizin);
+            if (n >= 0) {
+                sayi = n;
+            } else {
+                ++okunamayan;
+            }
+            ++tur;
+        }
+    });
+    // The reader stops however the test ends.
+    struct Durdur {
+        std::atomic<bool>& dur;
+        std::thread& okuyan;
+        void operator()() {
+            dur = true;
+            if (okuyan.joinable()) okuyan.join();
+        }
+        ~Durdur() { (*this)(); }
+    } durdur{dur, okuyan};
+
+    std::vector<double> surmeler;  // seconds from each launch until its scan went on
+    for (int acilis = 0; acilis < kAcilis; ++acilis) {
+        const int onceki = sayi;
+        const auto basla = Saat::now();
+        ASSERT_TRUE(sakvel.baslat()) << "launch " << acilis + 1 << " failed:\n"
+                                     << sakvel.gunlukSonu();
+        // The scan goes on by itself: nobody starts it.
+        const auto son = Saat::now() + test::kWorkLimit;
+        while (sayi <= onceki && Saat::now() < son) {
+            ASSERT_TRUE(sakvel.calisiyor()) << "the application ended:\n" << sakvel.gunlukSonu();
+            std::this_thread::sleep_for(milliseconds(5));
+        }
+        ASSERT_GT(sayi, onceki) << "launch " << acilis + 1 << ": the interrupted scan did not "
+                                << "go on (" << sayi << " photos stored)\n"
+                                << sakvel.gunlukSonu();
+        surmeler.push_back(saniye(basla));
+        std::this_thread::sleep_for(
+            milliseconds(std::uniform_int_distribution<int>(0, 200)(rastgele)));
+        ASSERT_TRUE(sakvel.calisiyor()) << sakvel.gunlukSonu();
+        sakvel.oldur();
+    }
+    durdur();
+
+    const DizinDurumu d = kalanDizin(dizin, ev / "kopya");
+    EXPECT_EQ(d.butunluk, "ok");
+    EXPECT_EQ(d.yinelenenYol, 0);
+    EXPECT_EQ(d.bozukVektor, 0);
+    std::sort(surmeler.begin(), surmeler.end());
+    std::printf(
+        "[ figures ] seed %u: %d relaunches beside a reader (%ld rounds, %ld unreadable), each "
+        "went on within %.2f s (median %.2f s); %zu photos stored, integrity \"%s\"; whole "
+        "test %.1f s\n",
+        tohum, kAcilis, tur.load(), okunamayan.load(), surmeler.back(),
+        surmeler[surmeler.size() / 2], d.tamamlar.size(), d.butunluk.c_str(), saniye(bas));
 }
 
 }  // namespace
