@@ -811,8 +811,6 @@ void Uygulama::Tarama::bitti(Uygulama& u, const std::shared_ptr<Calisma>& c, Bit
         }
         return;
     }
-    u.setTaramaSuruyordu(false);
-    u.setIlkTaramaBitti(true);
     const QString taranan = QString::fromStdString(c->tarayici->model->ad());
     if (u.aramaModeliKimligi() != taranan) {
         // Searches move to the index and text encoder of the model just scanned (whose
@@ -821,6 +819,10 @@ void Uygulama::Tarama::bitti(Uygulama& u, const std::shared_ptr<Calisma>& c, Bit
         u.setAramaModeli(taranan);
         u.metniOnYukle();
     }
+    // The scan stays remembered as running until the rest of its end is recorded: a crash
+    // in between leaves it remembered, and the next launch's preparation ends it again.
+    u.setIlkTaramaBitti(true);
+    u.setTaramaSuruyordu(false);
     if (sayilar) u.setTaranmisSayisi(bitis.biten);
     u.setTarama(TaramaDurumu::bitti());
 }
