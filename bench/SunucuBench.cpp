@@ -18,7 +18,7 @@
 // an error reply once it has been read. The load average of the machine is printed at
 // the start and the end: the figures mean what the target asks only on an idle machine.
 //
-//   build/bin/sunucu_bench [streams=3] [mb=63]
+//   build/bin/sunucu_bench [streams=3] [mb=63] [shape]   (a shape's name: that shape alone)
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -123,6 +123,7 @@ void satir(const char* ad, const Dagilim& d) {
 int main(int argc, char** argv) {
     const int akisSayisi = argc > 1 ? std::stoi(argv[1]) : 3;
     const qint64 mb = argc > 2 ? std::stoll(argv[2]) : 63;
+    const std::string yalnizBicim = argc > 3 ? argv[3] : "";
     const std::string yukBasta = yukOrtalamasi();
     platform::testing::TempFolder ev;
     sakvel::olcum::ayriEv(ev.path());
@@ -146,6 +147,7 @@ int main(int argc, char** argv) {
 
     std::vector<Sonuc> sonuclar;
     for (const sakvel::test::BuyukGovde& b : sakvel::test::buyukGovdeler(mb * 1'000'000)) {
+        if (!yalnizBicim.empty() && yalnizBicim != b.ad) continue;
         Sonuc s;
         s.ad = b.ad;
         const QByteArray istek = "POST " + b.yol + " HTTP/1.1\r\nContent-Length: " +

@@ -420,6 +420,13 @@ qint64 Sunucu::Okuyucu::istenen() const {
 }
 
 char* Sunucu::Okuyucu::yer(qint64 adet) {
+    // A head longer than a chunk gets room for the most a request may hold, at once: grown
+    // step by step, the buffer would be copied again and again into fresh pages, each
+    // faulted in on first touch, by the network thread. Pages not yet written cost no
+    // memory.
+    if (govdeBasi_ < 0 && yazilan_ + adet > kParca && tampon_.capacity() <= kEnBuyukIstek) {
+        tampon_.reserve(kEnBuyukIstek + 1);
+    }
     tampon_.resize(yazilan_ + adet);
     return tampon_.data() + yazilan_;
 }
