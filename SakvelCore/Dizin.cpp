@@ -1,14 +1,22 @@
 // Dizin: the per-catalog vector store on SQLite's C API. Opening prepares the schema
-// (WAL) and checks the recorded model; each write or delete is one transaction with
-// one prepared statement, rolled back whole on failure; reads never throw.
+// (WAL) and checks the recorded model, a new store made whole under a temporary name
+// first; each write or delete is one transaction with one prepared statement, rolled
+// back whole on failure; reads never throw.
 
 #include "SakvelCore/Dizin.hpp"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <stdio.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <bit>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -63,13 +71,97 @@ int vektorBagla(sqlite3_stmt* s, int i, const std::vector<float>& v,
 
 }  // namespace
 
+namespace {
+
+namespace fs = std::filesystem;
+
+// The temporary names a new store is made under beside `yol`: "." + its name +
+// ".yapiliyor-" + the maker's process id + "-" + a number (and SQLite's "-wal", "-shm",
+// "-journal" after it).
+std::string yapimOnEki(const fs::path& yol) {
+    return "." + yol.filename().string() + ".yapiliyor-";
+}
+
+// Removes what makers of this store that ended before finishing (killed, crashed) left.
+void yarimKalanlariSil(const fs::path& yol) {
+    const std::string onEk = yapimOnEki(yol);
+    std::error_code hata;
+    for (fs::directory_iterator it(yol.parent_path(), hata), son; !hata && it != son;
+         it.increment(hata)) {
+        const std::string ad = it->path().filename().string();
+        if (!ad.starts_with(onEk)) continue;
+        const pid_t yapan = static_cast<pid_t>(std::atol(ad.c_str() + onEk.size()));
+        if (yapan > 0 && (::kill(yapan, 0) == 0 || errno != ESRCH)) continue;  // still at work
+        std::error_code e;
+        fs::remove(it->path(), e);
+    }
+}
+
+// Moves a finished new store into place unless something took its place meanwhile (that
+// one is kept). 0 when a store is in place, else the system's error number.
+int yerineKoy(const fs::path& gecici, const fs::path& yol) {
+    std::error_code e;
+    if (!fs::exists(fs::symlink_status(yol, e))) {
+        // A log or index left beside a store that is gone belongs to no store: SQLite
+        // would apply it to the new one. (SQLite itself deletes one beside an empty file.)
+        for (const char* ek : {"-wal", "-shm", "-journal"}) fs::remove(yol.string() + ek, e);
+    }
+    if (::renameat2(AT_FDCWD, gecici.c_str(), AT_FDCWD, yol.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    int hata = errno;
+    if (hata == EINVAL || hata == ENOSYS) {
+        // A file system without the exclusive rename.
+        if (!fs::exists(fs::symlink_status(yol, e)) && ::rename(gecici.c_str(), yol.c_str()) == 0)
+            return 0;
+        hata = errno;
+    }
+    return fs::exists(fs::symlink_status(yol, e)) ? 0 : hata;
+}
+
+}  // namespace
+
 Dizin::Dizin(const std::filesystem::path& dosya, const std::string& model,
              std::chrono::milliseconds kilitBeklemesi) {
     // An absolute path, so that a name beginning with "file:" is never taken as a URI.
-    const std::filesystem::path yol = std::filesystem::absolute(dosya);
-    if (yol.has_parent_path()) std::filesystem::create_directories(yol.parent_path());
+    const fs::path yol = fs::absolute(dosya);
+    if (yol.has_parent_path()) fs::create_directories(yol.parent_path());
+    // A new store is made whole under a temporary name and moved into place, so a crash
+    // or a kill while it is made never leaves a store without its tables.
+    std::error_code yok;
+    if (!fs::exists(fs::symlink_status(yol, yok))) yeniYap(yol, model, kilitBeklemesi);
+    ac(yol, model, kilitBeklemesi);
+}
 
-    struct Birak {  // closes the connection when the constructor throws
+void Dizin::yeniYap(const fs::path& yol, const std::string& model,
+                    std::chrono::milliseconds kilitBeklemesi) {
+    yarimKalanlariSil(yol);
+    static std::atomic<unsigned> sayac{0};
+    const fs::path gecici = yol.parent_path() / (yapimOnEki(yol) + std::to_string(::getpid()) +
+                                                 "-" + std::to_string(sayac++));
+    const auto temizle = [&] {
+        std::error_code e;
+        for (const char* ek : {"", "-wal", "-shm", "-journal"})
+            fs::remove(fs::path(gecici.string() + ek), e);
+    };
+    try {
+        Dizin yeni;
+        yeni.ac(gecici, model, kilitBeklemesi);
+        // Everything into the file itself, so the file alone is the whole store.
+        if (sqlite3_wal_checkpoint_v2(yeni.db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr,
+                                      nullptr) != SQLITE_OK)
+            yeni.hataAt("komut");
+    } catch (...) {
+        temizle();
+        throw;
+    }
+    const int hata = yerineKoy(gecici, yol);
+    temizle();
+    if (hata != 0) throw Hata("Dizin", 1, std::string("Dizin açılamadı: ") + std::strerror(hata));
+}
+
+void Dizin::ac(const fs::path& yol, const std::string& model,
+               std::chrono::milliseconds kilitBeklemesi) {
+    struct Birak {  // closes the connection when the opening throws
         Dizin* d;
         ~Birak() {
             if (d) {

@@ -86,7 +86,9 @@ public:
     static constexpr std::chrono::milliseconds kKilitBeklemesi{5000};
 
     // Creates the parent folders (their error passes through as
-    // std::filesystem::filesystem_error), opens or creates the file, prepares the
+    // std::filesystem::filesystem_error), opens or creates the file (a new one is made
+    // whole, schema and model record, under a temporary name beside it and then moved
+    // into place, so a crash never leaves a store without its tables), prepares the
     // schema and checks the model: a store of another model throws
     // "Dizin bu dizin başka bir modelle oluşturulmuş (<m>); yeni model yeni dizin ister".
     // Every step of the opening waits up to `kilitBeklemesi` for another connection's
@@ -129,6 +131,14 @@ public:
     void yaz(std::span<const std::pair<Kare, Sonuc>> sonuclar);
 
 private:
+    Dizin() = default;
+    // Makes a new store at `yol` whole under a temporary name beside it and moves it into
+    // place (a store put there meanwhile is kept).
+    static void yeniYap(const std::filesystem::path& yol, const std::string& model,
+                        std::chrono::milliseconds kilitBeklemesi);
+    // Opens the file, prepares the schema and checks and records the model.
+    void ac(const std::filesystem::path& yol, const std::string& model,
+            std::chrono::milliseconds kilitBeklemesi);
     std::optional<std::string> deger(const char* anahtar) const;
     void calistir(const char* sql, const char* kisa);
     [[noreturn]] void hataAt(const char* kisa) const;

@@ -454,6 +454,69 @@ TEST_F(DizinTest, OpeningWaitsOutAnotherConnectionsLock) {
     }
 }
 
+// A process killed while it makes a new store, at each of the making's commits in turn,
+// leaves no store or a whole one (both tables and the model record), never a file
+// without its tables that a reader would take for a broken store; the next opening makes
+// or opens it, and clears what the killed maker left beside it.
+TEST_F(DizinTest, StoreKilledWhileBeingMadeIsWholeOrAbsent) {
+    int yok = 0;
+    int butun = 0;
+    for (int olum = 1; olum <= 8; ++olum) {
+        SCOPED_TRACE(olum);
+        const fs::path klasor = klasor_ / ("yapim" + std::to_string(olum));
+        const fs::path dosya = klasor / "dizin.sqlite";
+        const pid_t cocuk = ::fork();
+        ASSERT_GE(cocuk, 0);
+        if (cocuk == 0) {
+            // Every connection of the child kills it at the process's commit number `olum`.
+            static int kalan;
+            kalan = olum;
+            const auto kur = [](sqlite3* db, const char**, const sqlite3_api_routines*) -> int {
+                sqlite3_commit_hook(
+                    db,
+                    [](void*) -> int {
+                        if (--kalan == 0) ::raise(SIGKILL);
+                        return 0;
+                    },
+                    nullptr);
+                return SQLITE_OK;
+            };
+            using Giris = int (*)(sqlite3*, const char**, const sqlite3_api_routines*);
+            sqlite3_auto_extension(reinterpret_cast<void (*)()>(static_cast<Giris>(kur)));
+            try {
+                Dizin d(dosya, "so400m");
+            } catch (...) {
+                ::_exit(2);
+            }
+            ::_exit(0);
+        }
+        int durum = 0;
+        ASSERT_EQ(::waitpid(cocuk, &durum, 0), cocuk);
+        ASSERT_TRUE(WIFSIGNALED(durum) || (WIFEXITED(durum) && WEXITSTATUS(durum) == 0));
+
+        if (fs::exists(dosya)) {
+            Baglanti b(dosya);
+            EXPECT_EQ(b.deger("SELECT count(*) FROM sqlite_schema WHERE type='table' AND name IN "
+                              "('bilgi','kare')"),
+                      "2");
+            EXPECT_EQ(b.deger("SELECT deger FROM bilgi WHERE anahtar='model'"), "so400m");
+            ++butun;
+        } else {
+            ++yok;
+        }
+        Dizin d(dosya, "so400m");
+        EXPECT_TRUE(d.kimlikler().empty());
+        std::vector<std::string> kalanlar;
+        for (const auto& e : fs::directory_iterator(klasor))
+            if (e.path().filename().string().starts_with(".dizin.sqlite."))
+                kalanlar.push_back(e.path().filename().string());
+        EXPECT_EQ(kalanlar, std::vector<std::string>{});
+    }
+    // The kills landed both before the store was in place and after.
+    EXPECT_GT(yok, 0);
+    EXPECT_GT(butun, 0);
+}
+
 // A store whose file went away under it (folder deleted, a fresh store put in its
 // place, renamed) refuses every later write and delete instead of writing into the
 // orphaned file and reporting success.
