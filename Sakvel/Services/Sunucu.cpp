@@ -141,18 +141,20 @@ struct Bekleyen {
 
 }  // namespace
 
-// The handler as the background work calls it: never once the server is being destroyed.
-// Calls hold the lock shared, so any number run at once; the destructor takes it alone.
+// The handler as the connections call it: never once the server is being destroyed. Calls
+// hold the lock shared, so any number run at once; the destructor takes it alone.
 struct Sunucu::Cagri {
     std::shared_mutex kilit;
     bool kapandi = false;
     Isleyici isleyici;
 
-    // Calls the handler unless the server is going or the connection is already gone
-    // (then the request goes unanswered, as its peer is not there to hear it).
-    void cagir(const SahipIpligi& soket, const QString& yol, QJsonObject govde, Yanitla yanitla) {
+    // Calls the handler unless the server is going or, called from background work with
+    // the connection's `soket`, the connection is already gone (then the request goes
+    // unanswered, as its peer is not there to hear it).
+    void cagir(const SahipIpligi* soket, const QString& yol, QJsonObject govde,
+               Yanitla yanitla) {
         std::shared_lock okuma(kilit);
-        if (kapandi || !soket.yasiyor()) return;
+        if (kapandi || (soket != nullptr && !soket->yasiyor())) return;
         isleyici(yol, std::move(govde), std::move(yanitla));
     }
 };
@@ -335,7 +337,7 @@ void Sunucu::oku(const std::shared_ptr<Okuma>& okuma) {
     auto bekleyen = std::make_shared<Bekleyen>(baglanti);
     Yanitla yanitla = [bekleyen](const QJsonObject& yanit) { bekleyen->yanitla(yanit); };
     if (tamam->boyut() <= kYerindeCozulen) {
-        cagri_->isleyici(tamam->yol(), govdeCoz(tamam->govde()), std::move(yanitla));
+        cagri_->cagir(nullptr, tamam->yol(), govdeCoz(tamam->govde()), std::move(yanitla));
         return;
     }
     // A large request is parsed, handed to the handler and freed in background work.
@@ -344,7 +346,7 @@ void Sunucu::oku(const std::shared_ptr<Okuma>& okuma) {
         const QString yol = tamam->yol();
         QJsonObject govde = govdeCoz(tamam->govde());
         tamam.reset();
-        cagri->cagir(soket, yol, std::move(govde), std::move(yanitla));
+        cagri->cagir(&soket, yol, std::move(govde), std::move(yanitla));
     });
 }
 
