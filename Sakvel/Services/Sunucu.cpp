@@ -76,6 +76,11 @@ constexpr qint64 kOkumaParcasi = 64 * 1024;
 // Heads and requests up to this size are parsed on the network thread; larger ones in
 // background work.
 constexpr qsizetype kYerindeCozulen = 64 * 1024;
+// The most reply bytes handed to a connection's socket at a time. Handed over whole, a
+// reply of megabytes (a long target repeated, a search's ids over a whole catalog) went
+// out in one send from the network thread, which on the loopback goes on for as long as
+// the peer keeps reading: tens of milliseconds in which no other connection was served.
+constexpr qsizetype kYazmaParcasi = 64 * 1024;
 
 bool sonluMu(const QJsonValue& deger);
 
@@ -126,17 +131,56 @@ struct Bekleyen {
     void yanitla(const QJsonObject& yanit) {
         if (bitti.exchange(true)) return;
         QTcpSocket* s = baglanti;
-        QByteArray baytlar = Sunucu::yanitBaytlari(yanit);
+        auto giden = std::make_shared<Giden>(Sunucu::yanitBaytlari(yanit));
         // The call runs only while the socket lives.
-        soket.gonder([s, baytlar = std::move(baytlar)] {
+        soket.gonder([s, giden] {
             if (s->state() != QAbstractSocket::ConnectedState) {
                 s->deleteLater();
                 return;
             }
-            s->write(baytlar);
-            s->disconnectFromHost();  // after the reply has gone out
+            if (giden->baytlar.size() <= kYazmaParcasi) {
+                s->write(giden->baytlar);
+                s->disconnectFromHost();  // after the reply has gone out
+                return;
+            }
+            // A piece more each time the socket has sent what it held.
+            auto izleme = std::make_shared<QMetaObject::Connection>();
+            const auto sur = [s, giden, izleme] {
+                if (s->bytesToWrite() > 0) return;
+                if (giden->yaz(*s)) return;
+                QObject::disconnect(*izleme);  // lets go of `giden` once this call ends
+                s->disconnectFromHost();
+            };
+            *izleme = QObject::connect(s, &QTcpSocket::bytesWritten, s, sur);
+            sur();
         });
     }
+
+private:
+    // A reply's bytes on their way out, a piece at a time. They are freed in background
+    // work once done (or once the connection is gone): the free of a large buffer returns
+    // its pages to the system, which the network thread must not wait for.
+    struct Giden {
+        QByteArray baytlar;
+        qsizetype yazilan = 0;
+
+        explicit Giden(QByteArray b) : baytlar(std::move(b)) {}
+        ~Giden() {
+            if (baytlar.size() > kYazmaParcasi)
+                arkaHavuz().start([b = std::move(baytlar)] {});
+        }
+        Giden(const Giden&) = delete;
+        Giden& operator=(const Giden&) = delete;
+
+        // Hands the socket the next piece; false once every byte was handed over.
+        bool yaz(QTcpSocket& s) {
+            if (yazilan >= baytlar.size()) return false;
+            const qsizetype adet = std::min(kYazmaParcasi, baytlar.size() - yazilan);
+            s.write(baytlar.constData() + yazilan, adet);
+            yazilan += adet;
+            return true;
+        }
+    };
 };
 
 }  // namespace

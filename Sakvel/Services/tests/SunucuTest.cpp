@@ -666,6 +666,48 @@ TEST_F(SunucuSoket, YanitOrtasindaKopanIstemci) {
     halaCalisiyor();
 }
 
+// A reply goes out to the socket a piece at a time: each arrives whole and exact, whether
+// it ends just before, at or just after a piece's end or spans many pieces, and a client
+// that stops reading halfway holds up no one and later gets the rest.
+TEST_F(SunucuSoket, BuyukYanitParcaParcaTamGider) {
+    const auto yanit = [](qsizetype n) { return QJsonObject{{"veri", QString(n, 'x')}}; };
+    // The string length that makes a reply of `toplam` bytes.
+    const auto uzunluk = [&](qsizetype toplam) {
+        const qsizetype bos = Sunucu::yanitBaytlari(yanit(0)).size();
+        qsizetype n = toplam - bos;
+        while (Sunucu::yanitBaytlari(yanit(n)).size() > toplam) --n;  // the length's digits
+        return n;
+    };
+    isleyici_ = [&](const QString& yol, const QJsonObject&, Sunucu::Yanitla yanitla) {
+        yanitla(yol == "/durum" ? QJsonObject{{"yol", yol}} : yanit(yol.sliced(1).toLongLong()));
+    };
+    const auto istek = [](qsizetype n) {
+        return "GET /" + QByteArray::number(n) + " HTTP/1.1\r\n\r\n";
+    };
+    for (const qsizetype toplam : {qsizetype{65535}, qsizetype{65536}, qsizetype{65537},
+                                   qsizetype{3 * 65536 + 7}, qsizetype{6 << 20}}) {
+        SCOPED_TRACE(toplam);
+        const qsizetype n = uzunluk(toplam);
+        const QByteArray beklenen = Sunucu::yanitBaytlari(yanit(n));
+        ASSERT_EQ(beklenen.size(), toplam);
+        const QByteArray gelen = iste({istek(n)});
+        EXPECT_EQ(gelen.size(), beklenen.size());
+        EXPECT_TRUE(gelen == beklenen);
+    }
+
+    const qsizetype n = uzunluk(16 << 20);
+    Istemci yavas(kapi());
+    ASSERT_TRUE(yavas.baglandi());
+    yavas.gonder(istek(n));
+    QByteArray gelen = yavas.birazOku(100);
+    for (int i = 0; i < 5; ++i) {
+        std::this_thread::sleep_for(100ms);
+        halaCalisiyor();
+    }
+    gelen += yavas.hepsiniOku();
+    EXPECT_TRUE(gelen == Sunucu::yanitBaytlari(yanit(n))) << gelen.size() << " bytes";
+}
+
 TEST_F(SunucuSoket, GecYanitGidenIstemciyiBulamaz) {
     // The handler answers from another thread after the client has gone, or never.
     std::vector<std::thread> gec;
