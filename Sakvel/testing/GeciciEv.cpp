@@ -7,9 +7,6 @@
 #include <QCoreApplication>
 #include <QSettings>
 
-#include <fstream>
-#include <sstream>
-
 namespace sakvel::test {
 namespace {
 
@@ -59,18 +56,6 @@ void dil(const QString& kod) {
     QSettings ayarlar;
     ayarlar.setValue(QStringLiteral("dil"), kod);
     ayarlar.sync();
-}
-
-void yaz(const fs::path& dosya, const std::string& icerik) {
-    fs::create_directories(dosya.parent_path());
-    std::ofstream(dosya, std::ios::binary) << icerik;
-}
-
-std::string oku(const fs::path& dosya) {
-    std::ifstream in(dosya, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
 }
 
 }  // namespace sakvel::test

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Platform/System/FakeSystem.hpp"
+#include "Sakvel/testing/Dosyalar.hpp"
 
 namespace sakvel::test {
 
@@ -20,8 +21,5 @@ const fs::path& ev();
 platform::FakeSystem& yeniSistem();
 // Sets the interface language ("en", "tr").
 void dil(const QString& kod);
-
-void yaz(const fs::path& dosya, const std::string& icerik);
-std::string oku(const fs::path& dosya);
 
 }  // namespace sakvel::test

@@ -63,6 +63,16 @@ std::optional<xcb_window_t> XEkrani::pencere(pid_t pid, const std::string& ad,
     return std::nullopt;
 }
 
+std::optional<xcb_window_t> XEkrani::yonetilen(pid_t pid, const std::string& ad) {
+    for (const xcb_window_t w : sayilar(kok_, "_NET_CLIENT_LIST")) {
+        const std::string kimlik = ozellik(w, pidAtomu_, XCB_ATOM_CARDINAL);
+        std::uint32_t sahip = 0;
+        if (kimlik.size() == sizeof sahip) std::memcpy(&sahip, kimlik.data(), sizeof sahip);
+        if (sahip == static_cast<std::uint32_t>(pid) && ozellik(w, adAtomu_, utf8_) == ad) return w;
+    }
+    return std::nullopt;
+}
+
 QRect XEkrani::yer(xcb_window_t w) {
     // The window's ancestor just under the root: the window manager's frame.
     xcb_window_t ust = w;
@@ -138,6 +148,42 @@ void XEkrani::tasi(xcb_window_t w, QPoint yeri) {
 
 void XEkrani::kapat(xcb_window_t w) {
     istek(w, "_NET_CLOSE_WINDOW", {XCB_CURRENT_TIME, 2, 0, 0, 0});
+}
+
+void XEkrani::kucult(xcb_window_t w) {
+    istek(w, "WM_CHANGE_STATE", {3, 0, 0, 0, 0});
+}
+
+bool XEkrani::eslenmis(xcb_window_t w) {
+    auto* r = xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w), nullptr);
+    const bool sonuc = r && r->map_state == XCB_MAP_STATE_VIEWABLE;
+    free(r);
+    return sonuc;
+}
+
+bool XEkrani::normal(xcb_window_t w) {
+    const std::vector<std::uint32_t> durum = sayilar(w, "WM_STATE");
+    const std::vector<std::uint32_t> net = sayilar(w, "_NET_WM_STATE");
+    const xcb_atom_t gizli = atom("_NET_WM_STATE_HIDDEN");
+    return eslenmis(w) && !durum.empty() && durum[0] == 1 &&
+           std::find(net.begin(), net.end(), gizli) == net.end();
+}
+
+bool XEkrani::kucuk(xcb_window_t w) {
+    const std::vector<std::uint32_t> durum = sayilar(w, "WM_STATE");
+    return !eslenmis(w) && !durum.empty() && durum[0] == 3;
+}
+
+bool XEkrani::etkin(xcb_window_t w) {
+    const std::vector<std::uint32_t> e = sayilar(kok_, "_NET_ACTIVE_WINDOW");
+    return !e.empty() && e[0] == w;
+}
+
+bool XEkrani::ustunde(xcb_window_t ust, xcb_window_t alt) {
+    const std::vector<std::uint32_t> sira = sayilar(kok_, "_NET_CLIENT_LIST_STACKING");
+    const auto u = std::find(sira.begin(), sira.end(), ust);
+    const auto a = std::find(sira.begin(), sira.end(), alt);
+    return u != sira.end() && a != sira.end() && u > a;
 }
 
 xcb_atom_t XEkrani::atom(const char* ad) {

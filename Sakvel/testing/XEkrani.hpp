@@ -41,6 +41,11 @@ public:
     std::optional<xcb_window_t> pencere(pid_t pid, const std::string& ad,
                                         std::optional<QSize> boyut = {});
 
+    // The window the window manager manages for process `pid` titled `ad` (a closed window
+    // is no longer managed, a minimised one still is); windows it does not manage, such as
+    // a tray icon's, are not looked at.
+    std::optional<xcb_window_t> yonetilen(pid_t pid, const std::string& ad);
+
     // Where the window is on the screen as the window manager placed it: its frame (the
     // window manager's window around it), or the window itself when it has none.
     QRect yer(xcb_window_t w);
@@ -51,6 +56,17 @@ public:
     // The whole screen as it shows now.
     QImage resim();
 
+    // Mapped and viewable.
+    bool eslenmis(xcb_window_t w);
+    // Shown as a normal window: mapped, in the normal state, not hidden.
+    bool normal(xcb_window_t w);
+    // Minimised: unmapped, in the iconic state.
+    bool kucuk(xcb_window_t w);
+    // The window manager's active window.
+    bool etkin(xcb_window_t w);
+    // Whether `ust` lies above `alt` in the window manager's stacking order.
+    bool ustunde(xcb_window_t ust, xcb_window_t alt);
+
     // Gives `w` the keyboard, as a click on it would.
     void odakla(xcb_window_t w);
     // Presses the key of `sembol` (an X keysym), with Control held when asked.
@@ -59,6 +75,8 @@ public:
     void tasi(xcb_window_t w, QPoint yeri);
     // Asks the window manager to close `w`, as its close button does.
     void kapat(xcb_window_t w);
+    // Asks the window manager to minimise `w`, as its button does.
+    void kucult(xcb_window_t w);
 
     static constexpr xcb_keysym_t kVirgul = 0x002c, kSag = 0xff53, kSekme = 0xff09,
                                   kBosluk = 0x0020, kGiris = 0xff0d;

@@ -3,7 +3,6 @@
 // raises the first one's window above whatever covers it, and brings it back when it was
 // closed or minimised. Skipped when no display is set.
 #include <gtest/gtest.h>
-#include <xcb/xcb.h>
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -24,9 +23,7 @@
 #include <QThread>
 #include <QWidget>
 #include <algorithm>
-#include <array>
 #include <csignal>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,6 +32,7 @@
 
 #include "Platform/Model/testing/TinyModel.hpp"
 #include "Platform/testing/TimeLimits.hpp"
+#include "Sakvel/testing/XEkrani.hpp"
 
 namespace {
 
@@ -164,114 +162,6 @@ TEST_F(GercekEkran, PencereGorunurVeIkinciAcilisOneGetirir) {
     EXPECT_EQ(ilk->exitCode(), 0);
 }
 
-// The display as the window manager sees it, through a connection of its own.
-class PencereYoneticisi {
-public:
-    PencereYoneticisi() : c_(xcb_connect(nullptr, nullptr)) {
-        if (xcb_connection_has_error(c_)) return;
-        kok_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
-    }
-    ~PencereYoneticisi() { xcb_disconnect(c_); }
-    PencereYoneticisi(const PencereYoneticisi&) = delete;
-    PencereYoneticisi& operator=(const PencereYoneticisi&) = delete;
-
-    // Whether a window manager runs on the display.
-    bool var() { return kok_ != 0 && !pencereler("_NET_SUPPORTING_WM_CHECK").empty(); }
-
-    // The windows of a window property of the root (a list of the window manager's).
-    std::vector<xcb_window_t> pencereler(const char* ozellik) { return deger(kok_, ozellik); }
-
-    // The managed window of process `pid` titled `baslik`, 0 when there is none (a closed
-    // window is not managed).
-    xcb_window_t bul(qint64 pid, const QByteArray& baslik) {
-        for (xcb_window_t w : pencereler("_NET_CLIENT_LIST")) {
-            const std::vector<uint32_t> p = deger(w, "_NET_WM_PID");
-            if (!p.empty() && p[0] == pid && metin(w, "_NET_WM_NAME") == baslik) return w;
-        }
-        return 0;
-    }
-    bool eslenmis(xcb_window_t w) {
-        xcb_get_window_attributes_reply_t* r =
-            xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w), nullptr);
-        const bool sonuc = r && r->map_state == XCB_MAP_STATE_VIEWABLE;
-        free(r);
-        return sonuc;
-    }
-    // Shown as a normal window: mapped, in the normal state, not hidden.
-    bool normal(xcb_window_t w) {
-        const std::vector<uint32_t> durum = deger(w, "WM_STATE");
-        const std::vector<uint32_t> net = deger(w, "_NET_WM_STATE");
-        const xcb_atom_t gizli = atom("_NET_WM_STATE_HIDDEN");
-        return eslenmis(w) && !durum.empty() && durum[0] == 1 &&
-               std::find(net.begin(), net.end(), gizli) == net.end();
-    }
-    bool kucuk(xcb_window_t w) {
-        const std::vector<uint32_t> durum = deger(w, "WM_STATE");
-        return !eslenmis(w) && !durum.empty() && durum[0] == 3;
-    }
-    bool etkin(xcb_window_t w) {
-        const std::vector<xcb_window_t> e = pencereler("_NET_ACTIVE_WINDOW");
-        return !e.empty() && e[0] == w;
-    }
-    // Whether `ust` lies above `alt` in the window manager's stacking order.
-    bool ustunde(xcb_window_t ust, xcb_window_t alt) {
-        const std::vector<xcb_window_t> sira = pencereler("_NET_CLIENT_LIST_STACKING");
-        const auto u = std::find(sira.begin(), sira.end(), ust);
-        const auto a = std::find(sira.begin(), sira.end(), alt);
-        return u != sira.end() && a != sira.end() && u > a;
-    }
-    // As a user does through the window's buttons.
-    void kucult(xcb_window_t w) { istek(w, "WM_CHANGE_STATE", {3, 0, 0, 0, 0}); }
-    void kapat(xcb_window_t w) { istek(w, "_NET_CLOSE_WINDOW", {XCB_CURRENT_TIME, 2, 0, 0, 0}); }
-
-private:
-    xcb_atom_t atom(const char* ad) {
-        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
-            c_, xcb_intern_atom(c_, 0, static_cast<uint16_t>(strlen(ad)), ad), nullptr);
-        const xcb_atom_t a = r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
-        free(r);
-        return a;
-    }
-    xcb_get_property_reply_t* ozellik(xcb_window_t w, const char* ad) {
-        return xcb_get_property_reply(
-            c_, xcb_get_property(c_, 0, w, atom(ad), XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
-    }
-    std::vector<uint32_t> deger(xcb_window_t w, const char* ad) {
-        std::vector<uint32_t> sonuc;
-        xcb_get_property_reply_t* r = ozellik(w, ad);
-        if (r && r->format == 32) {
-            const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(r));
-            sonuc.assign(v, v + xcb_get_property_value_length(r) / 4);
-        }
-        free(r);
-        return sonuc;
-    }
-    QByteArray metin(xcb_window_t w, const char* ad) {
-        xcb_get_property_reply_t* r = ozellik(w, ad);
-        QByteArray sonuc;
-        if (r && r->format == 8)
-            sonuc = QByteArray(static_cast<const char*>(xcb_get_property_value(r)),
-                               xcb_get_property_value_length(r));
-        free(r);
-        return sonuc;
-    }
-    void istek(xcb_window_t w, const char* tur, std::array<uint32_t, 5> veri) {
-        xcb_client_message_event_t olay{};
-        olay.response_type = XCB_CLIENT_MESSAGE;
-        olay.format = 32;
-        olay.window = w;
-        olay.type = atom(tur);
-        std::copy(veri.begin(), veri.end(), olay.data.data32);
-        xcb_send_event(c_, 0, kok_,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&olay));
-        xcb_flush(c_);
-    }
-
-    xcb_connection_t* c_;
-    xcb_window_t kok_ = 0;
-};
-
 bool bekleKosul(const std::function<bool()>& kosul, int ms) {
     QDeadlineTimer son(ms);
     while (!son.hasExpired()) {
@@ -285,8 +175,12 @@ bool bekleKosul(const std::function<bool()>& kosul, int ms) {
 // application's window: the main window is shown again as a normal window, above that
 // window, active, and on the screen at its size.
 TEST_F(GercekEkran, IkinciAcilisKapaliYaDaKucukPencereyiGeriGetirir) {
-    PencereYoneticisi wm;
-    if (!wm.var()) GTEST_SKIP() << "the display has no window manager";
+    sakvel::test::XEkrani wm;
+    if (!wm.pencereYoneticisiVar()) GTEST_SKIP() << "the display has no window manager";
+    // The process's managed window titled "Sakvel", 0 when there is none.
+    const auto bul = [&wm](qint64 pid) {
+        return wm.yonetilen(static_cast<pid_t>(pid), "Sakvel").value_or(xcb_window_t{0});
+    };
     const QRect tepsi = farkliAlan(ekran(), ekran().pixel(0, 0));
 
     auto ilk = sakvel();
@@ -294,7 +188,7 @@ TEST_F(GercekEkran, IkinciAcilisKapaliYaDaKucukPencereyiGeriGetirir) {
     ASSERT_TRUE(ilk->waitForStarted(platform::testing::kStateLimitMs));
     xcb_window_t ana = 0;
     ASSERT_TRUE(bekleKosul(
-        [&] { return (ana = wm.bul(ilk->processId(), "Sakvel")) != 0 && wm.normal(ana); },
+        [&] { return (ana = bul(ilk->processId())) != 0 && wm.normal(ana); },
         platform::testing::kStateLimitMs))
         << "the main window is not shown";
 
@@ -322,7 +216,7 @@ TEST_F(GercekEkran, IkinciAcilisKapaliYaDaKucukPencereyiGeriGetirir) {
         if (s.hal == Hal::kapali) {
             wm.kapat(ana);
             ASSERT_TRUE(bekleKosul(
-                [&] { return wm.bul(ilk->processId(), "Sakvel") == 0 && !wm.eslenmis(ana); },
+                [&] { return bul(ilk->processId()) == 0 && !wm.eslenmis(ana); },
                 platform::testing::kStateLimitMs))
                 << "the main window did not close";
         } else {
@@ -343,12 +237,12 @@ TEST_F(GercekEkran, IkinciAcilisKapaliYaDaKucukPencereyiGeriGetirir) {
 
         const bool geldi = bekleKosul(
             [&] {
-                const xcb_window_t w = wm.bul(ilk->processId(), "Sakvel");
+                const xcb_window_t w = bul(ilk->processId());
                 return w != 0 && wm.normal(w) && wm.etkin(w) && wm.ustunde(w, ortuX);
             },
             platform::testing::kStateLimitMs);
         ASSERT_TRUE(geldi) << "the main window is not back as the active window on top";
-        ana = wm.bul(ilk->processId(), "Sakvel");
+        ana = bul(ilk->processId());
         // On the screen: the cover repainted around it, the window itself at its size.
         QImage resim;
         bekleKosul(

@@ -7,15 +7,14 @@
 
 #include <QSettings>
 #include <filesystem>
-#include <fstream>
 #include <future>
-#include <sstream>
 
 #include "Platform/System/FakeSystem.hpp"
 #include "Platform/testing/TempFolder.hpp"
 #include "Sakvel/Services/Destek.hpp"
 #include "Sakvel/Services/SahipIpligi.hpp"
 #include "Sakvel/State/Uygulama.hpp"
+#include "Sakvel/testing/Dosyalar.hpp"
 #include "Sakvel/testing/KayitliEtkilesim.hpp"
 #include "Sakvel/testing/TestOrtami.hpp"
 
@@ -24,17 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string oku(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void yaz(const fs::path& p, const std::string& veri) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << veri;
-}
+using test::oku;
+using test::yaz;
 
 QString q(const fs::path& p) {
     return QString::fromStdString(p.string());

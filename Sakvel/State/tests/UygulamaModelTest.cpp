@@ -7,9 +7,7 @@
 #include <QSignalSpy>
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "Platform/Model/testing/TinyModel.hpp"
 #include "Platform/Zip/Zip.hpp"
@@ -20,6 +18,7 @@
 #include "Sakvel/State/Uygulama.hpp"
 #include "Sakvel/State/UygulamaIstek.hpp"
 #include "Sakvel/testing/ArsivSunucusu.hpp"
+#include "Sakvel/testing/Dosyalar.hpp"
 #include "Sakvel/testing/KayitliEtkilesim.hpp"
 #include "Sakvel/testing/TestOrtami.hpp"
 #include "Sakvel/testing/UygulamaTestKapisi.hpp"
@@ -31,17 +30,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::ArsivSunucusu;
 
-std::string oku(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void yaz(const fs::path& p, const std::string& veri) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << veri;
-}
+using test::oku;
+using test::yaz;
 
 // The zip of a folder's items (recursively), each name prefixed with `onEk`.
 void klasoruArsivle(const fs::path& klasor, const fs::path& arsiv, const std::string& onEk = "",

@@ -14,9 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "Platform/Model/testing/TinyModel.hpp"
 #include "Platform/System/FakeSystem.hpp"
@@ -29,6 +27,7 @@
 #include "Sakvel/Ui/tests/ArayuzTesti.hpp"
 #include "Sakvel/Ui/tests/doludisk/OzelAlan.hpp"
 #include "Sakvel/testing/ArsivSunucusu.hpp"
+#include "Sakvel/testing/Dosyalar.hpp"
 #include "Sakvel/testing/KayitliEtkilesim.hpp"
 #include "Sakvel/testing/TestOrtami.hpp"
 
@@ -40,17 +39,8 @@ using K = UygulamaTestKapisi;
 using Sekme = AyarlarPenceresi::Sekme;
 using test::olaylariIsle;
 
-std::string oku(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void yaz(const fs::path& p, const std::string& veri) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << veri;
-}
+using test::oku;
+using test::yaz;
 
 QString q(const fs::path& p) {
     return QString::fromStdString(p.string());
