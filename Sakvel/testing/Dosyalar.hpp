@@ -1,8 +1,10 @@
 #pragma once
-// Whole files for the tests: written (with their folders) and read back as bytes.
+// Whole files for the tests: written (with their folders) and read back as bytes, and a
+// folder's whole content.
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -19,6 +21,15 @@ inline std::string oku(const std::filesystem::path& dosya) {
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
+}
+
+// Every item under a folder, by its path inside it: a file's content, or "<klasor>".
+inline std::map<std::string, std::string> icindekiler(const std::filesystem::path& kok) {
+    std::map<std::string, std::string> m;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(kok))
+        m[std::filesystem::relative(e.path(), kok).generic_string()] =
+            e.is_directory() ? "<klasor>" : oku(e.path());
+    return m;
 }
 
 }  // namespace sakvel::test

@@ -30,6 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::ArsivSunucusu;
 
+using test::icindekiler;
 using test::oku;
 using test::yaz;
 
@@ -245,15 +246,6 @@ TEST_F(UygulamaModelTest, ArchivesAndServersThatFail) {
         EXPECT_FALSE(fs::exists(kayit_ / "modeller" / "kacak.txt"));
         EXPECT_FALSE(fs::exists(klasor() / "kacak.txt"));
     }
-}
-
-// Every item under a folder, by its path inside it: a file's content, or "<klasor>".
-std::map<std::string, std::string> icindekiler(const fs::path& kok) {
-    std::map<std::string, std::string> m;
-    for (const auto& e : fs::recursive_directory_iterator(kok))
-        m[fs::relative(e.path(), kok).generic_string()] =
-            e.is_directory() ? "<klasor>" : oku(e.path());
-    return m;
 }
 
 // A run that fails while downloading, unpacking or placing the parts leaves the storage

@@ -39,20 +39,12 @@ using K = UygulamaTestKapisi;
 using Sekme = AyarlarPenceresi::Sekme;
 using test::olaylariIsle;
 
+using test::icindekiler;
 using test::oku;
 using test::yaz;
 
 QString q(const fs::path& p) {
     return QString::fromStdString(p.string());
-}
-
-// Every item under a folder by its path inside it: a file's content, or "<klasor>".
-std::map<std::string, std::string> icindekiler(const fs::path& kok) {
-    std::map<std::string, std::string> m;
-    for (const auto& e : fs::recursive_directory_iterator(kok))
-        m[fs::relative(e.path(), kok).generic_string()] =
-            e.is_directory() ? "<klasor>" : oku(e.path());
-    return m;
 }
 
 // The system's own description of an error number.
