@@ -31,7 +31,9 @@ public:
     // Brings the application to the front.
     virtual void oneGetir() = 0;
     // Shows the alert modally and returns the index of the pressed button (0 for the
-    // first); -1 when it was closed without a button.
+    // first). Esc and closing the alert's window answer as its last button; -1 when it
+    // went away without an answer (its window closed for good, or a quit already under
+    // way).
     virtual int uyar(const Uyari& uyari) = 0;
     // Lets the user choose or create a folder; its absolute path, or nothing when cancelled.
     virtual std::optional<QString> klasorSec(const KlasorPaneli& panel) = 0;

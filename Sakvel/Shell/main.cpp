@@ -24,7 +24,9 @@ void sinyalGeldi(int) {
     [[maybe_unused]] const auto yazilan = ::write(sinyalCifti[0], &c, 1);
 }
 
-// SIGTERM and SIGINT end the event loop like a normal quit.
+// SIGTERM and SIGINT (a desktop session's end among them) quit as the quit command does.
+// Qt's quit closes every window first, an open question or folder panel included, which
+// answers it as Cancel (Esc's button); the quit goes on once each has closed.
 void sinyalleriBagla() {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, sinyalCifti) != 0) return;
     auto* bildirici = new QSocketNotifier(sinyalCifti[1], QSocketNotifier::Read, qApp);

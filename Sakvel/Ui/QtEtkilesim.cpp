@@ -79,7 +79,7 @@ public:
     QString translate(const char* baglam, const char* kaynak, const char*, int) const override {
         if (qstrcmp(baglam, "QAbstractFileIconProvider") != 0) return {};
         static const std::pair<const char*, const char*> tablo[] = {
-            {"Folder", "Klasör"}, {"Drive", "Sürücü"},        {"File", "Dosya"},
+            {"Folder", "Klasör"},      {"Drive", "Sürücü"},  {"File", "Dosya"},
             {"%1 File", "%1 dosyası"}, {"Alias", "Kısayol"}, {"Shortcut", "Kısayol"},
             {"Unknown", "Bilinmeyen"}};
         for (const auto& [en, tr] : tablo) {
@@ -113,10 +113,14 @@ public:
         // No buttons of its own: the one default button, in the application's language.
         const bool tekDugme = dugmeler.isEmpty();
         if (tekDugme) {
-            dugmeler.append(kutu->addButton(Dil::metin(QStringLiteral("OK"), QStringLiteral("Tamam")),
-                                            QMessageBox::AcceptRole));
+            dugmeler.append(
+                kutu->addButton(Dil::metin(QStringLiteral("OK"), QStringLiteral("Tamam")),
+                                QMessageBox::AcceptRole));
         }
         kutu->setDefaultButton(static_cast<QPushButton*>(dugmeler.first()));
+        // Esc and the window's close button answer as the last button: a question's
+        // "Cancel" (or "No"), an alert's one "OK".
+        kutu->setEscapeButton(dugmeler.last());
         kutu->exec();
         if (kutu.get() == nullptr) return -1;
         return static_cast<int>(dugmeler.indexOf(kutu->clickedButton()));
@@ -130,10 +134,10 @@ public:
         pencere->setFileMode(QFileDialog::Directory);
         pencere->setOption(QFileDialog::ShowDirsOnly, true);
         pencere->setDirectory(QDir::homePath());
-        pencere->setWindowTitle(panel.mesaj.isEmpty()
-                                    ? Dil::metin(QStringLiteral("Choose a folder"),
-                                                 QStringLiteral("Klasör seçin"))
-                                    : panel.mesaj);
+        pencere->setWindowTitle(
+            panel.mesaj.isEmpty()
+                ? Dil::metin(QStringLiteral("Choose a folder"), QStringLiteral("Klasör seçin"))
+                : panel.mesaj);
         pencere->setLabelText(QFileDialog::LookIn,
                               Dil::metin(QStringLiteral("Look in:"), QStringLiteral("Konum:")));
         pencere->setLabelText(QFileDialog::FileName,

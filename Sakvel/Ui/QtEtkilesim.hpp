@@ -21,7 +21,9 @@ class Uygulama;
 // language follows the system) and opens in the home folder. Each dialog opens centred
 // over the window whose button asked for it (`PencereYeri::soran`; the settings window,
 // the main window, or where the tray's panel was), inside the screen, and takes that
-// window's palette, so it shows in the same appearance.
+// window's palette, so it shows in the same appearance. Esc and closing an alert's window
+// answer as its last button (a question's "Cancel" / "Vazgeç" or "No" / "Hayır", an
+// alert's "OK"); the folder panel cancels on Esc and on close.
 std::shared_ptr<Etkilesim> qtEtkilesimi();
 
 // Qt's own texts (the standard dialogs' labels and tooltips, text fields' context menus,

@@ -79,7 +79,7 @@ public:
     void kucult(xcb_window_t w);
 
     static constexpr xcb_keysym_t kVirgul = 0x002c, kSag = 0xff53, kSekme = 0xff09,
-                                  kBosluk = 0x0020, kGiris = 0xff0d;
+                                  kBosluk = 0x0020, kGiris = 0xff0d, kEsc = 0xff1b;
 
 private:
     xcb_atom_t atom(const char* ad);

@@ -1,13 +1,14 @@
 // The Qt dialogs behind the interaction interface, driven on the offscreen platform:
-// the pressed button's index comes back, the first button is the default, a cancelled
-// folder panel gives nothing; every text a dialog shows is in the application's language,
-// and Qt's own texts switch with it at run time; a dialog opens over the window whose
-// button asked for it.
+// the pressed button's index comes back, the first button is the default, Esc and closing
+// answer as the last button, a cancelled folder panel gives nothing; every text a dialog
+// shows is in the application's language, and Qt's own texts switch with it at run time;
+// a dialog opens over the window whose button asked for it.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -21,6 +22,7 @@
 #include <QTreeView>
 #include <functional>
 
+#include "Platform/testing/TimeLimits.hpp"
 #include "Sakvel/Services/Dil.hpp"
 #include "Sakvel/Ui/AnaPencere.hpp"
 #include "Sakvel/Ui/Ayarlar/AyarlarPenceresi.hpp"
@@ -86,6 +88,54 @@ TEST(Etkilesim, UyariBasilanDugmeninSirasiniVerir) {
         EXPECT_EQ(sonuc, s.beklenen) << s.dugmeler.join(',').toStdString();
         EXPECT_EQ(mesaj, "Switch to the Fast model?");
         EXPECT_EQ(bilgi, "Info");
+    }
+}
+
+// Esc and the window's close button answer an alert as its last button, a question's
+// "Cancel" or "No" (a quit closes every window, so it answers the same), and cancel the
+// folder panel. A window that does not answer would stay open: after the bound on a hang
+// its row fails and the window is answered otherwise, so the test ends.
+TEST(Etkilesim, EscVeKapatmaVazgecSayilir) {
+    auto etkilesim = qtEtkilesimi();
+    const auto yap = [](QWidget* modal, bool esc) {
+        QTimer::singleShot(platform::testing::kStateLimitMs, modal, [modal] {
+            if (QApplication::activeModalWidget() != modal) return;
+            ADD_FAILURE() << "the window is still open";
+            if (auto* kutu = qobject_cast<QMessageBox*>(modal)) {
+                kutu->buttons().first()->click();
+            } else {
+                static_cast<QDialog*>(modal)->reject();
+            }
+        });
+        if (esc) {
+            QTest::keyClick(modal, Qt::Key_Escape);
+        } else {
+            modal->close();
+        }
+    };
+    struct Satir {
+        QStringList dugmeler;
+        bool esc;
+        int beklenen;
+    };
+    const Satir satirlar[] = {
+        {{"Switch", "Cancel"}, true, 1},
+        {{"Kaldır", "Vazgeç"}, false, 1},
+        {{"Yes, scan", "No"}, true, 1},
+        {{"Yes, scan", "No"}, false, 1},
+        {{}, true, 0},
+        {{}, false, 0},
+    };
+    for (const Satir& s : satirlar) {
+        modaldaYap([&](QWidget* modal) { yap(modal, s.esc); });
+        EXPECT_EQ(etkilesim->uyar({"Remove Sakvel", "Info", s.dugmeler, false}), s.beklenen)
+            << s.dugmeler.join(',').toStdString() << (s.esc ? " Esc" : " close");
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+    for (bool esc : {true, false}) {
+        modaldaYap([&](QWidget* modal) { yap(modal, esc); });
+        EXPECT_FALSE(etkilesim->klasorSec({"Move here", ""}).has_value()) << esc;
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
 }
 
