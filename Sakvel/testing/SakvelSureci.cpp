@@ -289,6 +289,15 @@ std::string SakvelSureci::gunlukSonu(int satir) const {
     return metin.str();
 }
 
+bool olanaKadarBekle(const std::function<bool()>& kosul, std::chrono::milliseconds sure) {
+    const auto son = std::chrono::steady_clock::now() + sure;
+    while (std::chrono::steady_clock::now() < son) {
+        if (kosul()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return kosul();
+}
+
 std::uint32_t tohum(const char* degisken) {
     const char* verilen = std::getenv(degisken);
     return verilen ? static_cast<std::uint32_t>(std::strtoul(verilen, nullptr, 10))

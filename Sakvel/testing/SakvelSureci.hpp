@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -93,6 +94,11 @@ private:
     pid_t pid_ = -1;
     quint16 kapi_ = 0;
 };
+
+// Waits, blocking and without an event loop, until `kosul` holds; whether it does. The limit
+// only bounds a hang.
+bool olanaKadarBekle(const std::function<bool()>& kosul,
+                     std::chrono::milliseconds sure = platform::testing::kStateLimit);
 
 // The seed of a randomised test: the value of the environment variable `degisken` when it
 // is set (to repeat a run), a fresh one otherwise.

@@ -37,16 +37,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::XEkrani;
 
-// Waits until `kosul` holds; the limit only bounds a hang.
-bool bekle(const std::function<bool()>& kosul, std::chrono::milliseconds sure) {
-    const auto son = std::chrono::steady_clock::now() + sure;
-    while (std::chrono::steady_clock::now() < son) {
-        if (kosul()) return true;
-        std::this_thread::sleep_for(100ms);
-    }
-    return kosul();
-}
-
 // What a quit must leave as it was: every file of the support folder and the settings. A
 // store counts by every row it holds (each start records the model anew, which moves the
 // record within the file).
@@ -109,7 +99,7 @@ TEST_P(Cikis, AcikPencereVazgecSayilirVeUygulamaTemizKapanir) {
     // A user whose catalog is scanned to its end, with nothing left to scan.
     test::kurulumHazirla(sakvel, 21);
     ASSERT_TRUE(sakvel.baslat()) << sakvel.gunlukSonu();
-    ASSERT_TRUE(bekle(
+    ASSERT_TRUE(test::olanaKadarBekle(
         [&] {
             return sakvel.ayar("ilkTaramaBitti").toBool() &&
                    !sakvel.ayar("taramaSuruyordu").toBool();
@@ -125,7 +115,7 @@ TEST_P(Cikis, AcikPencereVazgecSayilirVeUygulamaTemizKapanir) {
     std::optional<xcb_window_t> ana;
     const auto ekrandaBaslat = [&] {
         if (!sakvel.baslat()) return false;
-        if (!bekle(
+        if (!test::olanaKadarBekle(
                 [&] {
                     return (ana = x.pencere(sakvel.pid(), "Sakvel", QSize(760, 520))).has_value();
                 },
@@ -154,13 +144,13 @@ TEST_P(Cikis, AcikPencereVazgecSayilirVeUygulamaTemizKapanir) {
     x.odakla(*ana);
     x.bas(XEkrani::kVirgul, true);
     std::optional<xcb_window_t> ayarlar;
-    ASSERT_TRUE(bekle([&] { return (ayarlar = x.pencere(pid, genel)).has_value(); },
-                      platform::testing::kStateLimit))
+    ASSERT_TRUE(test::olanaKadarBekle([&] { return (ayarlar = x.pencere(pid, genel)).has_value(); },
+                                      platform::testing::kStateLimit))
         << "the settings window did not open";
     x.odakla(*ayarlar);
     for (int i = 0; i < (bakim ? 3 : 1); ++i) x.bas(XEkrani::kSag);
-    ASSERT_TRUE(
-        bekle([&] { return x.pencere(pid, sayfa).has_value(); }, platform::testing::kStateLimit))
+    ASSERT_TRUE(test::olanaKadarBekle([&] { return x.pencere(pid, sayfa).has_value(); },
+                                      platform::testing::kStateLimit))
         << "the page " << sayfa << " was not chosen";
     const std::size_t pencereSayisi = x.pencereler(pid).size();
     // The page's buttons in order: Maintenance: Create, Check for updates, Remove…;
@@ -169,8 +159,8 @@ TEST_P(Cikis, AcikPencereVazgecSayilirVeUygulamaTemizKapanir) {
     const auto ac = [&](int sekmeler) {
         for (int i = 0; i < sekmeler; ++i) x.bas(XEkrani::kSekme);
         x.bas(XEkrani::kBosluk);
-        return bekle([&] { return x.pencereler(pid).size() > pencereSayisi; },
-                     platform::testing::kStateLimit);
+        return test::olanaKadarBekle([&] { return x.pencereler(pid).size() > pencereSayisi; },
+                                     platform::testing::kStateLimit);
     };
     ASSERT_TRUE(ac(sekme)) << sayfa << ": nothing opened";
     // For the eyes: the open window over the settings window.
@@ -185,8 +175,8 @@ TEST_P(Cikis, AcikPencereVazgecSayilirVeUygulamaTemizKapanir) {
     // Esc answers the question as Cancel; it opens again from the same button.
     if (d.acilan != Acilan::klasorPaneli) {
         x.bas(XEkrani::kEsc);
-        ASSERT_TRUE(bekle([&] { return x.pencereler(pid).size() == pencereSayisi; },
-                          platform::testing::kStateLimit))
+        ASSERT_TRUE(test::olanaKadarBekle([&] { return x.pencereler(pid).size() == pencereSayisi; },
+                                          platform::testing::kStateLimit))
             << "Esc did not answer the question";
         // The focus is back on the button that asked.
         ASSERT_TRUE(ac(0)) << sayfa << ": the question did not open again";

@@ -31,16 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Waits until `kosul` holds; the limit only bounds a hang.
-bool bekle(const std::function<bool()>& kosul, std::chrono::milliseconds sure) {
-    const auto son = std::chrono::steady_clock::now() + sure;
-    while (std::chrono::steady_clock::now() < son) {
-        if (kosul()) return true;
-        std::this_thread::sleep_for(100ms);
-    }
-    return kosul();
-}
-
 std::string json(const QJsonObject& o) {
     return QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString();
 }
@@ -67,7 +57,7 @@ TEST(ModelGecisi, IndirilemeyenModelEskiDizinleAramayiSurdurur) {
     // The best model scans a catalog of 40 photos to its end (no screen needed for that).
     const test::OrnekKatalog ilk = test::kurulumHazirla(sakvel, 40);
     ASSERT_TRUE(sakvel.baslat()) << sakvel.gunlukSonu();
-    ASSERT_TRUE(bekle(
+    ASSERT_TRUE(test::olanaKadarBekle(
         [&] {
             return sakvel.ayar("ilkTaramaBitti").toBool() &&
                    !sakvel.ayar("taramaSuruyordu").toBool();
@@ -87,10 +77,8 @@ TEST(ModelGecisi, IndirilemeyenModelEskiDizinleAramayiSurdurur) {
     ASSERT_TRUE(sakvel.baslat()) << sakvel.gunlukSonu();
     const pid_t pid = sakvel.pid();
     std::optional<xcb_window_t> ana;
-    ASSERT_TRUE(bekle(
-        [&] {
-            return (ana = klavye.pencere(pid, "Sakvel", QSize(760, 520))).has_value();
-        },
+    ASSERT_TRUE(test::olanaKadarBekle(
+        [&] { return (ana = klavye.pencere(pid, "Sakvel", QSize(760, 520))).has_value(); },
         platform::testing::kStateLimit))
         << sakvel.gunlukSonu();
     const QJsonObject once =
@@ -106,28 +94,31 @@ TEST(ModelGecisi, IndirilemeyenModelEskiDizinleAramayiSurdurur) {
     klavye.odakla(*ana);
     klavye.bas(test::XEkrani::kVirgul, true);
     std::optional<xcb_window_t> ayarlar;
-    ASSERT_TRUE(bekle([&] { return (ayarlar = klavye.pencere(pid, "General")).has_value(); },
-                      platform::testing::kStateLimit))
+    ASSERT_TRUE(test::olanaKadarBekle(
+        [&] { return (ayarlar = klavye.pencere(pid, "General")).has_value(); },
+        platform::testing::kStateLimit))
         << "the settings window did not open";
     klavye.odakla(*ayarlar);
     klavye.bas(test::XEkrani::kSag);
-    ASSERT_TRUE(bekle([&] { return klavye.pencere(pid, "Model & Disk").has_value(); },
-                      platform::testing::kStateLimit))
+    ASSERT_TRUE(
+        test::olanaKadarBekle([&] { return klavye.pencere(pid, "Model & Disk").has_value(); },
+                              platform::testing::kStateLimit))
         << "the Model & Disk tab was not chosen";
     const std::size_t pencereSayisi = klavye.pencereler(pid).size();
     klavye.bas(test::XEkrani::kSekme);
     klavye.bas(test::XEkrani::kBosluk);
-    ASSERT_TRUE(bekle([&] { return klavye.pencereler(pid).size() > pencereSayisi; },
-                      platform::testing::kStateLimit))
+    ASSERT_TRUE(test::olanaKadarBekle([&] { return klavye.pencereler(pid).size() > pencereSayisi; },
+                                      platform::testing::kStateLimit))
         << "the switch did not ask";
     klavye.bas(test::XEkrani::kGiris);
 
     // The download fails at once: the best model is the model again and the search model
     // still names a store scanned to its end.
-    ASSERT_TRUE(bekle([&] { return klavye.pencereler(pid).size() == pencereSayisi; },
-                      platform::testing::kStateLimit));
-    ASSERT_TRUE(bekle([&] { return sakvel.ayar("model").toString() == "iyi"; },
-                      platform::testing::kStateLimit))
+    ASSERT_TRUE(
+        test::olanaKadarBekle([&] { return klavye.pencereler(pid).size() == pencereSayisi; },
+                              platform::testing::kStateLimit));
+    ASSERT_TRUE(test::olanaKadarBekle([&] { return sakvel.ayar("model").toString() == "iyi"; },
+                                      platform::testing::kStateLimit))
         << "model: " << sakvel.ayar("model").toString().toStdString();
     EXPECT_NE(sakvel.ayar("aramaModeli").toString(), "base");
     EXPECT_EQ(test::iste(sakvel.kapi(), "/ara",
@@ -147,9 +138,9 @@ TEST(ModelGecisi, IndirilemeyenModelEskiDizinleAramayiSurdurur) {
     for (int deneme = 0; deneme < 3 && !basladi(); ++deneme) {
         if (deneme > 0) klavye.bas(test::XEkrani::kSekme);
         klavye.bas(test::XEkrani::kBosluk);
-        bekle(basladi, platform::testing::kStateLimit);
+        test::olanaKadarBekle(basladi, platform::testing::kStateLimit);
     }
-    ASSERT_TRUE(bekle(
+    ASSERT_TRUE(test::olanaKadarBekle(
         [&] { return test::saklanan(iyi) == hedef && !sakvel.ayar("taramaSuruyordu").toBool(); },
         platform::testing::kWorkLimit))
         << "stored " << test::saklanan(iyi) << " of " << hedef << "\n"

@@ -36,17 +36,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::XEkrani;
 
-// Waits until `kosul` holds; the limit only bounds a hang.
-bool bekle(const std::function<bool()>& kosul,
-           std::chrono::milliseconds sure = platform::testing::kStateLimit) {
-    const auto son = std::chrono::steady_clock::now() + sure;
-    while (std::chrono::steady_clock::now() < son) {
-        if (kosul()) return true;
-        std::this_thread::sleep_for(100ms);
-    }
-    return kosul();
-}
-
 std::string metin(const QRect& r) {
     return std::to_string(r.width()) + "×" + std::to_string(r.height()) + " at " +
            std::to_string(r.x()) + "," + std::to_string(r.y());
@@ -148,7 +137,7 @@ protected:
                                           std::optional<QSize> boyut = {}) {
         std::optional<xcb_window_t> w;
         QRect once;
-        const bool oldu = bekle([&] {
+        const bool oldu = test::olanaKadarBekle([&] {
             w = x.pencere(sakvel_->pid(), ad, boyut);
             if (!w) return false;
             const QRect simdi = x.yer(*w);
@@ -172,7 +161,7 @@ protected:
     std::optional<xcb_window_t> yeniPencere(XEkrani& x, const std::set<xcb_window_t>& once) {
         std::optional<xcb_window_t> w;
         QRect onceki;
-        const bool oldu = bekle([&] {
+        const bool oldu = test::olanaKadarBekle([&] {
             w.reset();
             for (const auto& [p, ad] : x.pencereler(sakvel_->pid()))
                 if (!once.contains(p)) w = p;
@@ -205,7 +194,8 @@ protected:
     std::optional<xcb_window_t> modelSorusu(XEkrani& x, xcb_window_t ayarlar) {
         x.odakla(ayarlar);
         x.bas(XEkrani::kSag);
-        if (!bekle([&] { return x.pencere(sakvel_->pid(), "Model & Disk").has_value(); })) {
+        if (!test::olanaKadarBekle(
+                [&] { return x.pencere(sakvel_->pid(), "Model & Disk").has_value(); })) {
             ADD_FAILURE() << "the Model & Disk tab was not chosen";
             return std::nullopt;
         }
@@ -222,7 +212,7 @@ protected:
         x.odakla(soru);
         x.bas(XEkrani::kSekme);
         x.bas(XEkrani::kBosluk);
-        EXPECT_TRUE(bekle([&] { return !pencereler(x).contains(soru); }))
+        EXPECT_TRUE(test::olanaKadarBekle([&] { return !pencereler(x).contains(soru); }))
             << "the question did not close";
     }
 
@@ -231,13 +221,14 @@ protected:
     QRect tasiVeKapat(XEkrani& x, xcb_window_t w, QPoint yeri) {
         const QRect once = x.yer(w);
         x.tasi(w, yeri);
-        EXPECT_TRUE(bekle([&] { return x.yer(w) != once; }))
+        EXPECT_TRUE(test::olanaKadarBekle([&] { return x.yer(w) != once; }))
             << "the window manager did not move the window";
         const QRect tasinmis = x.yer(w);
         EXPECT_FALSE(x.calismaAlani().contains(tasinmis))
             << "still on the screen: " << metin(tasinmis);
         x.kapat(w);
-        EXPECT_TRUE(bekle([&] { return !pencereler(x).contains(w); })) << "it did not close";
+        EXPECT_TRUE(test::olanaKadarBekle([&] { return !pencereler(x).contains(w); }))
+            << "it did not close";
         return tasinmis;
     }
 
@@ -273,7 +264,7 @@ TEST_F(EkrandaPencereYeri, SoruSoranPencereninUstundeVePencerelerEkranda) {
     const QRect anaYeri = x.yer(*ana);
     x.tasi(*ayarlar, alan.bottomRight() + QPoint(1, 1) -
                          QPoint(ilkAyarYeri.width() + 20, ilkAyarYeri.height() + 20));
-    ASSERT_TRUE(bekle([&] { return x.yer(*ayarlar) != ilkAyarYeri; }));
+    ASSERT_TRUE(test::olanaKadarBekle([&] { return x.yer(*ayarlar) != ilkAyarYeri; }));
     const QRect ayarYeri = x.yer(*ayarlar);
     ASSERT_GT((ayarYeri.center() - anaYeri.center()).manhattanLength(), 100)
         << metin(ayarYeri) << " and " << metin(anaYeri);
@@ -293,7 +284,7 @@ TEST_F(EkrandaPencereYeri, SoruSoranPencereninUstundeVePencerelerEkranda) {
     // moved in by the edges it crossed. The main window first, opened again by a second
     // launch (which shows it only while no other window of the application is open).
     x.kapat(*ayarlar);
-    ASSERT_TRUE(bekle([&] { return !pencereler(x).contains(*ayarlar); }));
+    ASSERT_TRUE(test::olanaKadarBekle([&] { return !pencereler(x).contains(*ayarlar); }));
     const QRect anaTasinmis = tasiVeKapat(x, *ana, QPoint(alan.left() - 300, alan.bottom() - 120));
     ASSERT_EQ(sakvel_->yenidenAc(), 0);
     const auto anaYeniden = yerlesmis(x, "Sakvel", QSize(760, 520));
