@@ -1,13 +1,14 @@
 // A quit asked for while a question or a folder panel is open, in the executable on a real
 // X server (the `gui` label; .ci/run starts Xvfb with a window manager): the removal
 // question, the model switch question and the storage folder's panel are opened from the
-// settings window with the keys a person types, then SIGTERM (what a desktop session's end
-// sends) arrives. The open window is answered as Cancel and the application ends as by
-// its quit command: status 0, the connection file gone, the support folder (the storage
+// settings window with the keys a person types (a question is answered with Esc first and
+// opened again), then SIGTERM (what a desktop session's end sends) arrives, twice. The open
+// window is answered as Cancel and the application ends as by its quit command: status 0, the connection file gone, the support folder (the storage
 // folder here) and the settings as they were, nothing in the Trash. Skipped when no
 // display is set.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <QString>
@@ -182,7 +183,9 @@ TEST_P(Cikis, AcikPencereVazgecSayilirVeUygulamaTemizKapanir) {
         ASSERT_TRUE(ac(0)) << sayfa << ": the question did not open again";
     }
 
-    // The session ends while the window is open.
+    // The session ends while the window is open; the signal comes twice (the stop sends
+    // the second while the first quit is under way).
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(sakvel.durdur(), 0) << "the quit did not end the application\n"
                                   << sakvel.gunlukSonu();
     EXPECT_FALSE(fs::exists(sakvel.destek() / "baglanti.json"));
