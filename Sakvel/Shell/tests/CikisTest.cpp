@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <unistd.h>
 
 #include <QString>
 
@@ -25,6 +24,7 @@
 #include <string>
 #include <thread>
 
+#include "Platform/testing/TempFolder.hpp"
 #include "Platform/testing/TimeLimits.hpp"
 #include "Sakvel/testing/DizinOkuma.hpp"
 #include "Sakvel/testing/Dosyalar.hpp"
@@ -84,17 +84,9 @@ TEST_P(Cikis, AcikPencereVazgecSayilirVeUygulamaTemizKapanir) {
     if (!x.hazir()) GTEST_SKIP() << "the X server has no test extension";
     const Durum& d = GetParam();
 
-    const fs::path ev =
-        fs::temp_directory_path() / ("sakvel-cikis-" + std::to_string(::getpid()) + "-" + d.ad);
     // The home goes after the process (declared before it, so it is removed after it).
-    struct Sil {
-        fs::path yol;
-        ~Sil() {
-            std::error_code hata;
-            fs::remove_all(yol, hata);
-        }
-    } sil{ev};
-    fs::remove_all(ev);
+    const platform::testing::TempFolder evKlasoru;
+    const fs::path& ev = evKlasoru.path();
     test::SakvelSureci sakvel(SAKVEL_BINARY_DIR "/bin/Sakvel", ev);
 
     // A user whose catalog is scanned to its end, with nothing left to scan.

@@ -6,8 +6,6 @@
 // and the plug-in's requests over HTTP tell what happened. Skipped when no display is set.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <chrono>
@@ -19,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/testing/TempFolder.hpp"
 #include "Platform/testing/TimeLimits.hpp"
 #include "Sakvel/testing/DizinOkuma.hpp"
 #include "Sakvel/testing/Istemci.hpp"
@@ -41,17 +40,9 @@ TEST(ModelGecisi, IndirilemeyenModelEskiDizinleAramayiSurdurur) {
     test::XEkrani klavye;
     if (!klavye.hazir()) GTEST_SKIP() << "the X server has no test extension";
 
-    const fs::path ev = fs::temp_directory_path() /
-                        ("sakvel-model-gecisi-" + std::to_string(::getpid()));
     // The home goes after the process (declared before it, so it is removed after it).
-    struct Sil {
-        fs::path yol;
-        ~Sil() {
-            std::error_code hata;
-            fs::remove_all(yol, hata);
-        }
-    } sil{ev};
-    fs::remove_all(ev);
+    const platform::testing::TempFolder evKlasoru;
+    const fs::path& ev = evKlasoru.path();
     test::SakvelSureci sakvel(SAKVEL_BINARY_DIR "/bin/Sakvel", ev);
 
     // The best model scans a catalog of 40 photos to its end (no screen needed for that).
