@@ -313,4 +313,17 @@ OrnekKatalog kurulumHazirla(SakvelSureci& sakvel, int foto) {
     return katalog;
 }
 
+std::optional<OrnekKatalog> taranmisKurulumHazirla(SakvelSureci& sakvel, int foto) {
+    OrnekKatalog katalog = kurulumHazirla(sakvel, foto);
+    if (!sakvel.baslat()) return std::nullopt;
+    const bool bitti = olanaKadarBekle(
+        [&] {
+            return sakvel.ayar(QStringLiteral("ilkTaramaBitti")).toBool() &&
+                   !sakvel.ayar(QStringLiteral("taramaSuruyordu")).toBool();
+        },
+        platform::testing::kWorkLimit);
+    if (sakvel.durdur() != 0 || !bitti) return std::nullopt;
+    return katalog;
+}
+
 }  // namespace sakvel::test

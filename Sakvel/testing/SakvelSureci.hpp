@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -109,5 +110,10 @@ std::uint32_t tohum(const char* degisken);
 // `foto` photos (ev/Fotograflar), the tiny model in the storage folder and the settings.
 // The application goes on with that scan when it starts.
 OrnekKatalog kurulumHazirla(SakvelSureci& sakvel, int foto);
+
+// The same home with that scan run to its end by the application (started offscreen, or on
+// the screen when `sakvel` is set so) and the application stopped: the first full scan is
+// recorded and no scan is remembered. Nothing when it did not get there; the log says why.
+std::optional<OrnekKatalog> taranmisKurulumHazirla(SakvelSureci& sakvel, int foto);
 
 }  // namespace sakvel::test

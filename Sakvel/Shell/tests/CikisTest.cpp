@@ -90,16 +90,7 @@ TEST_P(Cikis, AcikPencereVazgecSayilirVeUygulamaTemizKapanir) {
     test::SakvelSureci sakvel(SAKVEL_BINARY_DIR "/bin/Sakvel", ev);
 
     // A user whose catalog is scanned to its end, with nothing left to scan.
-    test::kurulumHazirla(sakvel, 21);
-    ASSERT_TRUE(sakvel.baslat()) << sakvel.gunlukSonu();
-    ASSERT_TRUE(test::olanaKadarBekle(
-        [&] {
-            return sakvel.ayar("ilkTaramaBitti").toBool() &&
-                   !sakvel.ayar("taramaSuruyordu").toBool();
-        },
-        platform::testing::kWorkLimit))
-        << sakvel.gunlukSonu();
-    ASSERT_EQ(sakvel.durdur(), 0);
+    ASSERT_TRUE(test::taranmisKurulumHazirla(sakvel, 21)) << sakvel.gunlukSonu();
     sakvel.ayarla("dil", d.ingilizce ? "en" : "tr");
 
     // Started on the screen: the main window shows, and the start's preparation has time to

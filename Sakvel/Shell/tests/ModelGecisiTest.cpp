@@ -46,19 +46,11 @@ TEST(ModelGecisi, IndirilemeyenModelEskiDizinleAramayiSurdurur) {
     test::SakvelSureci sakvel(SAKVEL_BINARY_DIR "/bin/Sakvel", ev);
 
     // The best model scans a catalog of 40 photos to its end (no screen needed for that).
-    const test::OrnekKatalog ilk = test::kurulumHazirla(sakvel, 40);
-    ASSERT_TRUE(sakvel.baslat()) << sakvel.gunlukSonu();
-    ASSERT_TRUE(test::olanaKadarBekle(
-        [&] {
-            return sakvel.ayar("ilkTaramaBitti").toBool() &&
-                   !sakvel.ayar("taramaSuruyordu").toBool();
-        },
-        platform::testing::kWorkLimit))
-        << sakvel.gunlukSonu();
-    EXPECT_EQ(sakvel.durdur(), 0);
+    const std::optional<test::OrnekKatalog> ilk = test::taranmisKurulumHazirla(sakvel, 40);
+    ASSERT_TRUE(ilk) << sakvel.gunlukSonu();
     const fs::path iyi = sakvel.kataloglar() / "Ana" / "dizin.sqlite";
     const fs::path hizli = sakvel.kataloglar() / "Ana" / "dizin-base.sqlite";
-    ASSERT_EQ(test::saklanan(iyi), static_cast<int>(ilk.okunabilir.size()));
+    ASSERT_EQ(test::saklanan(iyi), static_cast<int>(ilk->okunabilir.size()));
 
     // The plug-in has written 20 more photos; no scan starts by itself.
     const test::OrnekKatalog katalog =
@@ -75,7 +67,7 @@ TEST(ModelGecisi, IndirilemeyenModelEskiDizinleAramayiSurdurur) {
     const QJsonObject once =
         test::iste(sakvel.kapi(), "/ara", QJsonObject{{"katalog", "Ana"}, {"metin", "a red car"}});
     ASSERT_FALSE(once.contains("hata")) << json(once);
-    ASSERT_EQ(once.value("taranan").toInt(), static_cast<int>(ilk.okunabilir.size()));
+    ASSERT_EQ(once.value("taranan").toInt(), static_cast<int>(ilk->okunabilir.size()));
     // The preparation of the new photos has time to end (it would be asked for again).
     std::this_thread::sleep_for(2s);
 
